@@ -1,0 +1,59 @@
+# Two commands do everything on a fresh Debian 12 machine: `make run` and `make test`.
+BUILD      ?= build
+JOBS       ?= $(shell nproc)
+GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+LAUNCHER   := $(shell command -v ccache >/dev/null 2>&1 && echo "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache")
+CMAKE_ARGS ?=
+FUZZ_SECONDS ?= 30
+
+.PHONY: all deps configure build run test check-sanitize check-tsan fuzz bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps.sh
+
+$(BUILD)/CMakeCache.txt: | deps
+	cmake -S . -B $(BUILD) $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug $(CMAKE_ARGS)
+
+configure: $(BUILD)/CMakeCache.txt
+
+build: deps configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	scripts/run-app.sh $(BUILD)/bin/chirppuppet $(ARGS)
+
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
+
+# The suite once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+check-sanitize: deps
+	cmake -S . -B build-asan $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug \
+	    -DCHIRP_SANITIZE=address,undefined -DCHIRP_BUILD_BENCH=OFF -DCHIRP_BUILD_ART=OFF
+	cmake --build build-asan -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	    ctest --test-dir build-asan --output-on-failure -j $(JOBS) --timeout 900
+
+# The threaded suites (names ending in "Threaded") under ThreadSanitizer.
+check-tsan: deps
+	cmake -S . -B build-tsan $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug \
+	    -DCHIRP_SANITIZE=thread -DCHIRP_BUILD_BENCH=OFF -DCHIRP_BUILD_ART=OFF
+	cmake --build build-tsan -j $(JOBS)
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+	    ctest --test-dir build-tsan --output-on-failure -j $(JOBS) --timeout 900 -R Threaded
+
+# Builds the fuzz targets with clang and libFuzzer and runs each for FUZZ_SECONDS.
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug \
+	    -DCHIRP_FUZZ=ON -DCHIRP_BUILD_BENCH=OFF -DCHIRP_BUILD_ART=OFF
+	cmake --build build-fuzz -j $(JOBS)
+	scripts/run-fuzzers.sh build-fuzz/bin $(FUZZ_SECONDS)
+
+bench: deps
+	cmake -S . -B build-release $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release
+	cmake --build build-release -j $(JOBS)
+	@for b in build-release/bin/bench_*; do echo "== $$b"; $$b; done
+
+clean:
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz build-release

@@ -1,0 +1,34 @@
+# chirp_library(NAME DIR DEPS...): a static library of every .cpp under DIR, so adding a file
+# never means editing a list.
+function(chirp_library name)
+    cmake_parse_arguments(ARG "" "" "PUBLIC;PRIVATE" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE chirp_warnings ${ARG_PRIVATE})
+    target_compile_definitions(${name} PUBLIC
+        CHIRP_SOURCE_CONTENT_DIR="${CHIRP_SOURCE_CONTENT_DIR}"
+        CHIRP_GENERATED_CONTENT_DIR="${CHIRP_GENERATED_CONTENT_DIR}"
+        $<$<CONFIG:Debug>:CHIRP_DEBUG_BUILD=1>)
+endfunction()
+
+# chirp_test_dir(DIR LIBS...): one GoogleTest program per folder under tests/, named after its
+# path (tests/engine/core -> test_engine_core). The thread-sanitizer run selects the test suites
+# whose names end in "Threaded" (ctest -R Threaded).
+function(chirp_test_dir dir)
+    file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+    if(NOT sources)
+        return()
+    endif()
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${dir})
+    string(REPLACE "/" "_" name "test_${rel}")
+    add_executable(${name} ${sources})
+    target_link_libraries(${name} PRIVATE chirp_test_support chirp_warnings)
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        PROPERTIES ENVIRONMENT
+            "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;CHIRP_FIXTURES_DIR=${CHIRP_FIXTURES_DIR}"
+        LABELS "${rel}"
+        DISCOVERY_TIMEOUT 60)
+endfunction()

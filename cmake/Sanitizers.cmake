@@ -1,0 +1,12 @@
+# One switch for the whole tree so that every library and test agrees on the runtime.
+if(CHIRP_SANITIZE)
+    add_compile_options(-fsanitize=${CHIRP_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    add_link_options(-fsanitize=${CHIRP_SANITIZE})
+endif()
+if(CHIRP_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "CHIRP_FUZZ needs clang (CC=clang CXX=clang++)")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()

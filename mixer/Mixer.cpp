@@ -1,0 +1,3 @@
+namespace mixer {
+int MixerVersion() { return 1; }
+}  // namespace mixer
