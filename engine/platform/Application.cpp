@@ -1,46 +1,91 @@
 #include "engine/platform/Application.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include <SDL.h>
 
+#include "engine/core/Log.h"
+
 namespace engine {
 namespace {
+std::mutex& PathMutex() {
+    static std::mutex m;
+    return m;
+}
+
 std::string& DataPath() {
     static std::string path;
     return path;
 }
 
-void EnsurePrivateFolder(const std::string& path) {
+std::string Normalized(const std::string& p) {
     std::error_code ec;
-    std::filesystem::create_directories(path, ec);
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace, ec);
+    std::string path = std::filesystem::absolute(p, ec).lexically_normal().string();
+    if (ec) path = p;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+// Creates each missing folder of the path with owner-only permissions. Existing folders are not
+// touched: chmod-ing a folder the user named (their home, a shared folder) would be a surprise.
+void EnsurePrivateFolder(const std::string& path) {
+    std::filesystem::path partial;
+    for (const auto& part : std::filesystem::path(path)) {
+        partial /= part;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
+            Log::Error("Application: cannot create the data folder " + partial.string() + ": " +
+                       std::strerror(errno));
+            return;
+        }
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        Log::Error("Application: the data folder " + path + " is not a folder");
+        return;
+    }
+    if (st.st_uid != ::getuid()) {
+        Log::Warning("Application: the data folder " + path + " belongs to another user");
+    } else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        Log::Warning("Application: the data folder " + path + " can be written by other users");
+    }
+}
+
+std::string DefaultPath() {
+    if (const char* env = std::getenv("CHIRPPUPPET_DATA_DIR"); env && *env) return env;
+    if (char* pref = SDL_GetPrefPath("Wendor", "ChirpPuppet")) {
+        std::string path = pref;
+        SDL_free(pref);
+        return path;
+    }
+    // No home folder at all: a per-user name, so another user cannot have made it beforehand.
+    std::error_code ec;
+    return (std::filesystem::temp_directory_path(ec) /
+            ("ChirpPuppet-" + std::to_string(::getuid())))
+        .string();
 }
 }  // namespace
 
 const std::string& Application::persistentDataPath() {
+    std::lock_guard lock(PathMutex());
     std::string& path = DataPath();
     if (path.empty()) {
-        if (const char* env = std::getenv("CHIRPPUPPET_DATA_DIR"); env && *env) {
-            path = env;
-        } else if (char* pref = SDL_GetPrefPath("Wendor", "ChirpPuppet")) {
-            path = pref;
-            SDL_free(pref);
-        } else {
-            path = (std::filesystem::temp_directory_path() / "ChirpPuppet").string();
-        }
-        while (path.size() > 1 && path.back() == '/') path.pop_back();
+        path = Normalized(DefaultPath());
         EnsurePrivateFolder(path);
     }
     return path;
 }
 
 void Application::SetPersistentDataPath(const std::string& p) {
-    DataPath() = p;
-    while (DataPath().size() > 1 && DataPath().back() == '/') DataPath().pop_back();
+    std::lock_guard lock(PathMutex());
+    DataPath() = p.empty() ? std::string() : Normalized(p);
     if (!p.empty()) EnsurePrivateFolder(DataPath());
 }
 
