@@ -1,7 +1,7 @@
 #include "engine/core/Component.h"
 
-#include <cstdio>
 
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
 
 namespace engine {
@@ -31,8 +31,8 @@ bool Component::isActiveAndEnabled() const {
 
 RoutineHandle Component::StartRoutine(Routine routine) {
     if (!ownerNode || !ownerNode->activeInHierarchy() || destroyed) {
-        std::fprintf(stderr, "Routine not started: node '%s' is inactive\n",
-                     ownerNode ? ownerNode->Path().c_str() : "?");
+        Log::Error("Routine not started: node '" + (ownerNode ? ownerNode->Path() : std::string("?")) +
+                   "' is inactive");
         return 0;
     }
     return ownerNode->world()->routines().Start(this, std::move(routine));

@@ -1,10 +1,11 @@
 #include "engine/core/RoutineScheduler.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <exception>
+#include <string>
 
 #include "engine/core/Component.h"
+#include "engine/core/Log.h"
 #include "engine/core/Time.h"
 
 namespace engine {
@@ -29,8 +30,8 @@ void ReportError(const Component* owner, const std::exception_ptr& error) {
         what = e.what();
     } catch (...) {
     }
-    std::fprintf(stderr, "Routine of '%s' ended with an error: %s\n",
-                 owner && owner->node() ? owner->node()->Path().c_str() : "?", what.c_str());
+    Log::Error("Routine of '" + (owner && owner->node() ? owner->node()->Path() : std::string("?")) +
+               "' ended with an error: " + what);
 }
 }  // namespace
 
