@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -113,16 +114,37 @@ private:
         return false;
     }
 
+    // The shared variant guards only the pointer copy with a spin flag: a raising thread waits
+    // at most for one pointer swap, never for a list copy or a listener.
     Snapshot Load() const {
-        if constexpr (Atomic) return snapshot.load(std::memory_order_acquire);
-        else return snapshot;
+        if constexpr (Atomic) {
+            while (swapping.test_and_set(std::memory_order_acquire)) {
+            }
+            Snapshot s = snapshot;
+            swapping.clear(std::memory_order_release);
+            return s;
+        } else {
+            return snapshot;
+        }
     }
     void Store(Snapshot s) {
-        if constexpr (Atomic) snapshot.store(std::move(s), std::memory_order_release);
-        else snapshot = std::move(s);
+        if constexpr (Atomic) {
+            while (swapping.test_and_set(std::memory_order_acquire)) {
+            }
+            Snapshot old = std::exchange(snapshot, std::move(s));
+            // Old lists die here, on the writing thread, once no raise holds them, so a raising
+            // thread (the mixer) never frees memory.
+            std::erase_if(retired, [](const Snapshot& r) { return r.use_count() == 1; });
+            if (old) retired.push_back(std::move(old));
+            swapping.clear(std::memory_order_release);
+        } else {
+            snapshot = std::move(s);
+        }
     }
 
-    std::conditional_t<Atomic, std::atomic<Snapshot>, Snapshot> snapshot{};
+    Snapshot snapshot{};
+    std::vector<Snapshot> retired;  // shared variant only
+    mutable std::atomic_flag swapping = ATOMIC_FLAG_INIT;
     mutable std::mutex writeMutex;
     EventHandle lastHandle = 0;
 };

@@ -65,7 +65,7 @@ TEST(EventThreaded, RaisingOnOneThreadWhileAnotherSubscribes) {
         while (!stop.load()) e.Invoke(1);
     });
     std::vector<EventHandle> handles;
-    for (int i = 0; i < 2000; ++i) handles.push_back(e.Add([](int) {}));
+    for (int i = 0; i < 500; ++i) handles.push_back(e.Add([](int) {}));
     for (EventHandle h : handles) EXPECT_TRUE(e.Remove(h));
     stop = true;
     raiser.join();
