@@ -1,0 +1,80 @@
+#pragma once
+// A picture on the GPU (or in the software renderer's memory): loaded from PNG, made from a
+// surface, or made as a render target that a camera draws into.
+//
+// Loading:  Load(path) decodes and uploads at once. LoadAsync(path) returns a texture at once
+//           whose pixels arrive later: the PNG is decoded to a surface on a worker thread and
+//           uploaded on the main thread by ProcessLoads(), which the Display runs every frame.
+//           Until then isLoaded() is false and the texture draws nothing.
+// Filtering: linear by default (rotated and scaled sprites look smooth); SetLinearFilter(false)
+//           gives nearest-neighbour sampling.
+// Lifetime: shared_ptr. Textures need the Display's renderer; closing the Display releases the
+//           SDL side of every texture (they then read as not loaded) so nothing dangles.
+// Main thread only, except the decoding behind LoadAsync.
+#include <functional>
+#include <memory>
+#include <string>
+
+struct SDL_Texture;
+struct SDL_Surface;
+
+namespace engine {
+
+class Texture : public std::enable_shared_from_this<Texture> {
+public:
+    enum class State { Loading, Loaded, Failed };
+
+    // Decodes and uploads now. Throws std::runtime_error (with the file and SDL's reason) when the
+    // file cannot be read or there is no renderer.
+    static std::shared_ptr<Texture> Load(const std::string& path);
+    // Starts a background decode; `onDone` runs on the main thread once the texture is loaded or
+    // failed (from ProcessLoads). A failed load logs the reason and keeps state() == Failed.
+    static std::shared_ptr<Texture> LoadAsync(const std::string& path,
+                                              std::function<void(Texture&)> onDone = nullptr);
+    // A texture that a camera (or SetRenderTarget) can draw into. Pixel format is an SDL pixel
+    // format enum (0: the renderer's default, RGBA8888). Cleared to transparent black.
+    static std::shared_ptr<Texture> CreateRenderTarget(int width, int height,
+                                                       unsigned pixelFormat = 0);
+    // Uploads a copy of the surface (which the caller keeps).
+    static std::shared_ptr<Texture> FromSurface(SDL_Surface* surface, const std::string& name = "");
+
+    // Uploads the finished background decodes; runs their callbacks. Main thread, once a frame.
+    static void ProcessLoads();
+    // Waits until every background decode so far has finished and is uploaded (tests, loading
+    // screens). Main thread.
+    static void FinishLoads();
+
+    ~Texture();
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+    int width() const { return w; }
+    int height() const { return h; }
+    State state() const { return loadState; }
+    bool isLoaded() const { return loadState == State::Loaded && sdl != nullptr; }
+    bool isRenderTarget() const { return target; }
+    const std::string& name() const { return textureName; }  // the file, or what made it
+
+    void SetLinearFilter(bool linear);
+    bool linearFilter() const { return linear; }
+
+    SDL_Texture* sdlTexture() const { return sdl; }  // null until loaded
+
+    // Releases the SDL side of every live texture (the Display does this before it destroys its
+    // renderer).
+    static void ReleaseAll();
+
+private:
+    Texture() = default;
+    void Adopt(SDL_Texture* t);
+    friend class TextureLoader;
+
+    SDL_Texture* sdl = nullptr;
+    int w = 0, h = 0;
+    State loadState = State::Loading;
+    bool target = false;
+    bool linear = true;
+    std::string textureName;
+};
+
+}  // namespace engine
