@@ -73,8 +73,11 @@ void MoveAside(const std::filesystem::path& path, const std::string& reason) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::system_clock::now().time_since_epoch())
                         .count();
-    const std::filesystem::path aside = path.string() + ".corrupt-" + std::to_string(ms);
+    std::filesystem::path aside = path.string() + ".corrupt-" + std::to_string(ms);
     std::error_code ec;
+    for (int n = 1; std::filesystem::exists(aside, ec); ++n) {  // never replace an older one
+        aside = path.string() + ".corrupt-" + std::to_string(ms) + "-" + std::to_string(n);
+    }
     std::filesystem::rename(path, aside, ec);
     if (ec) {
         Log::Warning("SettingsStore: " + path.string() + " " + reason +

@@ -223,8 +223,13 @@ std::vector<StringResourceManager::Entry> StringResourceManager::ParseResource(
 
     std::vector<Entry> entries;
     for (const pugi::xml_node& child : root.children()) {
-        const ptrdiff_t offset = child.offset_debug();
-        if (child.type() == pugi::node_pcdata && IsBlank(child.value())) continue;
+        ptrdiff_t offset = child.offset_debug();
+        if (child.type() == pugi::node_pcdata) {
+            const std::string_view text = child.value();
+            if (IsBlank(text)) continue;
+            // Point at the stray text itself, not at the line break before it.
+            if (offset >= 0) offset += static_cast<ptrdiff_t>(text.find_first_not_of(" \t\r\n"));
+        }
         const pugi::xml_attribute name = child.attribute("name");
         if (child.type() != pugi::node_element || !name) {
             const char* kind = child.type() == pugi::node_element   ? "element"
