@@ -37,9 +37,9 @@ void RenderQueue::Submit(const DrawDesc& desc, std::span<const RenderVertex> ver
     item.firstIndex = static_cast<uint32_t>(indexPool.size());
     item.indexCount = static_cast<uint32_t>(indices.size());
     item.sequence = static_cast<uint32_t>(itemList.size());
-    float z = 0.0f;
-    for (const auto& v : vertices) z += v.position.z;
-    item.depth = z / static_cast<float>(vertices.size());
+    Vec3 sum;
+    for (const auto& v : vertices) sum += v.position;
+    item.center = sum / static_cast<float>(vertices.size());
     vertexPool.insert(vertexPool.end(), vertices.begin(), vertices.end());
     indexPool.insert(indexPool.end(), indices.begin(), indices.end());
     itemList.push_back(item);

@@ -12,7 +12,8 @@
 // Spaces
 //   RenderSpace::World   world units: x right, y up, z pointing away from the viewer (a camera
 //                        looks along +z). Every camera whose culling mask has the item's layer,
-//                        and whose near/far range holds the item's depth, projects it.
+//                        and whose near/far range holds the item's centre (the mean of its
+//                        vertices), projects it.
 //   RenderSpace::Screen  pixels of the window's frame: origin top-left, x right, y down; z is
 //                        ignored. Drawn once, after every camera, as an overlay on the screen
 //                        (screen-space UI), sorted by layer and order among themselves.
@@ -126,7 +127,7 @@ public:
         uint32_t firstVertex = 0, vertexCount = 0;
         uint32_t firstIndex = 0, indexCount = 0;
         uint32_t sequence = 0;  // submission order
-        float depth = 0.0f;     // mean z of the vertices (World items), for near/far culling
+        Vec3 center;            // mean of the vertices: the point culled by near/far planes
     };
     const std::vector<Item>& items() const { return itemList; }
     const std::vector<RenderVertex>& vertices() const { return vertexPool; }

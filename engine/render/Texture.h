@@ -17,6 +17,7 @@
 
 struct SDL_Texture;
 struct SDL_Surface;
+struct SDL_Renderer;
 
 namespace engine {
 
@@ -60,9 +61,10 @@ public:
 
     SDL_Texture* sdlTexture() const { return sdl; }  // null until loaded
 
-    // Releases the SDL side of every live texture (the Display does this before it destroys its
-    // renderer).
-    static void ReleaseAll();
+    // The renderer textures are made on (the Display binds it; null unbinds and releases the SDL
+    // side of every live texture first, so nothing dangles).
+    static void BindRenderer(SDL_Renderer* renderer);
+    static SDL_Renderer* boundRenderer();
 
 private:
     Texture() = default;

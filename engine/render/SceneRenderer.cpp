@@ -1,0 +1,242 @@
+#include "engine/render/SceneRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Component.h"
+#include "engine/core/World.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Texture.h"
+
+namespace engine {
+
+namespace {
+
+void CollectNode(const Node& n, RenderQueue& q) {
+    if (!n.activeInHierarchy()) return;
+    for (auto& c : n.components())
+        if (auto* r = dynamic_cast<Renderer*>(c.get()); r && r->isActiveAndEnabled()) r->Submit(q);
+    for (int i = 0; i < n.childCount(); ++i) CollectNode(*n.GetChild(i), q);
+}
+
+uint8_t ToByte(float v) {
+    v = std::clamp(v, 0.0f, 1.0f);
+    return static_cast<uint8_t>(v * 255.0f + 0.5f);
+}
+
+SDL_BlendMode ToSdl(BlendMode b) {
+    switch (b) {
+        case BlendMode::Additive: return SDL_BLENDMODE_ADD;
+        case BlendMode::Opaque: return SDL_BLENDMODE_NONE;
+        case BlendMode::Alpha: break;
+    }
+    return SDL_BLENDMODE_BLEND;
+}
+
+// Pixel scissor of a clip rectangle; an empty result means nothing of the item shows.
+SDL_Rect ClipToPixels(const ClipRect& c, const Mat4& toPixels, int w, int h) {
+    const Rect& r = c.rect;
+    const Vec3 corners[4] = {{r.x, r.y, c.z}, {r.xMax(), r.y, c.z}, {r.xMax(), r.yMax(), c.z},
+                             {r.x, r.yMax(), c.z}};
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (const Vec3& p : corners) {
+        const Vec3 q = toPixels.MultiplyPoint(p);
+        x0 = std::min(x0, q.x);
+        y0 = std::min(y0, q.y);
+        x1 = std::max(x1, q.x);
+        y1 = std::max(y1, q.y);
+    }
+    const int ix0 = std::max(0, static_cast<int>(std::lround(x0)));
+    const int iy0 = std::max(0, static_cast<int>(std::lround(y0)));
+    const int ix1 = std::min(w, static_cast<int>(std::lround(x1)));
+    const int iy1 = std::min(h, static_cast<int>(std::lround(y1)));
+    return {ix0, iy0, std::max(0, ix1 - ix0), std::max(0, iy1 - iy0)};
+}
+
+}  // namespace
+
+void SceneRenderer::Collect(World& world) {
+    renderQueue.Clear();
+    for (int i = 0; i < world.rootCount(); ++i) CollectNode(*world.GetRoot(i), renderQueue);
+    renderQueue.RunCollectors();
+}
+
+void SceneRenderer::RenderFrame(World& world, SDL_Renderer* renderer, SDL_Texture* screen) {
+    stats = {};
+    Collect(world);
+    stats.items = static_cast<int>(renderQueue.size());
+    for (Camera* cam : Camera::AllCameras()) DrawCamera(*cam, renderer, screen);
+    DrawOverlay(renderer, screen);
+    SDL_SetRenderTarget(renderer, screen);
+}
+
+void SceneRenderer::DrawCamera(const Camera& cam, SDL_Renderer* renderer, SDL_Texture* screen) {
+    SDL_Texture* target = screen;
+    if (cam.targetTexture) {
+        target = cam.targetTexture->sdlTexture();
+        if (!target || !cam.targetTexture->isRenderTarget()) return;
+    }
+    SDL_SetRenderTarget(renderer, target);
+    SDL_RenderSetViewport(renderer, nullptr);
+    SDL_RenderSetClipRect(renderer, nullptr);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer, &w, &h);
+    if (w <= 0 || h <= 0 || cam.orthographicSize <= 0.0f) return;
+    ++stats.cameras;
+    if (cam.clearFlags == Camera::ClearFlags::SolidColor) {
+        const Color& c = cam.backgroundColor;
+        SDL_SetRenderDrawColor(renderer, ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a));
+        SDL_RenderClear(renderer);
+    }
+
+    // view -> pixels: y flips because SDL's rows grow downwards.
+    const Mat4 view = cam.worldToCameraMatrix();
+    const float ppu = static_cast<float>(h) / (2.0f * cam.orthographicSize);
+    Mat4 toPixels;
+    toPixels.at(0, 0) = ppu;
+    toPixels.at(1, 1) = -ppu;
+    toPixels.at(0, 3) = static_cast<float>(w) * 0.5f;
+    toPixels.at(1, 3) = static_cast<float>(h) * 0.5f;
+    toPixels = toPixels * view;
+
+    order.clear();
+    const auto& items = renderQueue.items();
+    for (uint32_t i = 0; i < items.size(); ++i) {
+        const auto& it = items[i];
+        if (it.desc.space != RenderSpace::World) continue;
+        if (it.desc.camera && it.desc.camera != &cam) continue;
+        if (!cam.IsLayerVisible(it.desc.sortingLayer)) continue;
+        const float d = view.MultiplyPoint(it.center).z;
+        if (d < cam.nearClipPlane || d > cam.farClipPlane) continue;
+        order.push_back(i);
+    }
+    DrawSorted(renderer, toPixels, w, h, target);
+}
+
+void SceneRenderer::DrawOverlay(SDL_Renderer* renderer, SDL_Texture* screen) {
+    order.clear();
+    const auto& items = renderQueue.items();
+    for (uint32_t i = 0; i < items.size(); ++i)
+        if (items[i].desc.space == RenderSpace::Screen) order.push_back(i);
+    if (order.empty()) return;
+    SDL_SetRenderTarget(renderer, screen);
+    SDL_RenderSetViewport(renderer, nullptr);
+    SDL_RenderSetClipRect(renderer, nullptr);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer, &w, &h);
+    DrawSorted(renderer, Mat4::Identity(), w, h, screen);
+}
+
+void SceneRenderer::DrawSorted(SDL_Renderer* renderer, const Mat4& toPixels, int w, int h,
+                               const SDL_Texture* target) {
+    const auto& items = renderQueue.items();
+    // `order` holds indices in submission order, so a stable sort keeps scene order on ties.
+    std::stable_sort(order.begin(), order.end(), [&items](uint32_t a, uint32_t b) {
+        const DrawDesc& x = items[a].desc;
+        const DrawDesc& y = items[b].desc;
+        if (x.sortingLayer != y.sortingLayer) return x.sortingLayer < y.sortingLayer;
+        return x.sortingOrder < y.sortingOrder;
+    });
+
+    const auto& verts = renderQueue.vertices();
+    const auto& idx = renderQueue.indices();
+    const float ax = toPixels.at(0, 0), bx = toPixels.at(0, 1), cx = toPixels.at(0, 2),
+                dx = toPixels.at(0, 3);
+    const float ay = toPixels.at(1, 0), by = toPixels.at(1, 1), cy = toPixels.at(1, 2),
+                dy = toPixels.at(1, 3);
+
+    SDL_Texture* batchTex = nullptr;
+    BlendMode batchBlend = BlendMode::Alpha;
+    bool batchClipped = false;
+    SDL_Rect batchClip{};
+    scratch.clear();
+    scratchIndices.clear();
+
+    auto flush = [&] {
+        if (scratchIndices.empty()) return;
+        if (batchClipped) SDL_RenderSetClipRect(renderer, &batchClip);
+        else SDL_RenderSetClipRect(renderer, nullptr);
+        if (batchTex) SDL_SetTextureBlendMode(batchTex, ToSdl(batchBlend));
+        else SDL_SetRenderDrawBlendMode(renderer, ToSdl(batchBlend));
+        SDL_RenderGeometry(renderer, batchTex, scratch.data(), static_cast<int>(scratch.size()),
+                           scratchIndices.data(), static_cast<int>(scratchIndices.size()));
+        ++stats.batches;
+        scratch.clear();
+        scratchIndices.clear();
+    };
+
+    for (uint32_t i : order) {
+        const auto& it = items[i];
+        SDL_Texture* tex = nullptr;
+        if (it.desc.texture) {
+            tex = it.desc.texture->sdlTexture();
+            if (!tex || tex == target) continue;  // not loaded yet, or drawing into itself
+        }
+        bool clipped = false;
+        SDL_Rect clip{};
+        if (it.desc.clip) {
+            clip = ClipToPixels(*it.desc.clip, toPixels, w, h);
+            if (clip.w <= 0 || clip.h <= 0) continue;
+            clipped = true;
+        }
+
+        // Project, and skip what lies wholly outside the target (or the scissor).
+        const size_t base = scratch.size();
+        float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+        for (uint32_t k = 0; k < it.vertexCount; ++k) {
+            const RenderVertex& v = verts[it.firstVertex + k];
+            const Vec3& p = v.position;
+            SDL_Vertex s;
+            s.position.x = ax * p.x + bx * p.y + cx * p.z + dx;
+            s.position.y = ay * p.x + by * p.y + cy * p.z + dy;
+            s.color = {ToByte(v.color.r), ToByte(v.color.g), ToByte(v.color.b), ToByte(v.color.a)};
+            s.tex_coord = {v.uv.x, v.uv.y};
+            x0 = std::min(x0, s.position.x);
+            y0 = std::min(y0, s.position.y);
+            x1 = std::max(x1, s.position.x);
+            y1 = std::max(y1, s.position.y);
+            scratch.push_back(s);
+        }
+        const float lx = clipped ? static_cast<float>(clip.x) : 0.0f;
+        const float ly = clipped ? static_cast<float>(clip.y) : 0.0f;
+        const float hx = clipped ? static_cast<float>(clip.x + clip.w) : static_cast<float>(w);
+        const float hy = clipped ? static_cast<float>(clip.y + clip.h) : static_cast<float>(h);
+        if (x1 < lx || y1 < ly || x0 > hx || y0 > hy) {
+            scratch.resize(base);
+            continue;
+        }
+
+        const bool sameBatch = tex == batchTex && it.desc.blend == batchBlend &&
+                               clipped == batchClipped &&
+                               (!clipped || SDL_RectEquals(&clip, &batchClip));
+        if (!sameBatch) {
+            // Move this item's projected vertices out of the way of the flush.
+            SDL_Vertex tmp[8];
+            std::vector<SDL_Vertex> many;
+            const size_t n = scratch.size() - base;
+            SDL_Vertex* saved = tmp;
+            if (n > 8) {
+                many.assign(scratch.begin() + static_cast<std::ptrdiff_t>(base), scratch.end());
+                saved = many.data();
+            } else {
+                std::copy(scratch.begin() + static_cast<std::ptrdiff_t>(base), scratch.end(), tmp);
+            }
+            scratch.resize(base);
+            flush();
+            scratch.insert(scratch.end(), saved, saved + n);
+            batchTex = tex;
+            batchBlend = it.desc.blend;
+            batchClipped = clipped;
+            batchClip = clip;
+        }
+        const int offset = static_cast<int>(scratch.size() - it.vertexCount);
+        for (uint32_t k = 0; k < it.indexCount; ++k)
+            scratchIndices.push_back(offset + idx[it.firstIndex + k]);
+        ++stats.drawn;
+    }
+    flush();
+    SDL_RenderSetClipRect(renderer, nullptr);
+}
+
+}  // namespace engine

@@ -1,0 +1,232 @@
+#include "engine/render/Texture.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+
+namespace {
+
+SDL_Renderer* gRenderer = nullptr;
+
+// Never destroyed: textures cached in other statics may outlive any static set.
+std::set<Texture*>& LiveTextures() {
+    static auto* live = new std::set<Texture*>();
+    return *live;
+}
+
+}  // namespace
+
+// One worker thread decodes PNG files into surfaces; the main thread uploads them.
+class TextureLoader {
+public:
+    struct Job {
+        std::weak_ptr<Texture> texture;
+        std::string path;
+        std::function<void(Texture&)> onDone;
+        SDL_Surface* surface = nullptr;
+        std::string error;
+    };
+
+    static TextureLoader& instance() {
+        static TextureLoader loader;
+        return loader;
+    }
+
+    void Enqueue(Job job) {
+        {
+            std::lock_guard lock(mutex);
+            pending.push_back(std::move(job));
+            ++outstanding;
+            if (!worker.joinable()) worker = std::thread([this] { Run(); });
+        }
+        wake.notify_all();
+    }
+
+    void Process(bool wait) {
+        for (;;) {
+            std::deque<Job> ready;
+            {
+                std::unique_lock lock(mutex);
+                if (wait) doneCv.wait(lock, [this] { return !done.empty() || outstanding == 0; });
+                ready.swap(done);
+            }
+            for (auto& job : ready) Finish(job);
+            if (!wait) return;
+            std::lock_guard lock(mutex);
+            if (outstanding == 0 && done.empty()) return;
+        }
+    }
+
+    ~TextureLoader() {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        if (worker.joinable()) worker.join();
+        for (auto& j : done)
+            if (j.surface) SDL_FreeSurface(j.surface);
+    }
+
+private:
+    void Run() {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [this] { return stopping || !pending.empty(); });
+                if (stopping) return;
+                job = std::move(pending.front());
+                pending.pop_front();
+            }
+            job.surface = IMG_Load(job.path.c_str());
+            if (!job.surface) job.error = IMG_GetError();
+            {
+                std::lock_guard lock(mutex);
+                done.push_back(std::move(job));
+            }
+            doneCv.notify_all();
+        }
+    }
+
+    void Finish(Job& job) {
+        {
+            std::lock_guard lock(mutex);
+            --outstanding;
+        }
+        auto tex = job.texture.lock();
+        if (!tex) {
+            if (job.surface) SDL_FreeSurface(job.surface);
+            return;
+        }
+        if (job.surface && gRenderer) {
+            SDL_Texture* t = SDL_CreateTextureFromSurface(gRenderer, job.surface);
+            if (t) {
+                tex->Adopt(t);
+            } else {
+                job.error = SDL_GetError();
+            }
+        } else if (job.surface) {
+            job.error = "no renderer";
+        }
+        if (job.surface) SDL_FreeSurface(job.surface);
+        if (!tex->isLoaded()) {
+            tex->loadState = Texture::State::Failed;
+            Log::Error("Texture -> cannot load " + job.path + ": " + job.error);
+        }
+        if (job.onDone) job.onDone(*tex);
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake, doneCv;
+    std::deque<Job> pending, done;
+    int outstanding = 0;
+    bool stopping = false;
+    std::thread worker;
+};
+
+void Texture::BindRenderer(SDL_Renderer* renderer) {
+    if (renderer != gRenderer) {
+        for (Texture* t : LiveTextures()) {
+            if (t->sdl) SDL_DestroyTexture(t->sdl);
+            t->sdl = nullptr;
+        }
+    }
+    gRenderer = renderer;
+}
+
+SDL_Renderer* Texture::boundRenderer() { return gRenderer; }
+
+static std::shared_ptr<Texture> Track(Texture* raw) {
+    LiveTextures().insert(raw);
+    return std::shared_ptr<Texture>(raw);
+}
+
+Texture::~Texture() {
+    LiveTextures().erase(this);
+    if (sdl) SDL_DestroyTexture(sdl);
+}
+
+void Texture::Adopt(SDL_Texture* t) {
+    if (sdl) SDL_DestroyTexture(sdl);
+    sdl = t;
+    SDL_QueryTexture(t, nullptr, nullptr, &w, &h);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    loadState = State::Loaded;
+}
+
+std::shared_ptr<Texture> Texture::Load(const std::string& path) {
+    if (!gRenderer) throw std::runtime_error("Texture::Load(" + path + "): no renderer (open a Display first)");
+    SDL_Surface* s = IMG_Load(path.c_str());
+    if (!s) throw std::runtime_error("Texture::Load(" + path + "): " + IMG_GetError());
+    std::shared_ptr<Texture> t;
+    try {
+        t = FromSurface(s, path);
+    } catch (...) {
+        SDL_FreeSurface(s);
+        throw;
+    }
+    SDL_FreeSurface(s);
+    return t;
+}
+
+std::shared_ptr<Texture> Texture::LoadAsync(const std::string& path,
+                                            std::function<void(Texture&)> onDone) {
+    auto t = Track(new Texture());
+    t->textureName = path;
+    TextureLoader::instance().Enqueue({t, path, std::move(onDone)});
+    return t;
+}
+
+std::shared_ptr<Texture> Texture::FromSurface(SDL_Surface* surface, const std::string& name) {
+    if (!gRenderer) throw std::runtime_error("Texture::FromSurface: no renderer (open a Display first)");
+    SDL_Texture* sdlTex = SDL_CreateTextureFromSurface(gRenderer, surface);
+    if (!sdlTex) throw std::runtime_error("Texture::FromSurface(" + name + "): " + SDL_GetError());
+    auto t = Track(new Texture());
+    t->textureName = name;
+    t->Adopt(sdlTex);
+    return t;
+}
+
+std::shared_ptr<Texture> Texture::CreateRenderTarget(int width, int height, unsigned pixelFormat) {
+    if (!gRenderer) throw std::runtime_error("Texture::CreateRenderTarget: no renderer (open a Display first)");
+    if (width <= 0 || height <= 0)
+        throw std::invalid_argument("Texture::CreateRenderTarget: size " + std::to_string(width) +
+                                    "x" + std::to_string(height));
+    SDL_Texture* sdlTex = SDL_CreateTexture(
+        gRenderer, pixelFormat ? pixelFormat : static_cast<Uint32>(SDL_PIXELFORMAT_RGBA8888), SDL_TEXTUREACCESS_TARGET,
+        width, height);
+    if (!sdlTex) throw std::runtime_error(std::string("Texture::CreateRenderTarget: ") + SDL_GetError());
+    auto t = Track(new Texture());
+    t->textureName = "render target " + std::to_string(width) + "x" + std::to_string(height);
+    t->target = true;
+    t->Adopt(sdlTex);
+    SDL_Texture* previous = SDL_GetRenderTarget(gRenderer);
+    SDL_SetRenderTarget(gRenderer, sdlTex);
+    SDL_SetRenderDrawColor(gRenderer, 0, 0, 0, 0);
+    SDL_RenderClear(gRenderer);
+    SDL_SetRenderTarget(gRenderer, previous);
+    return t;
+}
+
+void Texture::ProcessLoads() { TextureLoader::instance().Process(false); }
+
+void Texture::FinishLoads() { TextureLoader::instance().Process(true); }
+
+void Texture::SetLinearFilter(bool value) {
+    linear = value;
+    if (sdl) SDL_SetTextureScaleMode(sdl, linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+}
+
+}  // namespace engine
