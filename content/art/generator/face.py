@@ -3,8 +3,8 @@
 from svgkit import (OUTLINE, OUTLINE_W, DETAIL_W, MOUTH_DARK, TONGUE, TEETH, WHITE, ellipse,
                     path, rect, group, line, fmt, g)
 
-MOUTH_OPEN = [0, 7, 12, 18, 24, 30, 37]      # inner height per talk level, at scale 1
-MOUTH_WIDE = [0, 26, 30, 33, 36, 39, 42]     # width per talk level, at scale 1
+MOUTH_OPEN = [0, 8, 14, 21, 28, 35, 42]      # inner height per talk level, at scale 1
+MOUTH_WIDE = [0, 28, 33, 37, 41, 45, 48]     # width per talk level, at scale 1
 
 
 class Eye:
