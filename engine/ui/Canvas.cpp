@@ -1,0 +1,116 @@
+#include "engine/ui/Canvas.h"
+
+#include <algorithm>
+
+#include "engine/render/SortingLayers.h"
+#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/LayoutRebuilder.h"
+#include "engine/ui/RectTransform.h"
+
+namespace engine {
+
+namespace {
+
+Vec2 screenPixels{800.0f, 600.0f};
+
+std::vector<Canvas*>& Enabled() {
+    static std::vector<Canvas*> list;
+    return list;
+}
+
+}  // namespace
+
+void Canvas::SetScreenSize(Vec2 pixels) {
+    if (pixels == screenPixels) return;
+    screenPixels = pixels;
+    for (Canvas* c : Enabled())
+        if (c->isRootCanvas()) c->FitToScreen();
+}
+
+Vec2 Canvas::screenSize() { return screenPixels; }
+
+bool Canvas::isRootCanvas() const {
+    for (Node* n = node()->parent(); n; n = n->parent())
+        if (auto* c = n->GetComponent<Canvas>(); c && c->enabled()) return false;
+    return true;
+}
+
+Canvas* Canvas::rootCanvas() {
+    Canvas* top = this;
+    for (Node* n = node()->parent(); n; n = n->parent())
+        if (auto* c = n->GetComponent<Canvas>(); c && c->enabled()) top = c;
+    return top;
+}
+
+int Canvas::sortingLayerIndex() const { return SortingLayers::IndexOf(sortingLayerName); }
+
+float Canvas::scaleFactor() const {
+    const Canvas* root = this;
+    for (Node* n = node()->parent(); n; n = n->parent())
+        if (auto* c = n->GetComponent<Canvas>(); c && c->enabled()) root = c;
+    auto* scaler = root->node()->GetComponent<CanvasScaler>();
+    return scaler && scaler->enabled() ? scaler->ScaleFactorFor(screenPixels) : 1.0f;
+}
+
+RectTransform* Canvas::rectTransform() const { return RectTransform::Of(node()); }
+
+Canvas* Canvas::SortingCanvasOf(const Node* node) {
+    Canvas* found = nullptr;
+    for (const Node* n = node; n; n = n->parent()) {
+        auto* c = n->GetComponent<Canvas>();
+        if (!c || !c->enabled()) continue;
+        found = c;
+        if (c->overrideSorting) return c;
+    }
+    return found;  // the root canvas, or null
+}
+
+const std::vector<Canvas*>& Canvas::RootCanvases() {
+    static std::vector<Canvas*> roots;
+    roots.clear();
+    for (Canvas* c : Enabled())
+        if (c->isRootCanvas()) roots.push_back(c);
+    return roots;
+}
+
+void Canvas::ForceUpdateCanvases() {
+    auto roots = RootCanvases();
+    for (Canvas* c : roots) c->UpdateLayout();
+}
+
+void Canvas::UpdateLayout() {
+    if (isRootCanvas()) FitToScreen();
+    LayoutRebuilder::RebuildIfNeeded(node());
+}
+
+void Canvas::FitToScreen() {
+    // Overlay canvases ignore the transforms above them: world units are screen pixels.
+    RectTransform* rt = rectTransform();
+    const float s = scaleFactor();
+    Vec3 scale{s, s, 1.0f};
+    if (Node* p = node()->parent()) {
+        const Vec3 ps = p->lossyScale();
+        if (ps.x != 0.0f && ps.y != 0.0f) scale = {s / ps.x, s / ps.y, 1.0f};
+    }
+    if (node()->localScale() != scale) node()->SetLocalScale(scale);
+    rt->SetAnchors({0, 0}, {0, 0});
+    rt->SetPivot({0.5f, 0.5f});
+    rt->SetSizeDelta(screenPixels / s);
+    const Vec3 centre{screenPixels.x * 0.5f, screenPixels.y * 0.5f, node()->position().z};
+    if (node()->position() != centre) node()->SetPosition(centre);
+}
+
+void Canvas::Awake() { RectTransform::Of(node()); }
+
+void Canvas::OnEnable() {
+    Enabled().push_back(this);
+    if (isRootCanvas()) FitToScreen();
+}
+
+void Canvas::OnDisable() { std::erase(Enabled(), this); }
+
+void Canvas::LateUpdate() {
+    if (isRootCanvas()) UpdateLayout();
+}
+
+}  // namespace engine

@@ -1,0 +1,22 @@
+#pragma once
+// Resizes its element to the size its content asks for (a label's text, a layout group's
+// children), for example a list's content growing with its rows.
+#include "engine/core/Component.h"
+
+namespace engine {
+
+class ContentSizeFitter final : public Component {
+public:
+    enum class FitMode { Unconstrained, MinSize, PreferredSize };
+
+    FitMode horizontalFit = FitMode::Unconstrained;
+    FitMode verticalFit = FitMode::Unconstrained;
+
+    // Applies the fit along one axis (0 horizontal, 1 vertical); the rebuilder calls this.
+    void Fit(int axis);
+
+protected:
+    void OnEnable() override;
+};
+
+}  // namespace engine

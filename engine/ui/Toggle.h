@@ -1,0 +1,48 @@
+#pragma once
+// An on/off control (a check box): a tap flips it; its graphic (the check mark) shows only while
+// it is on. In a ToggleGroup at most one toggle is on.
+#include "engine/core/Event.h"
+#include "engine/ui/Selectable.h"
+
+namespace engine {
+
+class ToggleGroup;
+
+class Toggle final : public Selectable, public IPointerClickHandler {
+public:
+    Graphic* graphic = nullptr;  // the check mark
+    Event<bool> onValueChanged;
+
+    bool isOn() const { return on; }
+    void SetIsOn(bool value);                // raises onValueChanged when it changes
+    void SetIsOnWithoutNotify(bool value);
+    ToggleGroup* group() const { return toggleGroup; }
+    void SetGroup(ToggleGroup* g);
+
+    void OnPointerClick(PointerEventData& e) override;
+
+protected:
+    void OnDestroy() override { SetGroup(nullptr); }
+
+private:
+    void Set(bool value, bool notify);
+    void ShowGraphic();
+    bool on = false;
+    ToggleGroup* toggleGroup = nullptr;
+};
+
+class ToggleGroup final : public Component {
+public:
+    bool allowSwitchOff = false;  // all toggles may be off
+
+    bool AnyTogglesOn() const;
+    Toggle* ActiveToggle() const;
+    void SetAllTogglesOff();
+
+private:
+    friend class Toggle;
+    void NotifyToggleOn(Toggle* t);
+    std::vector<Toggle*> toggles;
+};
+
+}  // namespace engine

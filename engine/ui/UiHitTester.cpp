@@ -1,0 +1,69 @@
+#include "engine/ui/UiHitTester.h"
+
+#include <algorithm>
+
+#include "engine/core/Component.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectMask.h"
+
+namespace engine {
+
+namespace {
+
+std::vector<int> ScenePath(const Node* n) {
+    std::vector<int> path;
+    for (; n; n = n->parent()) path.push_back(n->GetSiblingIndex());
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+void Walk(Node* n, Vec2 p, int& drawIndex, std::vector<UiHit>& out) {
+    if (!n->activeInHierarchy()) return;
+    for (auto& c : n->components()) {
+        auto* g = dynamic_cast<Graphic*>(c.get());
+        if (!g || !g->enabled() || g->IsDestroyRequested()) continue;
+        const int index = drawIndex++;
+        if (!g->raycastTarget) continue;
+        if (!CanvasGroup::BlocksRaycasts(n)) continue;
+        if (!RectMask::IsVisibleThroughMasks(n, p)) continue;
+        if (!g->Raycast(p)) continue;
+        Canvas* cv = Canvas::SortingCanvasOf(n);
+        if (!cv) continue;
+        out.push_back({Ref<Node>(n), g, cv, cv->sortingLayerIndex(), cv->sortingOrder, index, p});
+    }
+    for (int i = 0; i < n->childCount(); ++i) Walk(n->GetChild(i), p, drawIndex, out);
+}
+
+}  // namespace
+
+std::vector<Canvas*> UiHitTester::CanvasesInSceneOrder() {
+    std::vector<std::pair<std::vector<int>, Canvas*>> keyed;
+    for (Canvas* c : Canvas::RootCanvases()) keyed.emplace_back(ScenePath(c->node()), c);
+    std::sort(keyed.begin(), keyed.end(),
+              [](auto& a, auto& b) { return a.first < b.first; });
+    std::vector<Canvas*> out;
+    for (auto& k : keyed) out.push_back(k.second);
+    return out;
+}
+
+void UiHitTester::RaycastAll(Vec2 p, std::vector<UiHit>& out) {
+    out.clear();
+    int drawIndex = 0;
+    for (Canvas* c : CanvasesInSceneOrder()) Walk(c->node(), p, drawIndex, out);
+    std::stable_sort(out.begin(), out.end(), [](const UiHit& a, const UiHit& b) {
+        if (a.sortingLayer != b.sortingLayer) return a.sortingLayer > b.sortingLayer;
+        if (a.sortingOrder != b.sortingOrder) return a.sortingOrder > b.sortingOrder;
+        return a.drawIndex > b.drawIndex;
+    });
+}
+
+std::optional<UiHit> UiHitTester::RaycastFirst(Vec2 p) {
+    std::vector<UiHit> hits;
+    RaycastAll(p, hits);
+    if (hits.empty()) return std::nullopt;
+    return hits.front();
+}
+
+}  // namespace engine
