@@ -262,7 +262,10 @@ std::optional<SettingsStore::Values> SettingsStore::Parse(std::string_view text,
         if (!entry.is_object() || entry.size() != 1) {
             return fail("value \"" + key + "\" is not one typed entry");
         }
-        const auto& [type, v] = *entry.items().begin();
+        // Through the object's own iterator: a binding into a temporary items() proxy dangles.
+        const auto first = entry.begin();
+        const std::string& type = first.key();
+        const json& v = first.value();
         if (type == "int") {
             if (!v.is_number_integer()) return fail("value \"" + key + "\" is not an integer");
             const bool fits = v.is_number_unsigned()
