@@ -22,7 +22,8 @@ void BM_AudioPlayerSpectrum(benchmark::State& state) {
     const int rate = 48000;
     auto clip = std::make_shared<engine::AudioClip>("sine", rate, 1, rate);
     std::vector<float> sine(rate);
-    for (int i = 0; i < rate; ++i) sine[i] = 0.5f * std::sin(2.0 * std::acos(-1.0) * 440.0 * i / rate);
+    for (int i = 0; i < rate; ++i)
+        sine[i] = 0.5f * std::sin(2.0 * std::acos(-1.0) * 440.0 * i / rate);
     clip->SetData(sine.data(), rate, 0);
 
     engine::AudioPlayer player(engine::AudioPlayer::Output::FrameClock, rate);

@@ -73,8 +73,7 @@ bool Files::SaveRecording(const std::string& name) {
             (fs::path(SAVED_RECORDINGS_FOLDER_PATH) / SavedRecordingFileName(localTime()))
                 .string());
         FileUtils::CopyFileAtomically(RECORDING_FILE_PATH, path, /*replace=*/false);
-        FileUtils::WriteFileAtomically(SidecarPath(path),
-                                       std::string(FileUtils::UTF8_BOM) + name);
+        FileUtils::WriteFileAtomically(SidecarPath(path), std::string(FileUtils::UTF8_BOM) + name);
         SetRecordingSavedFilePath(path);
         return true;
     });

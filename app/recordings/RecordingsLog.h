@@ -1,10 +1,10 @@
 #pragma once
-// Where the recording library's error lines go. One spot, so the sink can change in one place.
+// Where the recording library's error lines go (debug builds only, like every app log line).
 #include <string>
 #include <string_view>
 
-#include "engine/core/Log.h"
+#include "framework/logging/Logger.h"
 
 inline void LogRecordingsError(std::string_view step, std::string_view reason) {
-    engine::Log::Error("Files -> " + std::string(step) + ": " + std::string(reason));
+    Wendor::Logger::WriteError("Files -> " + std::string(step) + ": " + std::string(reason));
 }

@@ -19,8 +19,8 @@ AudioClip::AudioClip(std::string name, int samples, int channels, int frequency)
 }
 
 int AudioClip::FirstIndex(int offsetSamples) const {
-    const long long frame = ((static_cast<long long>(offsetSamples) % sampleCount) + sampleCount) %
-                            sampleCount;
+    const long long frame =
+        ((static_cast<long long>(offsetSamples) % sampleCount) + sampleCount) % sampleCount;
     return static_cast<int>(frame) * channelCount;
 }
 

@@ -199,7 +199,8 @@ void AudioPlayer::GetSpectrumData(float* out, int count, int channel) {
         std::fill(out, out + count, 0.0f);
         return;
     }
-    if (!analyzer || analyzer->bands() != count) analyzer = std::make_unique<SpectrumAnalyzer>(count);
+    if (!analyzer || analyzer->bands() != count)
+        analyzer = std::make_unique<SpectrumAnalyzer>(count);
     analyzer->Compute(window.data(), out);
 }
 

@@ -85,9 +85,9 @@ private:
     float speed = 1.0f;
     float gain = 1.0f;
     bool playing = false;
-    double position = 0.0;        // read position in clip frames
-    std::vector<float> history;   // ring of the last HISTORY_SAMPLES output samples (pre-volume)
-    size_t historyWrite = 0;      // next index in history
+    double position = 0.0;       // read position in clip frames
+    std::vector<float> history;  // ring of the last HISTORY_SAMPLES output samples (pre-volume)
+    size_t historyWrite = 0;     // next index in history
     bool producedOutput = false;
 
     // Main thread only:

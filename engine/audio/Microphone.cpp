@@ -89,7 +89,7 @@ private:
 
 struct Capture {
     std::shared_ptr<CaptureRing> ring;
-    SDL_AudioDeviceID sdlDevice = 0;  // real device
+    SDL_AudioDeviceID sdlDevice = 0;    // real device
     std::shared_ptr<VirtualFeed> feed;  // virtual device
     Microphone::VirtualInputMode mode = Microphone::VirtualInputMode::FrameClock;
     int rate = 0;

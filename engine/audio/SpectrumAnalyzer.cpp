@@ -42,7 +42,8 @@ SpectrumAnalyzer::~SpectrumAnalyzer() { kiss_fftr_free(fft); }
 
 void SpectrumAnalyzer::Compute(const float* samples, float* out) {
     const int n = windowSize();
-    for (int i = 0; i < n; ++i) windowed[static_cast<size_t>(i)] = samples[i] * window[static_cast<size_t>(i)];
+    for (int i = 0; i < n; ++i)
+        windowed[static_cast<size_t>(i)] = samples[i] * window[static_cast<size_t>(i)];
     auto* cpx = reinterpret_cast<kiss_fft_cpx*>(bins.data());
     kiss_fftr(fft, windowed.data(), cpx);
     for (int k = 0; k < bandCount; ++k) {

@@ -27,11 +27,20 @@ bool IsOneLineOfUtf8(std::string_view s) {
         if (c == '\n' || c == '\r') return false;
         uint32_t cp;
         size_t n;
-        if (c < 0x80) { cp = c; n = 1; }
-        else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; n = 2; }
-        else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; n = 3; }
-        else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; n = 4; }
-        else return false;
+        if (c < 0x80) {
+            cp = c;
+            n = 1;
+        } else if ((c & 0xE0) == 0xC0) {
+            cp = c & 0x1F;
+            n = 2;
+        } else if ((c & 0xF0) == 0xE0) {
+            cp = c & 0x0F;
+            n = 3;
+        } else if ((c & 0xF8) == 0xF0) {
+            cp = c & 0x07;
+            n = 4;
+        } else
+            return false;
         if (i + n > s.size()) return false;
         for (size_t k = 1; k < n; ++k) {
             if ((b(i + k) & 0xC0) != 0x80) return false;
@@ -52,14 +61,14 @@ void Check(bool condition, const char* what) {
 }
 
 void WriteBytes(const fs::path& path, std::string_view bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(),
-                                                                  static_cast<long>(bytes.size()));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<long>(bytes.size()));
 }
 
 const fs::path& DataFolder() {
     static const fs::path folder = [] {
-        const fs::path p = fs::temp_directory_path() / ("fuzz-recording-sidecar-" +
-                                                        std::to_string(::getpid()));
+        const fs::path p =
+            fs::temp_directory_path() / ("fuzz-recording-sidecar-" + std::to_string(::getpid()));
         engine::Application::SetPersistentDataPath(p.string());
         Files::Initialize();
         fs::create_directories(Files::SAVED_RECORDINGS_FOLDER_PATH);

@@ -38,18 +38,18 @@ struct NameCase {
 
 TEST_F(FileUtilsNames, SuffixGoesBeforeTheLastDotOrAtTheEnd) {
     const NameCase cases[] = {
-        {"take.wav", {}, {}, "take.wav"},                                    // free: unchanged
-        {"take.wav", {"take.wav"}, {}, "take_1.wav"},                        // file clash
-        {"take.wav", {}, {"take.wav"}, "take_1.wav"},                        // folder clash
-        {"take.wav", {"take.wav", "take_1.wav"}, {}, "take_2.wav"},          // never take_1_1
-        {"take.wav", {"take.wav"}, {"take_1.wav"}, "take_2.wav"},            // folder candidate
-        {"take.wav", {"take.wav", "take_2.wav"}, {}, "take_1.wav"},          // first free wins
-        {"take.v2.wav", {"take.v2.wav"}, {}, "take.v2_1.wav"},               // last dot
-        {"noext", {"noext"}, {}, "noext_1"},                                 // no dot: append
-        {".wav", {".wav"}, {}, ".wav_1"},                                    // first dot at 0
-        {"a.wav", {"a.wav"}, {}, "a.wav_1"},                                 // first dot at 1
-        {"./take.wav", {"take.wav"}, {}, "./take.wav_1"},                    // whole path counts
-        {"dir.d/noext", {"dir.d/noext"}, {"dir.d"}, "dir_1.d/noext"},        // dot in the folder
+        {"take.wav", {}, {}, "take.wav"},                              // free: unchanged
+        {"take.wav", {"take.wav"}, {}, "take_1.wav"},                  // file clash
+        {"take.wav", {}, {"take.wav"}, "take_1.wav"},                  // folder clash
+        {"take.wav", {"take.wav", "take_1.wav"}, {}, "take_2.wav"},    // never take_1_1
+        {"take.wav", {"take.wav"}, {"take_1.wav"}, "take_2.wav"},      // folder candidate
+        {"take.wav", {"take.wav", "take_2.wav"}, {}, "take_1.wav"},    // first free wins
+        {"take.v2.wav", {"take.v2.wav"}, {}, "take.v2_1.wav"},         // last dot
+        {"noext", {"noext"}, {}, "noext_1"},                           // no dot: append
+        {".wav", {".wav"}, {}, ".wav_1"},                              // first dot at 0
+        {"a.wav", {"a.wav"}, {}, "a.wav_1"},                           // first dot at 1
+        {"./take.wav", {"take.wav"}, {}, "./take.wav_1"},              // whole path counts
+        {"dir.d/noext", {"dir.d/noext"}, {"dir.d"}, "dir_1.d/noext"},  // dot in the folder
     };
     for (const NameCase& c : cases) {
         SCOPED_TRACE(c.input);
@@ -115,28 +115,27 @@ TEST_F(FileUtilsAtomic, FailedWriteOrRenameKeepsTheOldFile) {
         EXPECT_THROW(FileUtils::WriteFileAtomically(path, "new content, never seen"),
                      fs::filesystem_error);
         *fault = false;
-        EXPECT_EQ(Snapshot(temp.path()), (std::map<std::string, std::string>{
-                                             {"note.txt", "old content"}}));
+        EXPECT_EQ(Snapshot(temp.path()),
+                  (std::map<std::string, std::string>{{"note.txt", "old content"}}));
     }
 }
 
 TEST_F(FileUtilsAtomic, CopyWithoutReplaceRefusesAnExistingTarget) {
     WriteBytes(temp / "a.wav", "AAAA");
     WriteBytes(temp / "b.wav", "BBBB");
-    EXPECT_THROW(FileUtils::CopyFileAtomically((temp / "a.wav").string(),
-                                               (temp / "b.wav").string(), false),
-                 fs::filesystem_error);
-    EXPECT_EQ(Snapshot(temp.path()), (std::map<std::string, std::string>{{"a.wav", "AAAA"},
-                                                                         {"b.wav", "BBBB"}}));
+    EXPECT_THROW(
+        FileUtils::CopyFileAtomically((temp / "a.wav").string(), (temp / "b.wav").string(), false),
+        fs::filesystem_error);
+    EXPECT_EQ(Snapshot(temp.path()),
+              (std::map<std::string, std::string>{{"a.wav", "AAAA"}, {"b.wav", "BBBB"}}));
     FileUtils::CopyFileAtomically((temp / "a.wav").string(), (temp / "b.wav").string(), true);
     EXPECT_EQ(ReadBytes(temp / "b.wav"), "AAAA");
 }
 
 TEST_F(FileUtilsAtomic, CopyCancelledBeforeCommitLeavesNothing) {
     WriteBytes(temp / "a.wav", "AAAA");
-    EXPECT_THROW(FileUtils::CopyFileAtomically((temp / "a.wav").string(),
-                                               (temp / "c.wav").string(), true,
-                                               [] { throw std::runtime_error("stop"); }),
+    EXPECT_THROW(FileUtils::CopyFileAtomically((temp / "a.wav").string(), (temp / "c.wav").string(),
+                                               true, [] { throw std::runtime_error("stop"); }),
                  std::runtime_error);
     EXPECT_EQ(Snapshot(temp.path()).size(), 1u);
 }

@@ -117,8 +117,8 @@ TEST_F(FilesListing, ListsOnlyWavFilesOfTheFolderSortedByName) {
     WriteBytes(Library() / "f.wav.txt", "aardvark");  // written without mark
 
     const std::vector<Files::AudioFile> list = Listing();
-    EXPECT_EQ(Names(list), (std::vector<std::string>{"aardvark", "chirppuppet-20230101-0000",
-                                                     "e", "monkey", "zebra"}));
+    EXPECT_EQ(Names(list), (std::vector<std::string>{"aardvark", "chirppuppet-20230101-0000", "e",
+                                                     "monkey", "zebra"}));
     for (const auto& f : list) {
         EXPECT_EQ(fs::path(f.filePath).parent_path(), Library());
         EXPECT_TRUE(fs::is_regular_file(f.filePath)) << f.filePath;
@@ -205,8 +205,7 @@ TEST_F(FilesListing, SortsByTheEnvironmentsCollationAndSurvivesAMissingLocale) {
         locPath.Set(temp.path().string());
         if (!LocaleInstalled("en_US.UTF-8")) GTEST_SKIP() << "generated locale not usable";
     }
-    ASSERT_TRUE(
-        Files::RenameSavedRecording(SavedPath("chirppuppet-20240131-1542.wav"), "apple"));
+    ASSERT_TRUE(Files::RenameSavedRecording(SavedPath("chirppuppet-20240131-1542.wav"), "apple"));
     ASSERT_TRUE(
         Files::RenameSavedRecording(SavedPath("chirppuppet-20240131-1542_1.wav"), "Banana"));
     lcAll.Set("C");

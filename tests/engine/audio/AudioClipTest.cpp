@@ -36,12 +36,12 @@ TEST(AudioClip, CopiesOutWrappingAroundTheEnd) {
         std::vector<float> expected;
     } cases[] = {
         {&mono, 3, 1, {1, 2, 3}},
-        {&mono, 4, 3, {3, 4, 0, 1}},                    // across the end
+        {&mono, 4, 3, {3, 4, 0, 1}},                           // across the end
         {&mono, 12, 4, {4, 0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0}},  // more than the clip
-        {&mono, 2, 7, {2, 3}},                          // offset beyond the length
-        {&mono, 2, -1, {4, 0}},                         // offset before the start
+        {&mono, 2, 7, {2, 3}},                                 // offset beyond the length
+        {&mono, 2, -1, {4, 0}},                                // offset before the start
         {&mono, 0, 2, {}},
-        {&stereo, 6, 2, {2, 12, 0, 10, 1, 11}},         // whole frames, interleaved
+        {&stereo, 6, 2, {2, 12, 0, 10, 1, 11}},  // whole frames, interleaved
         {&stereo, 3, 1, {1, 11, 2}},
     };
     for (const auto& c : cases) {

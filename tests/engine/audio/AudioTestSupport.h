@@ -33,8 +33,8 @@ inline Wav ReadWav(const std::filesystem::path& path) {
     wav.rate = info.samplerate;
     wav.channels = info.channels;
     wav.samples.resize(static_cast<size_t>(info.frames * info.channels));
-    wav.samples.resize(static_cast<size_t>(sf_readf_float(file, wav.samples.data(), info.frames) *
-                                           info.channels));
+    wav.samples.resize(
+        static_cast<size_t>(sf_readf_float(file, wav.samples.data(), info.frames) * info.channels));
     sf_close(file);
     return wav;
 }
@@ -48,7 +48,8 @@ inline void WriteWav(const std::filesystem::path& path, int rate, int channels,
     info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-    sf_writef_float(file, interleaved.data(), static_cast<sf_count_t>(interleaved.size() / channels));
+    sf_writef_float(file, interleaved.data(),
+                    static_cast<sf_count_t>(interleaved.size() / channels));
     sf_close(file);
 }
 
@@ -72,7 +73,8 @@ inline double ZeroCrossingFrequency(const std::vector<float>& s, size_t from, si
             ++count;
         }
     }
-    return count < 2 ? 0.0 : (count - 1) * static_cast<double>(rate) / static_cast<double>(last - first);
+    return count < 2 ? 0.0
+                     : (count - 1) * static_cast<double>(rate) / static_cast<double>(last - first);
 }
 
 inline double Rms(const std::vector<float>& s, size_t from, size_t to) {

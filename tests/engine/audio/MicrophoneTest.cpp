@@ -80,8 +80,8 @@ TEST_F(MicrophoneFrameClock, DeliversTheFileInOrderThenSilence) {
         listener.Listen();
     }
     ASSERT_EQ(static_cast<long long>(listener.heard.size()), Due(16000)) << "no sample lost";
-    const std::vector<float> speech(listener.heard.begin(),
-                                    listener.heard.begin() + static_cast<long>(file.samples.size()));
+    const std::vector<float> speech(
+        listener.heard.begin(), listener.heard.begin() + static_cast<long>(file.samples.size()));
     EXPECT_EQ(speech, file.samples);
     for (size_t i = file.samples.size(); i < listener.heard.size(); ++i) {
         ASSERT_EQ(listener.heard[i], 0.0f) << "at " << i;
@@ -185,9 +185,8 @@ TEST_F(MicrophoneFrameClock, RestartBeginsTheFileAgainInANewClip) {
 
 TEST(Microphone, RefusesBadFilesAndBadArguments) {
     std::vector<std::string> warnings;
-    engine::Log::ScopedSink sink([&](engine::LogLevel, std::string_view line) {
-        warnings.emplace_back(line);
-    });
+    engine::Log::ScopedSink sink(
+        [&](engine::LogLevel, std::string_view line) { warnings.emplace_back(line); });
     testsupport::TempDir temp;
     const auto garbage = temp / "garbage.wav";
     {
