@@ -39,7 +39,7 @@ struct TextStyle {
 struct FontMetrics {
     int ascent = 0;            // pixels above the baseline
     int descent = 0;           // pixels below the baseline (positive)
-    int height = 0;            // ascent + descent
+    int height = 0;            // the font height (ascent + descent, give or take rounding)
     int lineSkip = 0;          // recommended distance between baselines
 };
 
