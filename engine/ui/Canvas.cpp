@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/platform/Screen.h"
 #include "engine/render/SortingLayers.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/LayoutRebuilder.h"
@@ -11,7 +12,7 @@ namespace engine {
 
 namespace {
 
-Vec2 screenPixels{800.0f, 600.0f};
+Vec2 screenOverride{};  // 0: follow Screen
 
 std::vector<Canvas*>& Enabled() {
     static std::vector<Canvas*> list;
@@ -21,13 +22,15 @@ std::vector<Canvas*>& Enabled() {
 }  // namespace
 
 void Canvas::SetScreenSize(Vec2 pixels) {
-    if (pixels == screenPixels) return;
-    screenPixels = pixels;
+    screenOverride = pixels;
     for (Canvas* c : Enabled())
         if (c->isRootCanvas()) c->FitToScreen();
 }
 
-Vec2 Canvas::screenSize() { return screenPixels; }
+Vec2 Canvas::screenSize() {
+    if (screenOverride.x > 0.0f && screenOverride.y > 0.0f) return screenOverride;
+    return {static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
+}
 
 bool Canvas::isRootCanvas() const {
     for (Node* n = node()->parent(); n; n = n->parent())
@@ -49,7 +52,7 @@ float Canvas::scaleFactor() const {
     for (Node* n = node()->parent(); n; n = n->parent())
         if (auto* c = n->GetComponent<Canvas>(); c && c->enabled()) root = c;
     auto* scaler = root->node()->GetComponent<CanvasScaler>();
-    return scaler && scaler->enabled() ? scaler->ScaleFactorFor(screenPixels) : 1.0f;
+    return scaler && scaler->enabled() ? scaler->ScaleFactorFor(screenSize()) : 1.0f;
 }
 
 RectTransform* Canvas::rectTransform() const { return RectTransform::Of(node()); }
@@ -86,6 +89,7 @@ void Canvas::UpdateLayout() {
 void Canvas::FitToScreen() {
     // Overlay canvases ignore the transforms above them: world units are screen pixels.
     RectTransform* rt = rectTransform();
+    const Vec2 screenPixels = screenSize();
     const float s = scaleFactor();
     Vec3 scale{s, s, 1.0f};
     if (Node* p = node()->parent()) {

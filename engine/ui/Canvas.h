@@ -25,7 +25,8 @@ public:
     int sortingOrder = 0;
     bool overrideSorting = false;  // nested canvases only
 
-    // Screen size in pixels. The display sets it when its frame changes; tests set it directly.
+    // Screen size in pixels: the Screen's frame, unless overridden here (tests, tools; a zero
+    // size returns to the Screen).
     static void SetScreenSize(Vec2 pixels);
     static Vec2 screenSize();
 

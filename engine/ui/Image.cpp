@@ -5,15 +5,16 @@
 #include <numbers>
 #include <vector>
 
+#include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine {
 
 Vec2 Image::PreferredSize() const {
-    if (regionPixelSize.x > 0.0f && regionPixelSize.y > 0.0f) return regionPixelSize;
-    if (!texture) return {};
-    return {texture->width() * textureRegion.width, texture->height() * textureRegion.height};
+    if (!sprite) return {};
+    // Sprite pixels at the reference density of the canvas scaler: one pixel, one unit.
+    return {sprite->rect().width, sprite->rect().height};
 }
 
 Rect Image::DrawnRect() const {
@@ -37,18 +38,19 @@ Rect Image::DrawnRect() const {
 
 void Image::PopulateMesh(UiMesh& mesh) {
     const Rect r = DrawnRect();
-    const Rect uv = textureRegion;
+    const Texture* tex = sprite ? sprite->texture().get() : nullptr;
+    const Rect uv = sprite ? sprite->uvRect() : Rect{0, 0, 1, 1};
     const float amount = std::clamp(fillAmount, 0.0f, 1.0f);
     if (type == Type::Simple || amount >= 1.0f) {
-        mesh.AddQuad(texture.get(), r, uv, color);
+        mesh.AddQuad(tex, r, uv, color);
         return;
     }
     if (amount <= 0.0f) return;
-    if (fillMethod == FillMethod::Radial360) FillRadial(mesh, r, uv, amount);
-    else FillLinear(mesh, r, uv, amount);
+    if (fillMethod == FillMethod::Radial360) FillRadial(mesh, tex, r, uv, amount);
+    else FillLinear(mesh, tex, r, uv, amount);
 }
 
-void Image::FillLinear(UiMesh& mesh, Rect r, Rect uv, float amount) const {
+void Image::FillLinear(UiMesh& mesh, const Texture* tex, Rect r, Rect uv, float amount) const {
     // uv v grows downwards while local y grows upwards.
     if (fillMethod == FillMethod::Horizontal) {
         const float w = r.width * amount, uw = uv.width * amount;
@@ -65,10 +67,10 @@ void Image::FillLinear(UiMesh& mesh, Rect r, Rect uv, float amount) const {
         r.height = h;
         uv.height = uh;
     }
-    mesh.AddQuad(texture.get(), r, uv, color);
+    mesh.AddQuad(tex, r, uv, color);
 }
 
-void Image::FillRadial(UiMesh& mesh, Rect r, Rect uv, float amount) const {
+void Image::FillRadial(UiMesh& mesh, const Texture* tex, Rect r, Rect uv, float amount) const {
     const Vec2 c{r.x + r.width * 0.5f, r.y + r.height * 0.5f};
     const float hw = r.width * 0.5f, hh = r.height * 0.5f;
     if (hw <= 0.0f || hh <= 0.0f) return;
@@ -102,7 +104,7 @@ void Image::FillRadial(UiMesh& mesh, Rect r, Rect uv, float amount) const {
         return Vec2{uv.x + (p.x - r.x) / r.width * uv.width,
                     uv.y + (r.yMax() - p.y) / r.height * uv.height};
     };
-    UiMesh::Batch& b = mesh.For(texture.get());
+    UiMesh::Batch& b = mesh.For(tex);
     const int base = static_cast<int>(b.vertices.size());
     b.vertices.push_back({Vec3{c}, color, uvOf(c)});
     for (auto& [a, p] : ring) b.vertices.push_back({Vec3{p}, color, uvOf(p)});

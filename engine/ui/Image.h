@@ -7,6 +7,7 @@
 
 namespace engine {
 
+class Sprite;
 class Texture;
 
 class Image : public Graphic {
@@ -18,9 +19,7 @@ public:
     enum OriginVertical { Bottom = 0, Top = 1 };
     enum Origin360 { RadialBottom = 0, RadialRight = 1, RadialTop = 2, RadialLeft = 3 };
 
-    std::shared_ptr<Texture> texture;       // null: the colour alone
-    Rect textureRegion{0, 0, 1, 1};         // part of the texture (0..1, top-left origin)
-    Vec2 regionPixelSize{};                 // natural size of the region (0: from the texture)
+    std::shared_ptr<Sprite> sprite;         // null: the colour alone
     Type type = Type::Simple;
     FillMethod fillMethod = FillMethod::Horizontal;
     int fillOrigin = 0;
@@ -36,8 +35,8 @@ protected:
     void PopulateMesh(UiMesh& mesh) override;
 
 private:
-    void FillLinear(UiMesh& mesh, Rect r, Rect uv, float amount) const;
-    void FillRadial(UiMesh& mesh, Rect r, Rect uv, float amount) const;
+    void FillLinear(UiMesh& mesh, const Texture* tex, Rect r, Rect uv, float amount) const;
+    void FillRadial(UiMesh& mesh, const Texture* tex, Rect r, Rect uv, float amount) const;
 };
 
 }  // namespace engine

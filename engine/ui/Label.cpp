@@ -1,0 +1,214 @@
+#include "engine/ui/Label.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Log.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/RichText.h"
+
+namespace engine {
+
+namespace {
+
+struct Piece {
+    std::string text;
+    size_t run = 0;
+    bool space = false;
+    bool newline = false;
+};
+
+// Splits runs into words, runs of spaces and line breaks.
+std::vector<Piece> Split(const std::vector<RichTextRun>& runs) {
+    std::vector<Piece> out;
+    for (size_t r = 0; r < runs.size(); ++r) {
+        const std::string& s = runs[r].text;
+        size_t i = 0;
+        while (i < s.size()) {
+            if (s[i] == '\n') {
+                out.push_back({"", r, false, true});
+                ++i;
+                continue;
+            }
+            const bool sp = s[i] == ' ';
+            size_t j = i;
+            while (j < s.size() && s[j] != '\n' && (s[j] == ' ') == sp) ++j;
+            out.push_back({s.substr(i, j - i), r, sp, false});
+            i = j;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+Label::Key Label::CurrentKey() const {
+    return {text,     font,        richText, bold,      italic,
+            wrap,     fontSize,    lineSpacing, alignment, rectTransform()->rect(), color};
+}
+
+Label::Layout Label::Build(float width, bool wrapLines) const {
+    std::vector<RichTextRun> runs;
+    if (richText) runs = RichText::Parse(text);
+    else if (!text.empty()) runs.push_back({text, {}});
+
+    std::vector<TextStyle> styles;
+    std::vector<Color> colors;
+    for (const auto& r : runs) {
+        TextStyle s;
+        s.size = std::max(1, static_cast<int>(std::lround(r.style.size.value_or(fontSize))));
+        s.bold = bold || r.style.bold;
+        s.italic = italic || r.style.italic;
+        s.underline = r.style.underline;
+        s.font = font;
+        styles.push_back(s);
+        colors.push_back(r.style.color ? r.style.color->WithAlpha(r.style.color->a * color.a)
+                                       : color);
+    }
+
+    struct Placed {
+        Piece piece;
+        float x = 0.0f, w = 0.0f;
+    };
+    std::vector<std::vector<Placed>> lines(1);
+    float x = 0.0f;
+    for (const Piece& p : Split(runs)) {
+        if (p.newline) {
+            lines.emplace_back();
+            x = 0.0f;
+            continue;
+        }
+        const float w = TextRenderer::Measure(p.text, styles[p.run]).x;
+        if (wrapLines && !p.space && !lines.back().empty() && x + w > width + 0.01f) {
+            // Spaces that ended the line do not count.
+            while (!lines.back().empty() && lines.back().back().piece.space) lines.back().pop_back();
+            lines.emplace_back();
+            x = 0.0f;
+        }
+        if (p.space && lines.back().empty() && lines.size() > 1 && wrapLines) continue;
+        lines.back().push_back({p, x, w});
+        x += w;
+    }
+
+    Layout out;
+    out.lineCount = static_cast<int>(lines.size());
+    const FontMetrics base = TextRenderer::FontMetricsOf(TextStyle{
+        std::max(1, static_cast<int>(std::lround(fontSize))), bold, italic, false, false, font});
+    struct LineInfo {
+        float width = 0, ascent = 0, skip = 0;
+    };
+    std::vector<LineInfo> info;
+    float total = 0.0f;
+    for (const auto& line : lines) {
+        LineInfo li;
+        li.ascent = static_cast<float>(base.ascent);
+        li.skip = static_cast<float>(base.lineSkip);
+        for (const Placed& p : line) {
+            const FontMetrics m = TextRenderer::FontMetricsOf(styles[p.piece.run]);
+            li.ascent = std::max(li.ascent, static_cast<float>(m.ascent));
+            li.skip = std::max(li.skip, static_cast<float>(m.lineSkip));
+            li.width = p.x + p.w;
+        }
+        li.skip *= lineSpacing;
+        total += li.skip;
+        info.push_back(li);
+    }
+    float blockWidth = 0.0f;
+    for (const auto& li : info) blockWidth = std::max(blockWidth, li.width);
+    out.size = {blockWidth, total};
+
+    const Rect r = rectTransform()->rect();
+    float top = r.yMax() - (r.height - total) * VerticalFraction(alignment);
+    for (size_t l = 0; l < lines.size(); ++l) {
+        const float left = r.x + (r.width - info[l].width) * HorizontalFraction(alignment);
+        // Merge neighbours of one run into one fragment (one texture).
+        for (size_t i = 0; i < lines[l].size();) {
+            size_t j = i;
+            std::string merged;
+            while (j < lines[l].size() && lines[l][j].piece.run == lines[l][i].piece.run)
+                merged += lines[l][j++].piece.text;
+            const size_t run = lines[l][i].piece.run;
+            const FontMetrics m = TextRenderer::FontMetricsOf(styles[run]);
+            Fragment f;
+            f.text = merged;
+            f.style = styles[run];
+            f.color = colors[run];
+            f.link = runs[run].style.link;
+            f.line = static_cast<int>(l);
+            const float w = lines[l][j - 1].x + lines[l][j - 1].w - lines[l][i].x;
+            const float fragTop = top - (info[l].ascent - static_cast<float>(m.ascent));
+            f.rect = {left + lines[l][i].x, fragTop - static_cast<float>(m.height), w,
+                      static_cast<float>(m.height)};
+            out.fragments.push_back(std::move(f));
+            i = j;
+        }
+        top -= info[l].skip;
+    }
+    return out;
+}
+
+const Label::Layout& Label::layout() {
+    Key k = CurrentKey();
+    if (!cachedKey || !(*cachedKey == k)) {
+        try {
+            cached = Build(k.rect.width, wrap);
+        } catch (const std::exception& e) {
+            Log::Error(std::string("Label: ") + e.what());
+            cached = {};
+        }
+        cachedKey = std::move(k);
+    }
+    return cached;
+}
+
+Vec2 Label::PreferredSize() const {
+    try {
+        const float w = Build(0.0f, false).size.x;
+        const float width = rectTransform()->rect().width;
+        const float h = Build(wrap && width > 0.0f ? width : w, wrap && width > 0.0f).size.y;
+        return {std::ceil(w), std::ceil(h)};
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+std::optional<std::string> Label::LinkAt(Vec2 screenPoint) {
+    const Vec2 p = rectTransform()->WorldToLocal(screenPoint);
+    for (const Fragment& f : layout().fragments)
+        if (!f.link.empty() && p.x >= f.rect.x && p.x < f.rect.xMax() && p.y >= f.rect.y &&
+            p.y < f.rect.yMax())
+            return f.link;
+    return std::nullopt;
+}
+
+std::vector<std::string> Label::Links() {
+    std::vector<std::string> out;
+    for (const Fragment& f : layout().fragments)
+        if (!f.link.empty() && std::find(out.begin(), out.end(), f.link) == out.end())
+            out.push_back(f.link);
+    return out;
+}
+
+void Label::PopulateMesh(UiMesh& mesh) {
+    frameTextures.clear();
+    for (const Fragment& f : layout().fragments) {
+        if (f.text.empty() || f.text.find_first_not_of(' ') == std::string::npos) continue;
+        TextRun run;
+        try {
+            run = TextRenderer::Render(f.text, f.style);
+        } catch (const std::exception&) {
+            return;  // no renderer (measuring only) or no font: nothing to draw
+        }
+        if (!run.texture) continue;
+        frameTextures.push_back(run.texture);
+        // The texture may be a little wider than the measured advance (italics overhang).
+        Rect r = f.rect;
+        r.width = static_cast<float>(run.texture->width());
+        r.y = r.yMax() - static_cast<float>(run.texture->height());
+        r.height = static_cast<float>(run.texture->height());
+        mesh.AddQuad(run.texture.get(), r, {0, 0, 1, 1}, f.color);
+    }
+}
+
+}  // namespace engine
