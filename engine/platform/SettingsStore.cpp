@@ -192,9 +192,7 @@ std::string SettingsStore::GetString(const std::string& key, const std::string& 
 
 void SettingsStore::SetInt(const std::string& key, int32_t value) { Set(key, value); }
 void SettingsStore::SetFloat(const std::string& key, float value) { Set(key, value); }
-void SettingsStore::SetString(const std::string& key, const std::string& value) {
-    Set(key, value);
-}
+void SettingsStore::SetString(const std::string& key, const std::string& value) { Set(key, value); }
 
 bool SettingsStore::HasKey(const std::string& key) {
     State& s = TheState();

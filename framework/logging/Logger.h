@@ -18,9 +18,9 @@ class Logger {
 public:
     static inline std::atomic<bool> active{true};
 
-    static void Write(std::string_view message);         // information
-    static void WriteWarning(std::string_view message);  // warning
-    static void WriteError(std::string_view message);    // error
+    static void Write(std::string_view message);          // information
+    static void WriteWarning(std::string_view message);   // warning
+    static void WriteError(std::string_view message);     // error
     static void WriteError(const std::exception& error);  // error: the error's message
 
     // The line for a message at a frame and real time (seconds since start-up).

@@ -9,13 +9,13 @@ namespace Wendor {
 
 class Preferences {
 public:
-    static inline const std::string KEY_APP_RATER_BUTTON_VISIBLE = "apprtbtvs";   // int, 0
+    static inline const std::string KEY_APP_RATER_BUTTON_VISIBLE = "apprtbtvs";       // int, 0
     static inline const std::string KEY_NEVER_ASK_AGAIN_PREFIX = "never_ask_again_";  // + id
-    static inline const std::string KEY_MAX_AMPLITUDE_RECORDING = "recampmax";   // float, -1
-    static inline const std::string KEY_MAX_AMPLITUDE_PLAYING = "plaampmax";     // float, -1
-    static inline const std::string KEY_LAST_BACKGROUND_COLOR_DATE = "lstbgcldt";  // text, ""
-    static inline const std::string KEY_LAST_BACKGROUND_COLOR_01 = "lstbgcl1";   // text, ""
-    static inline const std::string KEY_LAST_BACKGROUND_COLOR_02 = "lstbgcl2";   // text, ""
+    static inline const std::string KEY_MAX_AMPLITUDE_RECORDING = "recampmax";        // float, -1
+    static inline const std::string KEY_MAX_AMPLITUDE_PLAYING = "plaampmax";          // float, -1
+    static inline const std::string KEY_LAST_BACKGROUND_COLOR_DATE = "lstbgcldt";     // text, ""
+    static inline const std::string KEY_LAST_BACKGROUND_COLOR_01 = "lstbgcl1";        // text, ""
+    static inline const std::string KEY_LAST_BACKGROUND_COLOR_02 = "lstbgcl2";        // text, ""
 
     // The maxima, or nothing when never stored (a stored -1 also reads as nothing).
     static std::optional<float> GetMaxAmplitudeForRecording();

@@ -15,8 +15,8 @@ public:
     FormatArg(std::string_view s) : value(s) {}
     FormatArg(const char* s) : value(s ? s : "") {}
     template <std::integral T>
-        requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-    FormatArg(T n) : value(std::to_string(n)) {}
+    requires(!std::same_as<T, bool> && !std::same_as<T, char>) FormatArg(T n)
+        : value(std::to_string(n)) {}
     template <std::floating_point T>
     FormatArg(T x) {
         char buf[64];

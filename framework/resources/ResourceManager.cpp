@@ -24,8 +24,9 @@ void ResourceManager::Initialize(const std::string& debugIsoCode) {
 
 const StringResourceManager& ResourceManager::Table() {
     if (!stringResources) {
-        throw std::logic_error("ResourceManager: a text was looked up before the string table "
-                               "was loaded");
+        throw std::logic_error(
+            "ResourceManager: a text was looked up before the string table "
+            "was loaded");
     }
     return *stringResources;
 }

@@ -65,8 +65,7 @@ void AppendUtf8(std::string& out, uint32_t cp) {
 }
 
 std::invalid_argument EscapeError(std::string_view what, size_t offset) {
-    return std::invalid_argument(std::string(what) + " at character " +
-                                 std::to_string(offset + 1));
+    return std::invalid_argument(std::string(what) + " at character " + std::to_string(offset + 1));
 }
 
 int LineOf(std::string_view text, ptrdiff_t offset) {
@@ -140,7 +139,8 @@ bool StringResourceManager::LoadFolder(const std::string& folder, bool loadAllFi
         for (auto& f : engine::ContentRoots::List(folder)) {
             if (f.extension() == ".xml") files.push_back(std::move(f));
         }
-    } else if (auto f = engine::ContentRoots::Resolve(folder + "/" + std::string(DEFAULT_RESOURCE))) {
+    } else if (auto f =
+                   engine::ContentRoots::Resolve(folder + "/" + std::string(DEFAULT_RESOURCE))) {
         files.push_back(std::move(*f));
     }
     for (const auto& file : files) Store(ParseResource(ReadFile(file), file.string()));
@@ -186,9 +186,9 @@ void StringResourceManager::LoadComposites() {
             const std::string key = c.value.substr(open + 2, close - open - 2);
             const auto it = strings.find(key);
             if (it == strings.end()) {
-                throw std::runtime_error(fileName + ":" + std::to_string(c.line) + ": composite \"" +
-                                         c.name + "\" refers to the key \"" + key +
-                                         "\", which is not loaded");
+                throw std::runtime_error(fileName + ":" + std::to_string(c.line) +
+                                         ": composite \"" + c.name + "\" refers to the key \"" +
+                                         key + "\", which is not loaded");
             }
             built.append(c.value, pos, open - pos);
             built += it->second;
@@ -208,8 +208,8 @@ std::vector<StringResourceManager::Entry> StringResourceManager::ParseResource(
     pugi::xml_document doc;
     // Comments and processing instructions are kept so that one inside the root is reported
     // (it has no "name"); whitespace is kept only where it is an element's whole text.
-    const unsigned options = pugi::parse_default | pugi::parse_comments | pugi::parse_pi |
-                             pugi::parse_ws_pcdata_single;
+    const unsigned options =
+        pugi::parse_default | pugi::parse_comments | pugi::parse_pi | pugi::parse_ws_pcdata_single;
     const pugi::xml_parse_result result =
         doc.load_buffer(xml.data(), xml.size(), options, pugi::encoding_utf8);
     const auto where = [&](ptrdiff_t offset) {
@@ -234,8 +234,8 @@ std::vector<StringResourceManager::Entry> StringResourceManager::ParseResource(
         if (child.type() != pugi::node_element || !name) {
             const char* kind = child.type() == pugi::node_element   ? "element"
                                : child.type() == pugi::node_comment ? "comment"
-                               : child.type() == pugi::node_pi     ? "processing instruction"
-                                                                   : "text";
+                               : child.type() == pugi::node_pi      ? "processing instruction"
+                                                                    : "text";
             throw std::runtime_error(where(offset) + "a " + kind + " inside <" + root.name() +
                                      "> has no \"name\" attribute");
         }
@@ -332,29 +332,28 @@ SystemLanguage StringResourceManager::LanguageFromLocale(std::string_view langua
     for (char c : country) region += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 
     if (lang == "zh") {
-        const bool traditional = script.rfind("hant", 0) == 0 || region == "TW" ||
-                                 region == "HK" || region == "MO";
-        return traditional ? SystemLanguage::ChineseTraditional
-                           : SystemLanguage::ChineseSimplified;
+        const bool traditional =
+            script.rfind("hant", 0) == 0 || region == "TW" || region == "HK" || region == "MO";
+        return traditional ? SystemLanguage::ChineseTraditional : SystemLanguage::ChineseSimplified;
     }
     using L = SystemLanguage;
     // ISO 639 codes (and the older ones some systems still report) to the platform's languages.
     static const std::map<std::string, SystemLanguage, std::less<>> BY_CODE = {
-        {"af", L::Afrikaans},  {"ar", L::Arabic},        {"eu", L::Basque},
-        {"be", L::Belarusian}, {"bg", L::Bulgarian},     {"ca", L::Catalan},
-        {"cs", L::Czech},      {"da", L::Danish},        {"nl", L::Dutch},
-        {"en", L::English},    {"et", L::Estonian},      {"fo", L::Faroese},
-        {"fi", L::Finnish},    {"fr", L::French},        {"de", L::German},
-        {"el", L::Greek},      {"he", L::Hebrew},        {"iw", L::Hebrew},
-        {"hu", L::Hungarian},  {"is", L::Icelandic},     {"id", L::Indonesian},
-        {"in", L::Indonesian}, {"it", L::Italian},       {"ja", L::Japanese},
-        {"ko", L::Korean},     {"lv", L::Latvian},       {"lt", L::Lithuanian},
-        {"no", L::Norwegian},  {"nb", L::Norwegian},     {"nn", L::Norwegian},
-        {"pl", L::Polish},     {"pt", L::Portuguese},    {"ro", L::Romanian},
-        {"ru", L::Russian},    {"sh", L::SerboCroatian}, {"sr", L::SerboCroatian},
+        {"af", L::Afrikaans},     {"ar", L::Arabic},        {"eu", L::Basque},
+        {"be", L::Belarusian},    {"bg", L::Bulgarian},     {"ca", L::Catalan},
+        {"cs", L::Czech},         {"da", L::Danish},        {"nl", L::Dutch},
+        {"en", L::English},       {"et", L::Estonian},      {"fo", L::Faroese},
+        {"fi", L::Finnish},       {"fr", L::French},        {"de", L::German},
+        {"el", L::Greek},         {"he", L::Hebrew},        {"iw", L::Hebrew},
+        {"hu", L::Hungarian},     {"is", L::Icelandic},     {"id", L::Indonesian},
+        {"in", L::Indonesian},    {"it", L::Italian},       {"ja", L::Japanese},
+        {"ko", L::Korean},        {"lv", L::Latvian},       {"lt", L::Lithuanian},
+        {"no", L::Norwegian},     {"nb", L::Norwegian},     {"nn", L::Norwegian},
+        {"pl", L::Polish},        {"pt", L::Portuguese},    {"ro", L::Romanian},
+        {"ru", L::Russian},       {"sh", L::SerboCroatian}, {"sr", L::SerboCroatian},
         {"hr", L::SerboCroatian}, {"bs", L::SerboCroatian}, {"sk", L::Slovak},
-        {"sl", L::Slovenian},  {"es", L::Spanish},       {"sv", L::Swedish},
-        {"th", L::Thai},       {"tr", L::Turkish},       {"uk", L::Ukrainian},
+        {"sl", L::Slovenian},     {"es", L::Spanish},       {"sv", L::Swedish},
+        {"th", L::Thai},          {"tr", L::Turkish},       {"uk", L::Ukrainian},
         {"vi", L::Vietnamese},
     };
     const auto it = BY_CODE.find(lang);
@@ -431,7 +430,8 @@ std::string StringResourceManager::FormatComposite(std::string_view format,
     while (i < format.size()) {
         const char c = format[i];
         if (c == '}') {
-            throw std::invalid_argument("text " + Quoted(format) + " is not a valid format: '}' at character " +
+            throw std::invalid_argument("text " + Quoted(format) +
+                                        " is not a valid format: '}' at character " +
                                         std::to_string(i + 1) + " closes no item");
         }
         if (c != '{') {
@@ -463,7 +463,8 @@ std::string StringResourceManager::DecodeEscapes(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     const auto hex = [&](size_t start, size_t count, size_t escapeAt) {
-        if (start + count > text.size()) throw EscapeError("truncated hexadecimal escape", escapeAt);
+        if (start + count > text.size())
+            throw EscapeError("truncated hexadecimal escape", escapeAt);
         uint32_t v = 0;
         for (size_t k = start; k < start + count; ++k) {
             if (!IsHex(text[k])) throw EscapeError("bad hexadecimal digit in escape", escapeAt);
@@ -482,15 +483,42 @@ std::string StringResourceManager::DecodeEscapes(std::string_view text) {
         if (i + 1 >= text.size()) throw EscapeError("a backslash ends the text", i);
         const char e = text[i + 1];
         switch (e) {
-            case 'n': out += '\n'; i += 2; continue;
-            case 't': out += '\t'; i += 2; continue;
-            case 'r': out += '\r'; i += 2; continue;
-            case 'f': out += '\f'; i += 2; continue;
-            case 'v': out += '\v'; i += 2; continue;
-            case 'a': out += '\a'; i += 2; continue;
-            case 'b': out += '\b'; i += 2; continue;
-            case 'e': out += '\x1b'; i += 2; continue;
-            case 'x': AppendUtf8(out, hex(i + 2, 2, i)); i += 4; continue;
+            case 'n':
+                out += '\n';
+                i += 2;
+                continue;
+            case 't':
+                out += '\t';
+                i += 2;
+                continue;
+            case 'r':
+                out += '\r';
+                i += 2;
+                continue;
+            case 'f':
+                out += '\f';
+                i += 2;
+                continue;
+            case 'v':
+                out += '\v';
+                i += 2;
+                continue;
+            case 'a':
+                out += '\a';
+                i += 2;
+                continue;
+            case 'b':
+                out += '\b';
+                i += 2;
+                continue;
+            case 'e':
+                out += '\x1b';
+                i += 2;
+                continue;
+            case 'x':
+                AppendUtf8(out, hex(i + 2, 2, i));
+                i += 4;
+                continue;
             case 'u': {
                 uint32_t cp = hex(i + 2, 4, i);
                 size_t next = i + 6;
@@ -520,7 +548,8 @@ std::string StringResourceManager::DecodeEscapes(std::string_view text) {
                 i += 3;
                 continue;
             }
-            default: break;
+            default:
+                break;
         }
         if (e >= '0' && e <= '7') {  // up to three octal digits
             uint32_t v = 0;
@@ -537,7 +566,8 @@ std::string StringResourceManager::DecodeEscapes(std::string_view text) {
             throw EscapeError(std::string("unrecognized escape sequence \\") + e, i);
         }
         // Any other character stands for itself ("\\", "\"", "\'", "\@", a non-ASCII letter).
-        const size_t len = std::min(Utf8Length(static_cast<unsigned char>(e)), text.size() - (i + 1));
+        const size_t len =
+            std::min(Utf8Length(static_cast<unsigned char>(e)), text.size() - (i + 1));
         out.append(text.substr(i + 1, len));
         i += 1 + len;
     }

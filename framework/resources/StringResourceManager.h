@@ -50,8 +50,7 @@ public:
     // Lookup
     std::string GetString(std::string_view key) const;  // "[key]" and a warning when absent
     std::string GetString(std::string_view key, const FormatArg& arg0) const;
-    std::string GetString(std::string_view key, const FormatArg& arg0,
-                          const FormatArg& arg1) const;
+    std::string GetString(std::string_view key, const FormatArg& arg0, const FormatArg& arg1) const;
     std::string GetString(std::string_view key, const FormatArg& arg0, const FormatArg& arg1,
                           const FormatArg& arg2) const;
     std::string GetString(std::string_view key, const std::vector<std::string>& args) const;
@@ -72,8 +71,7 @@ public:
     // Text helpers
     static std::string ConvertPlaceHolders(std::string_view text);  // "%2$s" -> "{1}"
     // Fills "{0}".."{N}" with the arguments; any other brace is an error.
-    static std::string FormatComposite(std::string_view format,
-                                       std::span<const std::string> args);
+    static std::string FormatComposite(std::string_view format, std::span<const std::string> args);
     // Decodes backslash escapes (\n \t \\ \" \uXXXX ...); throws std::invalid_argument for a
     // letter or digit with no escape meaning, or a truncated escape.
     static std::string DecodeEscapes(std::string_view text);

@@ -12,7 +12,8 @@ struct Strings {
     static constexpr std::string_view appSubtitle = "app_subtitle";
     static constexpr std::string_view cancelConfirm = "cancel_confirm";
     static constexpr std::string_view completedSuccefully = "completed_succefully";
-    static constexpr std::string_view featureSupportedInfoAndroid = "feature_supported_info_android";
+    static constexpr std::string_view featureSupportedInfoAndroid =
+        "feature_supported_info_android";
     static constexpr std::string_view replaykitSupportedInfoIos = "replaykit_supported_info_ios";
     static constexpr std::string_view availableDuringChristmas = "available_during_christmas";
     static constexpr std::string_view santaOnlyDuringChirstmas = "santa_only_during_chirstmas";
@@ -37,7 +38,8 @@ struct Strings {
     // Start-up and permission screens
     static constexpr std::string_view loading = "loading";
     static constexpr std::string_view openSettingsForPermission = "open_settings_for_permission";
-    static constexpr std::string_view criticalPermissionWillExitApp = "critical_permission_will_exit_app";
+    static constexpr std::string_view criticalPermissionWillExitApp =
+        "critical_permission_will_exit_app";
 
     // Record screen
     static constexpr std::string_view microphonePermission = "microphone_permission";

@@ -25,9 +25,7 @@ int64_t TimeUtils::CurrentTimeMillis() {
     return utcMillis + static_cast<int64_t>(local.tm_gmtoff) * MS_PER_SECOND;
 }
 
-int64_t TimeUtils::GetUnixTimestampMillis(DateTime date) {
-    return (date - Jan1St1970).count();
-}
+int64_t TimeUtils::GetUnixTimestampMillis(DateTime date) { return (date - Jan1St1970).count(); }
 
 int64_t TimeUtils::GetUnixTimestampSeconds(DateTime date) {
     return std::chrono::duration_cast<std::chrono::seconds>(date - Jan1St1970).count();

@@ -49,9 +49,8 @@ protected:
     testsupport::TempDir tmp;
     std::vector<std::pair<std::string, std::optional<std::string>>> saved;
     std::vector<std::pair<engine::LogLevel, std::string>> lines;
-    engine::Log::ScopedSink sink{[this](engine::LogLevel level, std::string_view line) {
-        lines.emplace_back(level, line);
-    }};
+    engine::Log::ScopedSink sink{
+        [this](engine::LogLevel level, std::string_view line) { lines.emplace_back(level, line); }};
 };
 
 TEST_F(ApplicationDataPathTest, PrecedenceIsFlagThenEnvironmentThenPreferencePath) {

@@ -259,7 +259,8 @@ TEST_F(SettingsStoreThreaded, WorkersSetReadAndSaveAtOnce) {
     for (auto& th : threads) th.join();
     ASSERT_TRUE(SettingsStore::Save());
     SettingsStore::Unload();
-    for (int t = 0; t < 4; ++t) EXPECT_EQ(SettingsStore::GetInt("t" + std::to_string(t) + "_9", 0), 199);
+    for (int t = 0; t < 4; ++t)
+        EXPECT_EQ(SettingsStore::GetInt("t" + std::to_string(t) + "_9", 0), 199);
 }
 
 }  // namespace

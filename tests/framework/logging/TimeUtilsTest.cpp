@@ -81,8 +81,9 @@ TEST(TimeUtils, UnixTimestampsRoundTripAndTruncate) {
     EXPECT_EQ(DateTimeExtensions::ToUnixTimestampMillis(d), 1700000000123);
     EXPECT_EQ(DateTimeExtensions::ToUnixTimestampSeconds(d), 1700000000);
     // Before 1970 the seconds are cut towards zero, as a duration is.
-    EXPECT_EQ(TimeUtils::GetUnixTimestampSeconds(TimeUtils::GetDateTimeFromUnixTimestampMillis(-1500)),
-              -1);
+    EXPECT_EQ(
+        TimeUtils::GetUnixTimestampSeconds(TimeUtils::GetDateTimeFromUnixTimestampMillis(-1500)),
+        -1);
     EXPECT_EQ(TimeUtils::GetUnixTimestampMillis(TimeUtils::Jan1St1970), 0);
 
     const DateTime leapDay = local_days{year{2024} / February / 29} + hours{23} + minutes{59};

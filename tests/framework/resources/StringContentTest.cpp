@@ -36,7 +36,8 @@ std::map<std::string, std::string> ReadTexts(const std::string& relPath) {
 // The set of placeholder numbers in a text ("%1$s" -> 1).
 std::set<int> Placeholders(const std::string& text) {
     std::set<int> numbers;
-    for (std::sregex_iterator it(text.begin(), text.end(), StringResourceManager::placeHoldersRegEx),
+    for (std::sregex_iterator
+             it(text.begin(), text.end(), StringResourceManager::placeHoldersRegEx),
          end;
          it != end; ++it) {
         numbers.insert(std::stoi((*it)[1].str()));

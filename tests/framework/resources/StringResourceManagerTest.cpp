@@ -113,7 +113,8 @@ TEST_F(StringResourcesTest, CompositesAreRebuiltFromTheTranslatedParts) {
 TEST_F(StringResourcesTest, CompositeNamingAnUnloadedKeyIsAnError) {
     Write("Strings/values/strings.xml", Resources(Text("a", "A")));
     Write("Strings/composites.xml", Resources(Text("ok", "{{a}}") + Text("bad", "{{a}} {{nope}}")));
-    const std::string error = ErrorOf<std::runtime_error>([&] { table.LoadStrings("", true, true); });
+    const std::string error =
+        ErrorOf<std::runtime_error>([&] { table.LoadStrings("", true, true); });
     EXPECT_NE(error.find("composites.xml:4"), std::string::npos) << error;
     EXPECT_NE(error.find("\"nope\""), std::string::npos) << error;
 }
@@ -177,8 +178,8 @@ TEST(StringResourceText, ConvertPlaceHolders) {
 
 // The hand-written scanner finds exactly what placeHoldersRegEx finds.
 TEST(StringResourceText, ScannerAgreesWithTheRegularExpression) {
-    const char* texts[] = {"%1$s", "a%2$db%3$%", "%%%1$s", "%1$", "%1$$", "%12$s%3$x%4$\r",
-                           "no placeholders", "%7$s%8$s%9$s%10$s"};
+    const char* texts[] = {"%1$s", "a%2$db%3$%",     "%%%1$s",          "%1$",
+                           "%1$$", "%12$s%3$x%4$\r", "no placeholders", "%7$s%8$s%9$s%10$s"};
     for (const char* text : texts) {
         std::string expected;
         const std::string s = text;
@@ -221,12 +222,13 @@ TEST(StringResourceText, DecodesEscapes) {
         {"\\é", "é"},
         {"no escapes", "no escapes"},
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(StringResourceManager::DecodeEscapes(in), out) << in;
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(StringResourceManager::DecodeEscapes(in), out) << in;
 }
 
 TEST(StringResourceText, BadEscapesAreErrors) {
-    for (const char* bad : {"\\q", "x\\", "\\u12", "\\uZZZZ", "\\uD800", "\\uDC00x", "\\x4",
-                            "\\8", "\\_", "\\c1"}) {
+    for (const char* bad :
+         {"\\q", "x\\", "\\u12", "\\uZZZZ", "\\uD800", "\\uDC00x", "\\x4", "\\8", "\\_", "\\c1"}) {
         EXPECT_THROW(StringResourceManager::DecodeEscapes(bad), std::invalid_argument) << bad;
     }
 }
@@ -235,24 +237,26 @@ TEST_F(StringResourcesTest, ResourceErrorsNameFileAndLine) {
     struct Case {
         const char* what;
         std::string xml;
-        const char* where;   // "<file>:<line>"
+        const char* where;  // "<file>:<line>"
         const char* reason;
     };
     const Case cases[] = {
-        {"malformed", "<resources>\n<string name=\"a\">x</string>\n<string name=\"b\">y</strin>\n</resources>",
+        {"malformed",
+         "<resources>\n<string name=\"a\">x</string>\n<string name=\"b\">y</strin>\n</resources>",
          "bad.xml:3:", "malformed XML"},
-        {"child without name", Resources(Text("a", "x") + "    <string>y</string>\n"), "bad.xml:4:",
-         "has no \"name\""},
-        {"comment inside the root", Resources(Text("a", "x") + "    <!-- note -->\n"), "bad.xml:4:",
-         "comment"},
+        {"child without name", Resources(Text("a", "x") + "    <string>y</string>\n"),
+         "bad.xml:4:", "has no \"name\""},
+        {"comment inside the root", Resources(Text("a", "x") + "    <!-- note -->\n"),
+         "bad.xml:4:", "comment"},
         {"text inside the root", Resources("  stray\n" + Text("a", "x")), "bad.xml:3:", "text"},
-        {"bad escape", Resources(Text("a", "x") + Text("b", "oops \\q")), "bad.xml:4:",
-         "unrecognized escape sequence \\q"},
+        {"bad escape", Resources(Text("a", "x") + Text("b", "oops \\q")),
+         "bad.xml:4:", "unrecognized escape sequence \\q"},
         {"empty file", "", "bad.xml:1:", "malformed XML"},
     };
     for (const Case& c : cases) {
         Write("Strings/values/bad.xml", c.xml);
-        const std::string error = ErrorOf<std::runtime_error>([&] { table.LoadStrings("", true, false); });
+        const std::string error =
+            ErrorOf<std::runtime_error>([&] { table.LoadStrings("", true, false); });
         EXPECT_NE(error.find(c.where), std::string::npos) << c.what << ": " << error;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
     }
@@ -272,11 +276,12 @@ TEST(StringResourceText, InnerTextOfAnElement) {
 
 TEST(StringResourceLanguages, CodesInThePlatformsNumbering) {
     const std::pair<int, const char*> cases[] = {
-        {0, "af"},  {3, "by"},  {6, "zh"},  {10, "en"}, {17, "iw"},     {18, "hu"}, {20, "in"},
-        {26, "no"}, {31, "sh"}, {34, "es"}, {39, "vi"}, {40, "zh"},     {41, "zh-rTW"},
-        {42, "en"}, {-1, "en"}, {500, "en"}};
+        {0, "af"},      {3, "by"},  {6, "zh"},  {10, "en"}, {17, "iw"}, {18, "hu"},
+        {20, "in"},     {26, "no"}, {31, "sh"}, {34, "es"}, {39, "vi"}, {40, "zh"},
+        {41, "zh-rTW"}, {42, "en"}, {-1, "en"}, {500, "en"}};
     for (const auto& [n, code] : cases) {
-        EXPECT_EQ(StringResourceManager::GetISOCodeFromLanguage(static_cast<SystemLanguage>(n)), code)
+        EXPECT_EQ(StringResourceManager::GetISOCodeFromLanguage(static_cast<SystemLanguage>(n)),
+                  code)
             << n;
     }
 }
@@ -288,11 +293,11 @@ TEST(StringResourceLanguages, LocaleToCode) {
         const char* code;
     };
     const Case cases[] = {
-        {"es", "ES", "es"},   {"es", "MX", "es"},      {"EN", "us", "en"},
-        {"zh", "TW", "zh-rTW"}, {"zh", "HK", "zh-rTW"}, {"zh_Hant", "", "zh-rTW"},
-        {"zh-Hans", "CN", "zh"}, {"zh", "", "zh"},      {"he", "IL", "iw"},
-        {"id", "", "in"},     {"nb", "NO", "no"},      {"be", "BY", "by"},
-        {"sr", "RS", "sh"},   {"eu", "", "eu"},        {"xx", "", "en"},
+        {"es", "ES", "es"},      {"es", "MX", "es"},     {"EN", "us", "en"},
+        {"zh", "TW", "zh-rTW"},  {"zh", "HK", "zh-rTW"}, {"zh_Hant", "", "zh-rTW"},
+        {"zh-Hans", "CN", "zh"}, {"zh", "", "zh"},       {"he", "IL", "iw"},
+        {"id", "", "in"},        {"nb", "NO", "no"},     {"be", "BY", "by"},
+        {"sr", "RS", "sh"},      {"eu", "", "eu"},       {"xx", "", "en"},
         {"", "", "en"},
     };
     for (const Case& c : cases) {
