@@ -117,7 +117,7 @@ def fang_pair(x, y, s):
 
 def grille_mouth(level, x, y, s):
     """A speaker grille: its slots light up from the middle as the voice gets louder."""
-    w, h = 46 * s, 20 * s
+    w, h = 46 * s, (16 + 2.5 * level) * s
     body = rect(x - w / 2, y - h / 2, w, h, 6 * s)
     out = body(fill="#3a3f4f") + body(fill="none", stroke=OUTLINE, stroke_width=OUTLINE_W)
     slots = 5
