@@ -162,6 +162,7 @@ TEST_F(AudioPlayerSpectrum, RefusesBandCountsAndChannelsItCannotServe) {
 
 // The device's callback thread renders while the main thread reads state and spectra.
 TEST(AudioPlayerThreaded, DeviceOutputAdvancesAndIsAnalysed) {
+    PreferDummyAudioDriver();
     AudioPlayer player(AudioPlayer::Output::Auto);
     if (!player.usesDevice()) GTEST_SKIP() << "no playback device";
     const int rate = player.outputSampleRate();

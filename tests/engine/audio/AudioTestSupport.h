@@ -3,6 +3,7 @@
 #include <sndfile.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -96,6 +97,10 @@ public:
         engine::Time::Reset();
     }
 };
+
+// Threaded device tests run on SDL's dummy driver unless the environment chose a driver: it opens
+// playback and capture on any machine, sound card or not. Call before the first device opens.
+inline void PreferDummyAudioDriver() { setenv("SDL_AUDIODRIVER", "dummy", /*overwrite=*/0); }
 
 // Waits for a condition another thread makes true; the limit only keeps a broken build from
 // hanging, it is not a timing requirement.

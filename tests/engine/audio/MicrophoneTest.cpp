@@ -210,6 +210,7 @@ TEST(Microphone, RefusesBadFilesAndBadArguments) {
 }
 
 TEST(Microphone, RealDevicesAcceptAnyRate) {
+    PreferDummyAudioDriver();
     Microphone::ClearVirtualInput();
     for (const std::string& device : Microphone::devices()) {
         int minFreq = -1, maxFreq = -1;
@@ -246,6 +247,7 @@ TEST_F(MicrophoneThreaded, RealTimeVirtualInputDeliversTheFileAsTimePasses) {
 }
 
 TEST_F(MicrophoneThreaded, SdlCaptureDeviceFillsTheLoopingClip) {
+    PreferDummyAudioDriver();
     Microphone::ClearVirtualInput();
     if (Microphone::devices().empty()) GTEST_SKIP() << "no capture device";
     const auto clip = Microphone::Start("", true, 1, 16000);
