@@ -1,3 +1,0 @@
-namespace mixer {
-int MixerVersion() { return 1; }
-}  // namespace mixer

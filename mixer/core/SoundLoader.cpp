@@ -1,0 +1,94 @@
+#include "mixer/core/SoundLoader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include <sndfile.h>
+
+namespace mixer {
+
+namespace {
+
+struct Memory {
+    const unsigned char* data;
+    sf_count_t size;
+    sf_count_t pos;
+};
+
+sf_count_t MemLength(void* user) { return static_cast<Memory*>(user)->size; }
+sf_count_t MemSeek(sf_count_t offset, int whence, void* user) {
+    auto* m = static_cast<Memory*>(user);
+    sf_count_t base = whence == SEEK_CUR ? m->pos : whence == SEEK_END ? m->size : 0;
+    const sf_count_t p = base + offset;
+    if (p < 0 || p > m->size) return -1;
+    m->pos = p;
+    return p;
+}
+sf_count_t MemRead(void* ptr, sf_count_t count, void* user) {
+    auto* m = static_cast<Memory*>(user);
+    const sf_count_t n = std::clamp<sf_count_t>(m->size - m->pos, 0, count);
+    std::memcpy(ptr, m->data + m->pos, static_cast<size_t>(n));
+    m->pos += n;
+    return n;
+}
+sf_count_t MemWrite(const void*, sf_count_t, void*) { return 0; }
+sf_count_t MemTell(void* user) { return static_cast<Memory*>(user)->pos; }
+
+Result Decode(SNDFILE* file, const SF_INFO& info, detail::SoundData& out) {
+    if (info.channels < 1 || info.channels > 1024 || info.samplerate < 1 ||
+        info.samplerate > 768000) {
+        sf_close(file);
+        return Result::FileBad;
+    }
+    // Read in chunks until the data ends: the header's frame count is not trusted.
+    constexpr sf_count_t CHUNK = 4096;
+    std::vector<float> chunk(static_cast<size_t>(CHUNK) * info.channels);
+    std::vector<float> mono;
+    const float scale = 1.0f / static_cast<float>(info.channels);
+    for (;;) {
+        const sf_count_t got = sf_readf_float(file, chunk.data(), CHUNK);
+        if (got <= 0) break;
+        for (sf_count_t f = 0; f < got; ++f) {
+            float s = 0;
+            for (int c = 0; c < info.channels; ++c) s += chunk[f * info.channels + c];
+            mono.push_back(s * scale);
+        }
+        if (static_cast<int64_t>(mono.size()) > SoundLoader::MAX_FRAMES) {
+            sf_close(file);
+            return Result::FileBad;
+        }
+    }
+    sf_close(file);
+    if (mono.empty()) return Result::FileBad;
+    for (float& s : mono)
+        if (!std::isfinite(s)) s = 0.0f;  // float files may carry NaN or Inf
+    out.samples = std::move(mono);
+    out.sampleRate = info.samplerate;
+    return Result::Ok;
+}
+
+}  // namespace
+
+Result SoundLoader::LoadFile(const std::string& path, detail::SoundData& out) {
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return Result::FileNotFound;
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file) return Result::BadFormat;
+    return Decode(file, info, out);
+}
+
+Result SoundLoader::LoadMemory(const void* data, size_t size, detail::SoundData& out) {
+    if (!data || size == 0) return Result::BadFormat;
+    Memory mem{static_cast<const unsigned char*>(data), static_cast<sf_count_t>(size), 0};
+    SF_VIRTUAL_IO io{MemLength, MemSeek, MemRead, MemWrite, MemTell};
+    SF_INFO info{};
+    SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &mem);
+    if (!file) return Result::BadFormat;
+    return Decode(file, info, out);
+}
+
+}  // namespace mixer

@@ -1,0 +1,53 @@
+#pragma once
+// Pitch shifter: a phase vocoder that keeps the duration and moves every frequency by `pitch`.
+// Each analysis frame (Hann window, FFT size N, hop N / overlap) gets its partials' phases
+// advanced as if the hop were pitch times longer, with identity phase locking (the bins around
+// a spectral peak keep their phase relation to it, so the sound stays crisp); the frame is then
+// resampled by `pitch` around its centre and overlap-added with a running window-sum
+// normalisation, so the level stays flat for any pitch. Pitch 1 gives back the input exactly,
+// delayed by Latency(). Partials that would pass Nyquist are removed before the resampling.
+#include <complex>
+#include <memory>
+#include <vector>
+
+#include "mixer/dsp/DspUnit.h"
+#include "mixer/dsp/Fft.h"
+
+namespace mixer::dsp {
+
+class PitchShiftUnit final : public DspUnit {
+public:
+    static constexpr int MIN_FFT = 256;
+    static constexpr int MAX_FFT = 4096;
+    PitchShiftUnit(int sampleRate, int blockLength);
+
+    static int Latency(int fftSize, int overlap);  // frames from input to output
+
+private:
+    struct Channel {
+        std::vector<float> in;    // ring of the newest N samples
+        std::vector<float> acc;   // overlap-add ring, RING frames
+        std::vector<float> norm;  // window-sum ring, RING frames
+        std::vector<std::complex<float>> prevX, prevY;  // last analysis / synthesis spectra
+        bool hasPrev = false;
+    };
+    static constexpr int RING = 4 * MAX_FFT;
+
+    void Configure() override;
+    void Process(const float* in, float* out, int frames, int channels) override;
+    void Reset();
+    void Frame(Channel& ch);
+
+    std::unique_ptr<Fft> plans[5];  // 256 .. 4096
+    const Fft* fft = nullptr;
+    Channel chans[MAX_CHANNELS];
+    std::vector<float> window, frame, synth, mag2;
+    std::vector<std::complex<float>> X, Y;
+    std::vector<int> peaks, bounds;
+    int n = 0, hop = 0, overlapUsed = 0, latency = 0, maxChannels = 0;
+    float pitch = 1;
+    int inPos = 0, hopCount = 0;
+    long long time = 0;  // input frames seen (same for every channel)
+};
+
+}  // namespace mixer::dsp
