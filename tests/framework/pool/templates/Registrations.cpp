@@ -1,0 +1,5 @@
+#include "PoolTestSupport.h"
+
+namespace pooltest {
+ENGINE_REGISTER_COMPONENT(PoolProbe);
+}
