@@ -334,6 +334,8 @@ bool Tweener::Begin(Record& r) {
             if (!r.hasFrom) r.from = Pack(node->rotation());
             break;
         case Kind::LocalRotation:
+            if (!r.hasFrom) r.from = Pack(node->localRotation());
+            break;
         case Kind::RotateAround:
             if (!r.hasFrom) r.from = Pack(node->localRotation());
             r.to.v[0] = r.angle;

@@ -1,0 +1,39 @@
+#pragma once
+// Runs actions on the main thread that any thread may queue: RunOnMainThread appends under the
+// lock; once per frame (Update) the main thread takes the whole queue and runs it in order,
+// outside the lock, so an action may queue further actions; those wait for the next frame.
+// Actions from one producer run in the order it queued them.
+//
+// Producers must stop queueing before the dispatcher is destroyed (it is a component: keep it on
+// a node that lives for the whole run). An action that throws ends that frame's run: the error
+// goes to the caller of the frame, and the actions after it run in the next frame, before newer
+// ones.
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "framework/pool/ObjectPool.h"
+
+namespace Wendor {
+
+class MainThreadDispatcher : public engine::Component {
+public:
+    using Action = std::function<void()>;
+
+    // Any thread.
+    void RunOnMainThread(Action action);
+
+protected:
+    void Update() override;
+
+private:
+    std::mutex _lock;                          // guards _callbacks
+    std::vector<Action> _callbacks;
+    std::atomic<bool> _callbacksPending{false};  // read without the lock, written under it
+    ObjectPool<std::vector<Action>> _callbackListPool{
+        nullptr, [](std::vector<Action>& l) { l.clear(); }};
+};
+
+}  // namespace Wendor
