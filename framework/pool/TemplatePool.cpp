@@ -2,6 +2,8 @@
 
 #include "engine/assets/ComponentRegistry.h"
 #include "framework/logging/Logger.h"
+#include "framework/messages/MessageSystem.h"
+#include "framework/messages/Messenger.h"
 #include "framework/pool/IPoolItem.h"
 
 namespace Wendor {
@@ -134,14 +136,9 @@ bool TemplatePool::IsRetrieved(const engine::Node* n) const {
 void TemplatePool::Notify(engine::Node* obj, void (IPoolItem::*hook)(), const std::string& event,
                           const engine::TemplateHandle& templ) {
     // The instance's own node only; enabled components of an active node only.
-    if (obj->activeInHierarchy()) {
-        std::vector<engine::Component*> snapshot;
-        for (const auto& c : obj->components()) snapshot.push_back(c.get());
-        for (engine::Component* c : snapshot)
-            if (auto* item = dynamic_cast<IPoolItem*>(c); item && c->isActiveAndEnabled()) (item->*hook)();
-    }
-    (void)event;
-    (void)templ;
+    MessageSystem::SendMessage<IPoolItem>(obj, [hook](IPoolItem& item) { (item.*hook)(); }, false,
+                                          false, false);
+    Messenger<engine::Node*, engine::TemplateHandle>::Broadcast(event, obj, templ);
 }
 
 }  // namespace Wendor
