@@ -23,12 +23,12 @@ function(chirp_test_dir dir)
     endif()
     file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${dir})
     string(REPLACE "/" "_" name "test_${rel}")
-    add_executable(${name} ${sources})
+    # TestEnvironment.cpp sets the headless SDL drivers: ctest's ENVIRONMENT list does not survive
+    # test discovery in one piece.
+    add_executable(${name} ${sources} ${CMAKE_SOURCE_DIR}/tests/support/TestEnvironment.cpp)
     target_link_libraries(${name} PRIVATE chirp_test_support chirp_warnings)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT
-            "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;CHIRP_FIXTURES_DIR=${CHIRP_FIXTURES_DIR}"
-        LABELS "${rel}"
+        PROPERTIES LABELS "${rel}"
         DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -7,6 +7,7 @@
 
 #include "engine/assets/AssetError.h"
 #include "engine/assets/SceneLoader.h"
+#include "engine/audio/AudioPlayer.h"
 #include "engine/audio/Microphone.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
@@ -38,7 +39,10 @@ int main(int argc, char** argv) {
     }
 
     const bool headless = Display::ShouldRunHeadless(options->headless);
-    if (headless) setenv("SDL_AUDIODRIVER", "dummy", 0);  // no sound card: never touch ALSA
+    if (headless) {
+        setenv("SDL_AUDIODRIVER", "dummy", 0);  // no sound card: never touch ALSA
+        AudioPlayer::SetDefaultOutput(AudioPlayer::Output::FrameClock);
+    }
     if (!options->dataDir.empty()) Application::SetPersistentDataPath(options->dataDir);
     if (!options->language.empty())
         Wendor::StringResourceManager::SetLanguageOverride(options->language);
