@@ -39,7 +39,7 @@ check-sanitize: deps
 check-tsan: deps
 	cmake -S . -B build-tsan $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug \
 	    -DCHIRP_SANITIZE=thread -DCHIRP_BUILD_BENCH=OFF -DCHIRP_BUILD_ART=OFF
-	cmake --build build-tsan -j $(JOBS)
+	cmake --build build-tsan -j $(JOBS) --target $$(scripts/threaded-test-targets.sh | tr '\n' ' ')
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 	    ctest --test-dir build-tsan --output-on-failure -j $(JOBS) --timeout 900 -R Threaded
 
