@@ -1,5 +1,7 @@
 #include "engine/ui/ContentSizeFitter.h"
 
+#include <cmath>
+
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/LayoutUtility.h"
 #include "engine/ui/RectTransform.h"
@@ -13,6 +15,20 @@ void ContentSizeFitter::Fit(int axis) {
                                              : LayoutUtility::GetPreferredSize(node(), axis);
     RectTransform::Of(node())->SetSizeWithCurrentAnchors(
         axis == 0 ? RectTransform::Axis::Horizontal : RectTransform::Axis::Vertical, s);
+}
+
+bool ContentSizeFitter::NeedsFit() const {
+    const Vec2 size = RectTransform::Of(node())->size();
+    for (int axis = 0; axis < 2; ++axis) {
+        const FitMode mode = axis == 0 ? horizontalFit : verticalFit;
+        if (mode == FitMode::Unconstrained) continue;
+        // A group measures its content only when laid out; the group's own check covers it.
+        if (node()->GetComponent<LayoutGroup>()) continue;
+        const float want = mode == FitMode::MinSize ? LayoutUtility::GetMinSize(node(), axis)
+                                                    : LayoutUtility::GetPreferredSize(node(), axis);
+        if (std::abs(want - (axis == 0 ? size.x : size.y)) > 1e-3f) return true;
+    }
+    return false;
 }
 
 void ContentSizeFitter::OnEnable() {

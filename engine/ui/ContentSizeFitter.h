@@ -14,6 +14,8 @@ public:
 
     // Applies the fit along one axis (0 horizontal, 1 vertical); the rebuilder calls this.
     void Fit(int axis);
+    // True when the element's size differs from what the fit asks for.
+    bool NeedsFit() const;
 
 protected:
     void OnEnable() override;

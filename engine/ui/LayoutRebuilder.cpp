@@ -51,7 +51,8 @@ bool LayoutRebuilder::RebuildIfNeeded(Node* root) {
     std::vector<Entry> list;
     Collect(root, list);
     bool needed = false;
-    for (const Entry& e : list) needed = needed || (e.group && e.group->NeedsRebuild());
+    for (const Entry& e : list)
+        needed = needed || (e.group && e.group->NeedsRebuild()) || (e.fitter && e.fitter->NeedsFit());
     if (!needed) return false;
     Run(list);
     return true;

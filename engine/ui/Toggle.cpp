@@ -57,6 +57,11 @@ void ToggleGroup::SetAllTogglesOff() {
     allowSwitchOff = keep;
 }
 
+void ToggleGroup::OnDestroy() {
+    for (Toggle* t : std::vector<Toggle*>(toggles)) t->toggleGroup = nullptr;
+    toggles.clear();
+}
+
 void ToggleGroup::NotifyToggleOn(Toggle* on) {
     const bool keep = allowSwitchOff;
     allowSwitchOff = true;

@@ -25,6 +25,7 @@ protected:
     void OnDestroy() override { SetGroup(nullptr); }
 
 private:
+    friend class ToggleGroup;
     void Set(bool value, bool notify);
     void ShowGraphic();
     bool on = false;
@@ -38,6 +39,9 @@ public:
     bool AnyTogglesOn() const;
     Toggle* ActiveToggle() const;
     void SetAllTogglesOff();
+
+protected:
+    void OnDestroy() override;
 
 private:
     friend class Toggle;

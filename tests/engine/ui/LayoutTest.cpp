@@ -6,6 +6,7 @@
 #include "engine/ui/ContentSizeFitter.h"
 #include "engine/ui/GridLayoutGroup.h"
 #include "engine/ui/HorizontalLayoutGroup.h"
+#include "engine/ui/Label.h"
 #include "engine/ui/LayoutElement.h"
 #include "engine/ui/LayoutRebuilder.h"
 #include "engine/ui/VerticalLayoutGroup.h"
@@ -156,4 +157,19 @@ TEST_F(LayoutTest, SizeFitterGrowsAListWithItsRowsAndRebuildsWhenChildrenChange)
     world.Step();
     EXPECT_NEAR(container->size().y, 90, 1e-3f);
     EXPECT_NEAR(Box(children[1]).y, 0, 1e-3f);
+}
+
+TEST_F(LayoutTest, SizeFitterOnALabelFollowsItsText) {
+    auto* label = container->node()->AddComponent<Label>();
+    label->fontSize = 20;
+    label->wrap = false;
+    label->text = "short";
+    auto* fit = container->node()->AddComponent<ContentSizeFitter>();
+    fit->horizontalFit = ContentSizeFitter::FitMode::PreferredSize;
+    world.Step();
+    const float shortWidth = container->size().x;
+    EXPECT_NEAR(shortWidth, label->PreferredSize().x, 1e-3f);
+    label->text = "a much longer text";
+    world.Step();
+    EXPECT_GT(container->size().x, shortWidth * 2);
 }
