@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "engine/core/Log.h"
 #include "engine/render/Texture.h"
@@ -39,6 +40,33 @@ std::vector<Piece> Split(const std::vector<RichTextRun>& runs) {
         }
     }
     return out;
+}
+
+// Measuring goes to the font every time; labels measure the same words again and again
+// (layout runs measure, then place), so results are kept. Bounded: cleared when it grows large.
+std::string StyleKey(const TextStyle& s) {
+    return std::to_string(s.size) + (s.bold ? "b" : "-") + (s.italic ? "i" : "-") +
+           (s.underline ? "u" : "-") + (s.strikethrough ? "s" : "-") + s.font + '\x1f';
+}
+
+float MeasureWidth(const std::string& text, const TextStyle& style) {
+    static std::unordered_map<std::string, float> cache;
+    std::string key = StyleKey(style) + text;
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    if (cache.size() > 8192) cache.clear();
+    const float w = TextRenderer::Measure(text, style).x;
+    cache.emplace(std::move(key), w);
+    return w;
+}
+
+FontMetrics Metrics(const TextStyle& style) {
+    static std::unordered_map<std::string, FontMetrics> cache;
+    std::string key = StyleKey(style);
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    if (cache.size() > 256) cache.clear();
+    const FontMetrics m = TextRenderer::FontMetricsOf(style);
+    cache.emplace(std::move(key), m);
+    return m;
 }
 
 }  // namespace
@@ -79,7 +107,7 @@ Label::Layout Label::Build(float width, bool wrapLines) const {
             x = 0.0f;
             continue;
         }
-        const float w = TextRenderer::Measure(p.text, styles[p.run]).x;
+        const float w = MeasureWidth(p.text, styles[p.run]);
         if (wrapLines && !p.space && !lines.back().empty() && x + w > width + 0.01f) {
             // Spaces that ended the line do not count.
             while (!lines.back().empty() && lines.back().back().piece.space) lines.back().pop_back();
@@ -93,7 +121,7 @@ Label::Layout Label::Build(float width, bool wrapLines) const {
 
     Layout out;
     out.lineCount = static_cast<int>(lines.size());
-    const FontMetrics base = TextRenderer::FontMetricsOf(TextStyle{
+    const FontMetrics base = Metrics(TextStyle{
         std::max(1, static_cast<int>(std::lround(fontSize))), bold, italic, false, false, font});
     struct LineInfo {
         float width = 0, ascent = 0, skip = 0;
@@ -105,7 +133,7 @@ Label::Layout Label::Build(float width, bool wrapLines) const {
         li.ascent = static_cast<float>(base.ascent);
         li.skip = static_cast<float>(base.lineSkip);
         for (const Placed& p : line) {
-            const FontMetrics m = TextRenderer::FontMetricsOf(styles[p.piece.run]);
+            const FontMetrics m = Metrics(styles[p.piece.run]);
             li.ascent = std::max(li.ascent, static_cast<float>(m.ascent));
             li.skip = std::max(li.skip, static_cast<float>(m.lineSkip));
             li.width = p.x + p.w;
@@ -129,7 +157,7 @@ Label::Layout Label::Build(float width, bool wrapLines) const {
             while (j < lines[l].size() && lines[l][j].piece.run == lines[l][i].piece.run)
                 merged += lines[l][j++].piece.text;
             const size_t run = lines[l][i].piece.run;
-            const FontMetrics m = TextRenderer::FontMetricsOf(styles[run]);
+            const FontMetrics m = Metrics(styles[run]);
             Fragment f;
             f.text = merged;
             f.style = styles[run];
@@ -158,19 +186,26 @@ const Label::Layout& Label::layout() {
             cached = {};
         }
         cachedKey = std::move(k);
+        runsValid = false;
     }
     return cached;
 }
 
 Vec2 Label::PreferredSize() const {
+    Key k = CurrentKey();
+    k.rect.x = k.rect.y = k.rect.height = 0.0f;  // only the width changes the result
+    k.color = {};
+    if (preferredKey && *preferredKey == k) return preferred;
     try {
         const float w = Build(0.0f, false).size.x;
-        const float width = rectTransform()->rect().width;
+        const float width = k.rect.width;
         const float h = Build(wrap && width > 0.0f ? width : w, wrap && width > 0.0f).size.y;
-        return {std::ceil(w), std::ceil(h)};
+        preferred = {std::ceil(w), std::ceil(h)};
     } catch (const std::exception&) {
-        return {};
+        preferred = {};
     }
+    preferredKey = std::move(k);
+    return preferred;
 }
 
 std::optional<std::string> Label::LinkAt(Vec2 screenPoint) {
@@ -191,17 +226,27 @@ std::vector<std::string> Label::Links() {
 }
 
 void Label::PopulateMesh(UiMesh& mesh) {
-    frameTextures.clear();
-    for (const Fragment& f : layout().fragments) {
-        if (f.text.empty() || f.text.find_first_not_of(' ') == std::string::npos) continue;
-        TextRun run;
+    const Layout& lay = layout();
+    if (runsValid)
+        for (const TextRun& r : runs)
+            if (r.texture && !r.texture->isLoaded()) runsValid = false;  // the display closed
+    if (!runsValid) {
+        runs.clear();
         try {
-            run = TextRenderer::Render(f.text, f.style);
+            for (const Fragment& f : lay.fragments)
+                runs.push_back(f.text.find_first_not_of(' ') == std::string::npos
+                                   ? TextRun{}
+                                   : TextRenderer::Render(f.text, f.style));
         } catch (const std::exception&) {
+            runs.clear();
             return;  // no renderer (measuring only) or no font: nothing to draw
         }
+        runsValid = true;
+    }
+    for (size_t i = 0; i < lay.fragments.size() && i < runs.size(); ++i) {
+        const TextRun& run = runs[i];
         if (!run.texture) continue;
-        frameTextures.push_back(run.texture);
+        const Fragment& f = lay.fragments[i];
         // The texture may be a little wider than the measured advance (italics overhang).
         Rect r = f.rect;
         r.width = static_cast<float>(run.texture->width());

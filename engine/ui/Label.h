@@ -72,8 +72,13 @@ private:
     };
     Key CurrentKey() const;
     std::optional<Key> cachedKey;
+    mutable std::optional<Key> preferredKey;
+    mutable Vec2 preferred;
     Layout cached;
-    std::vector<std::shared_ptr<Texture>> frameTextures;  // alive until drawn
+    // Rendered runs of the cached layout, one per fragment (empty texture for blank ones); they
+    // also keep the textures alive until drawn.
+    std::vector<TextRun> runs;
+    bool runsValid = false;
 };
 
 }  // namespace engine
