@@ -219,7 +219,12 @@ void Display::RenderFrame(World& world) {
             Log::Error(std::string("Display -> screenshot: ") + e.what());
         }
     }
-    if (headless) return;  // nothing to show; the frame stays readable for screenshots
+    if (headless) {
+        // Nothing to show, but the queued commands must run: SDL batches them until a present
+        // or a flush, and an unflushed queue grows every frame.
+        SDL_RenderFlush(sdlRenderer);
+        return;
+    }
     SDL_SetRenderTarget(sdlRenderer, nullptr);
     SDL_RenderSetClipRect(sdlRenderer, nullptr);
     SDL_SetRenderDrawColor(sdlRenderer, 0, 0, 0, 255);

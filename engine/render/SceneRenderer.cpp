@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/Component.h"
 #include "engine/core/World.h"
@@ -52,6 +53,57 @@ SDL_Rect ClipToPixels(const ClipRect& c, const Mat4& toPixels, int w, int h) {
     const int ix1 = std::min(w, static_cast<int>(std::lround(x1)));
     const int iy1 = std::min(h, static_cast<int>(std::lround(y1)));
     return {ix0, iy0, std::max(0, ix1 - ix0), std::max(0, iy1 - iy0)};
+}
+
+
+// An axis-aligned, uniformly coloured textured quad can be drawn as a copy of a texture region:
+// the software renderer blits those many times faster than it rasterizes triangles.
+struct RectCopy {
+    SDL_FRect dst;
+    SDL_Rect src;
+    SDL_RendererFlip flip;
+};
+
+bool AsRectCopy(const SDL_Vertex* v, const int* idx, SDL_Texture* tex, RectCopy& out) {
+    static constexpr int QUAD[6] = {0, 1, 2, 0, 2, 3};
+    for (int i = 0; i < 6; ++i)
+        if (idx[i] != QUAD[i]) return false;
+    for (int i = 1; i < 4; ++i)
+        if (std::memcmp(&v[i].color, &v[0].color, sizeof(SDL_Color)) != 0) return false;
+    auto same = [](float a, float b) { return std::fabs(a - b) < 1e-3f; };
+    // Corners in order around the rectangle, either edge first.
+    const bool edgesXFirst = same(v[0].position.y, v[1].position.y) &&
+                             same(v[1].position.x, v[2].position.x) &&
+                             same(v[2].position.y, v[3].position.y) &&
+                             same(v[3].position.x, v[0].position.x);
+    if (!edgesXFirst) return false;
+    if (!same(v[0].tex_coord.y, v[1].tex_coord.y) || !same(v[1].tex_coord.x, v[2].tex_coord.x) ||
+        !same(v[2].tex_coord.y, v[3].tex_coord.y) || !same(v[3].tex_coord.x, v[0].tex_coord.x))
+        return false;
+    const float x0 = v[0].position.x, x1 = v[1].position.x;
+    const float y0 = v[0].position.y, y1 = v[3].position.y;
+    if (same(x0, x1) || same(y0, y1)) return false;
+    int tw = 0, th = 0;
+    SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+    const float u0 = v[0].tex_coord.x, u1 = v[1].tex_coord.x;
+    const float t0 = v[0].tex_coord.y, t1 = v[3].tex_coord.y;
+    // Texture x runs with screen x unless flipped; likewise y.
+    const bool flipH = (x1 > x0) != (u1 > u0);
+    const bool flipV = (y1 > y0) != (t1 > t0);
+    const float uMin = std::min(u0, u1), uMax = std::max(u0, u1);
+    const float vMin = std::min(t0, t1), vMax = std::max(t0, t1);
+    const float sx = uMin * static_cast<float>(tw), sy = vMin * static_cast<float>(th);
+    const float sw = (uMax - uMin) * static_cast<float>(tw), sh = (vMax - vMin) * static_cast<float>(th);
+    // Only whole texels: a fractional region would sample differently from the triangles.
+    if (!same(sx, std::round(sx)) || !same(sy, std::round(sy)) || !same(sw, std::round(sw)) ||
+        !same(sh, std::round(sh)) || sw < 1 || sh < 1)
+        return false;
+    out.src = {static_cast<int>(std::lround(sx)), static_cast<int>(std::lround(sy)),
+               static_cast<int>(std::lround(sw)), static_cast<int>(std::lround(sh))};
+    out.dst = {std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)};
+    out.flip = static_cast<SDL_RendererFlip>((flipH ? SDL_FLIP_HORIZONTAL : 0) |
+                                             (flipV ? SDL_FLIP_VERTICAL : 0));
+    return true;
 }
 
 }  // namespace
@@ -205,6 +257,26 @@ void SceneRenderer::DrawSorted(SDL_Renderer* renderer, const Mat4& toPixels, int
         if (x1 < lx || y1 < ly || x0 > hx || y0 > hy) {
             scratch.resize(base);
             continue;
+        }
+
+        if (tex && it.vertexCount == 4 && it.indexCount == 6) {
+            RectCopy rc;
+            if (AsRectCopy(&scratch[base], &idx[it.firstIndex], tex, rc)) {
+                const SDL_Color col = scratch[base].color;
+                scratch.resize(base);
+                flush();
+                if (clipped) SDL_RenderSetClipRect(renderer, &clip);
+                else SDL_RenderSetClipRect(renderer, nullptr);
+                SDL_SetTextureBlendMode(tex, ToSdl(it.desc.blend));
+                SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
+                SDL_SetTextureAlphaMod(tex, col.a);
+                SDL_RenderCopyExF(renderer, tex, &rc.src, &rc.dst, 0.0, nullptr, rc.flip);
+                SDL_SetTextureColorMod(tex, 255, 255, 255);
+                SDL_SetTextureAlphaMod(tex, 255);
+                ++stats.drawn;
+                ++stats.copies;
+                continue;
+            }
         }
 
         const bool sameBatch = tex == batchTex && it.desc.blend == batchBlend &&

@@ -22,6 +22,7 @@ public:
         int drawn = 0;       // item draws, summed over cameras and the overlay
         int cameras = 0;     // cameras that drew
         int batches = 0;     // SDL_RenderGeometry calls
+        int copies = 0;      // axis-aligned quads drawn as texture copies (much faster)
     };
 
     // Collects, then draws every camera and the overlay. `screen` is the frame texture the
