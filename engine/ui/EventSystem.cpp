@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/core/Time.h"
+#include "engine/platform/Display.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventInterfaces.h"
 
@@ -13,9 +14,19 @@ namespace engine {
 void EventSystem::OnEnable() {
     if (current != this) previous = current;
     current = this;
+    if (listenToDisplay && Display::Current()) {
+        listenedDisplay = Display::Current();
+        displayListener = listenedDisplay->OnSdlEvent.Add([this](const SDL_Event& e) {
+            HandleSdlEvent(e);
+        });
+    }
 }
 
 void EventSystem::OnDisable() {
+    if (displayListener && listenedDisplay && Display::Current() == listenedDisplay)
+        listenedDisplay->OnSdlEvent.Remove(displayListener);
+    displayListener = 0;
+    listenedDisplay = nullptr;
     if (current == this) current = previous && Object::Find(previous->id()) ? previous : nullptr;
 }
 

@@ -18,9 +18,12 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Event.h"
 #include "engine/ui/PointerEventData.h"
 
 namespace engine {
+
+class Display;
 
 enum class PointerAction { Down, Up, Move, Cancel };
 
@@ -28,6 +31,10 @@ class EventSystem final : public Component {
 public:
     static inline EventSystem* current = nullptr;  // the last enabled one
     float dragThreshold = 10.0f;                   // pixels
+    // Listen to the open Display's SDL events (mouse, fingers, wheel, text, keys) while enabled,
+    // so the UI works in a window with nothing else set up. Turn off when an input layer feeds
+    // ProcessPointer itself, or events would arrive twice. Read when the component is enabled.
+    bool listenToDisplay = true;
 
     void ProcessPointer(int pointerId, Vec2 screenPosition, PointerAction action);
     void ProcessScroll(int pointerId, Vec2 screenPosition, Vec2 scrollDelta);
@@ -55,6 +62,8 @@ private:
     std::map<int, std::vector<Ref<Node>>> hovered;  // per pointer: the nodes it is over, deepest first
     Ref<Node> selected;
     EventSystem* previous = nullptr;
+    EventHandle displayListener = 0;
+    Display* listenedDisplay = nullptr;
 };
 
 // Finds handlers: the first node from `start` upwards with a live handler of type I.

@@ -7,14 +7,21 @@
 
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasScaler.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine {
 
 Vec2 Image::PreferredSize() const {
     if (!sprite) return {};
-    // Sprite pixels at the reference density of the canvas scaler: one pixel, one unit.
-    return {sprite->rect().width, sprite->rect().height};
+    // A sprite authored at the canvas's reference pixels per unit shows one pixel per unit.
+    float reference = 100.0f;
+    if (Canvas* c = canvas())
+        if (auto* s = c->rootCanvas()->node()->GetComponent<CanvasScaler>())
+            reference = s->referencePixelsPerUnit;
+    const float scale = reference / sprite->pixelsPerUnit();
+    return {sprite->rect().width * scale, sprite->rect().height * scale};
 }
 
 Rect Image::DrawnRect() const {

@@ -100,3 +100,22 @@ TEST_F(HitTest, MasksHideChildrenOutsideThem) {
     EXPECT_NEAR(clip->x, 350, 1e-3f);
     EXPECT_NEAR(clip->width, 30, 1e-3f);
 }
+
+TEST_F(HitTest, NestedCanvasWithOverrideSortingRanksOnItsOwn) {
+    Canvas* a = MakeCanvas("A", "UI", 0);
+    Canvas* b = MakeCanvas("B", "UI", 1);
+    Image* inA = MakeImage("InA", a->node(), {0, 0}, {100, 100});
+    MakeImage("InB", b->node(), {0, 0}, {100, 100});
+    EXPECT_EQ(FirstAt({400, 300}), "InB");
+    // A sub-canvas inside A that draws on the popup layer comes in front of B.
+    auto* sub = inA->node()->AddComponent<Canvas>();
+    sub->overrideSorting = true;
+    sub->sortingLayerName = "Popups";
+    EXPECT_EQ(FirstAt({400, 300}), "InA");
+    auto hit = UiHitTester::RaycastFirst({400, 300});
+    EXPECT_EQ(hit->canvas, sub);
+    EXPECT_TRUE(a->isRootCanvas());
+    EXPECT_FALSE(sub->isRootCanvas());
+    sub->overrideSorting = false;  // back to A's layer and order
+    EXPECT_EQ(FirstAt({400, 300}), "InB");
+}

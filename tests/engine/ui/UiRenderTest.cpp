@@ -13,7 +13,9 @@
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/Outline.h"
@@ -85,7 +87,17 @@ TEST_F(UiScreenshot, ImagesDrawTheirColourOverTheWorld) {
     Image* blue = AddImage("Blue", Color::White(), 300, 100, 40, 40);
     blue->sprite = Sprite::Create(Texture::FromSurface(s, "blue"));
     SDL_FreeSurface(s);
+    // A 40 x 20 picture kept in proportion inside a 100 x 100 rect: 100 x 50, centred.
+    SDL_Surface* wide = SDL_CreateRGBSurfaceWithFormat(0, 40, 20, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_FillRect(wide, nullptr, SDL_MapRGBA(wide->format, 0, 0, 255, 255));
+    Image* kept = AddImage("Kept", Color::White(), 300, 300, 100, 100);
+    kept->sprite = Sprite::Create(Texture::FromSurface(wide, "wide"));
+    kept->preserveAspect = true;
+    SDL_FreeSurface(wide);
     FrameImage f = Frame();
+    EXPECT_EQ(f.At(300, 300), BLUE);
+    EXPECT_EQ(f.At(252, 322), BLUE);
+    EXPECT_EQ(f.At(300, 330), GREY) << "outside the kept proportion";
     EXPECT_EQ(f.At(100, 100), RED);
     EXPECT_EQ(f.At(61, 71), RED);
     EXPECT_EQ(f.At(150, 100), GREY);
@@ -163,4 +175,28 @@ TEST_F(UiScreenshot, LabelTextIsDrawnInsideTheLabel) {
         }
     EXPECT_GT(red, 300);
     EXPECT_GT(blue, 50);
+}
+
+TEST_F(UiScreenshot, SdlMouseEventsFromTheDisplayClickButtons) {
+    Node::Create("EventSystem")->AddComponent<EventSystem>();
+    Image* img = AddImage("Button", Color::White(), 270, 100, 120, 50);
+    int clicks = 0;
+    img->node()->AddComponent<Button>()->onClick.Add([&] { ++clicks; });
+    auto push = [](Uint32 type, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+        e.button.windowID = SDL_GetWindowID(Display::Current()->window());
+        SDL_PushEvent(&e);
+    };
+    push(SDL_MOUSEBUTTONDOWN, 270, 100);  // window pixels, y down: on the button
+    push(SDL_MOUSEBUTTONUP, 272, 102);
+    world->Step();
+    EXPECT_EQ(clicks, 1);
+    push(SDL_MOUSEBUTTONDOWN, 270, 100);
+    push(SDL_MOUSEBUTTONUP, 270, 600);    // released far below it
+    world->Step();
+    EXPECT_EQ(clicks, 1);
 }
