@@ -39,8 +39,8 @@ struct UiScreen {
     int elements = 0;
 
     UiScreen() {
-        display = std::make_unique<Display>(
-            DisplayOptions{DisplayOptions::Mode::Headless, 540, 960});
+        display =
+            std::make_unique<Display>(DisplayOptions{DisplayOptions::Mode::Headless, 540, 960});
         world = std::make_unique<World>();
         display->Attach(*world);
         Node* cam = Node::Create("Main Camera");

@@ -8,8 +8,8 @@ namespace engine {
 class CanvasGroup final : public Component {
 public:
     float alpha = 1.0f;
-    bool interactable = true;     // controls below react to input
-    bool blocksRaycasts = true;   // graphics below can be hit at all
+    bool interactable = true;    // controls below react to input
+    bool blocksRaycasts = true;  // graphics below can be hit at all
     bool ignoreParentGroups = false;
 
     // The combined values of every enabled group on the node and above it.

@@ -16,9 +16,8 @@ void EventSystem::OnEnable() {
     current = this;
     if (listenToDisplay && Display::Current()) {
         listenedDisplay = Display::Current();
-        displayListener = listenedDisplay->OnSdlEvent.Add([this](const SDL_Event& e) {
-            HandleSdlEvent(e);
-        });
+        displayListener =
+            listenedDisplay->OnSdlEvent.Add([this](const SDL_Event& e) { HandleSdlEvent(e); });
     }
 }
 
@@ -94,14 +93,13 @@ void EventSystem::ProcessPointer(int id, Vec2 pos, PointerAction action) {
 
             Node* press = FindEventHandler<IPointerDownHandler>(over);
             if (!press) press = FindEventHandler<IPointerClickHandler>(over);
-            static double lastPressTime = -1.0;
-            static ObjectId lastPressId = 0;
+            // Presses on the same element within DOUBLE_CLICK_SECS count up (double taps).
             const double t = Time::unscaledTime();
-            p.clickCount = (press && press->id() == lastPressId && t - lastPressTime < 0.3)
-                               ? p.clickCount + 1
-                               : 1;
-            lastPressTime = t;
-            lastPressId = press ? press->id() : 0;
+            const bool again =
+                press && p.lastPressId == press->id() && t - p.lastPressTime < DOUBLE_CLICK_SECS;
+            p.clickCount = again ? p.clickCount + 1 : 1;
+            p.lastPressTime = t;
+            p.lastPressId = press ? press->id() : 0;
             p.pointerPress = press;
             p.pointerDrag = FindEventHandler<IDragHandler>(over);
             ExecuteEvent<IPointerDownHandler>(press, [&](auto& h) { h.OnPointerDown(p); });

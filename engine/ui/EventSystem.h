@@ -30,7 +30,8 @@ enum class PointerAction { Down, Up, Move, Cancel };
 class EventSystem final : public Component {
 public:
     static inline EventSystem* current = nullptr;  // the last enabled one
-    float dragThreshold = 10.0f;                   // pixels
+    static constexpr double DOUBLE_CLICK_SECS = 0.3;
+    float dragThreshold = 10.0f;  // pixels
     // Listen to the open Display's SDL events (mouse, fingers, wheel, text, keys) while enabled,
     // so the UI works in a window with nothing else set up. Turn off when an input layer feeds
     // ProcessPointer itself, or events would arrive twice. Read when the component is enabled.
@@ -59,7 +60,8 @@ private:
     Vec2 WindowToScreen(uint32_t windowId, float x, float y) const;
 
     std::map<int, PointerEventData> pointers;
-    std::map<int, std::vector<Ref<Node>>> hovered;  // per pointer: the nodes it is over, deepest first
+    std::map<int, std::vector<Ref<Node>>>
+        hovered;  // per pointer: the nodes it is over, deepest first
     Ref<Node> selected;
     EventSystem* previous = nullptr;
     EventHandle displayListener = 0;

@@ -22,17 +22,22 @@ void GridLayoutGroup::CalculateLayout(int axis) {
     const int count = std::max(1, constraintCount);
     if (axis == 0) {
         int minCols = 1, prefCols = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(n))));
-        if (constraint == Constraint::FixedColumnCount) minCols = prefCols = count;
-        else if (constraint == Constraint::FixedRowCount) minCols = prefCols = CeilDiv(n, count);
+        if (constraint == Constraint::FixedColumnCount)
+            minCols = prefCols = count;
+        else if (constraint == Constraint::FixedRowCount)
+            minCols = prefCols = CeilDiv(n, count);
         auto width = [&](int cols) {
             return padding.horizontal() + (cellSize.x + spacing.x) * cols - spacing.x;
         };
         SetTotals(0, width(minCols), width(std::max(minCols, prefCols)), 0.0f);
     } else {
         int rows;
-        if (constraint == Constraint::FixedColumnCount) rows = CeilDiv(n, count);
-        else if (constraint == Constraint::FixedRowCount) rows = count;
-        else rows = CeilDiv(n, ColumnsThatFit());
+        if (constraint == Constraint::FixedColumnCount)
+            rows = CeilDiv(n, count);
+        else if (constraint == Constraint::FixedRowCount)
+            rows = count;
+        else
+            rows = CeilDiv(n, ColumnsThatFit());
         const float h = padding.vertical() + (cellSize.y + spacing.y) * rows - spacing.y;
         SetTotals(1, h, h, 0.0f);
     }
@@ -54,9 +59,9 @@ void GridLayoutGroup::SetLayout(int axis) {
         cellsX = CeilDiv(n, cellsY);
     } else {
         cellsX = ColumnsThatFit();
-        cellsY = std::max(1, static_cast<int>(std::floor(
-                                 (size.y - padding.vertical() + spacing.y + 0.001f) /
-                                 (cellSize.y + spacing.y))));
+        cellsY = std::max(
+            1, static_cast<int>(std::floor((size.y - padding.vertical() + spacing.y + 0.001f) /
+                                           (cellSize.y + spacing.y))));
     }
     const int cornerX = static_cast<int>(startCorner) % 2;
     const int cornerY = static_cast<int>(startCorner) / 2;

@@ -14,7 +14,7 @@ public:
     Vec2 cellSize{100.0f, 100.0f};
     Vec2 spacing{};
     Corner startCorner = Corner::UpperLeft;
-    Axis startAxis = Axis::Horizontal;      // fill rows first
+    Axis startAxis = Axis::Horizontal;  // fill rows first
     Constraint constraint = Constraint::Flexible;
     int constraintCount = 2;
 

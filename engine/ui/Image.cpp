@@ -53,8 +53,10 @@ void Image::PopulateMesh(UiMesh& mesh) {
         return;
     }
     if (amount <= 0.0f) return;
-    if (fillMethod == FillMethod::Radial360) FillRadial(mesh, tex, r, uv, amount);
-    else FillLinear(mesh, tex, r, uv, amount);
+    if (fillMethod == FillMethod::Radial360)
+        FillRadial(mesh, tex, r, uv, amount);
+    else
+        FillLinear(mesh, tex, r, uv, amount);
 }
 
 void Image::FillLinear(UiMesh& mesh, const Texture* tex, Rect r, Rect uv, float amount) const {
@@ -69,8 +71,10 @@ void Image::FillLinear(UiMesh& mesh, const Texture* tex, Rect r, Rect uv, float 
         uv.width = uw;
     } else {
         const float h = r.height * amount, uh = uv.height * amount;
-        if (fillOrigin == Top) r.y = r.yMax() - h;
-        else uv.y = uv.yMax() - uh;
+        if (fillOrigin == Top)
+            r.y = r.yMax() - h;
+        else
+            uv.y = uv.yMax() - uh;
         r.height = h;
         uv.height = uh;
     }

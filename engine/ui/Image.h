@@ -19,13 +19,13 @@ public:
     enum OriginVertical { Bottom = 0, Top = 1 };
     enum Origin360 { RadialBottom = 0, RadialRight = 1, RadialTop = 2, RadialLeft = 3 };
 
-    std::shared_ptr<Sprite> sprite;         // null: the colour alone
+    std::shared_ptr<Sprite> sprite;  // null: the colour alone
     Type type = Type::Simple;
     FillMethod fillMethod = FillMethod::Horizontal;
     int fillOrigin = 0;
-    float fillAmount = 1.0f;                // 0..1
-    bool fillClockwise = true;              // Radial360
-    bool preserveAspect = false;            // keep the picture's proportions inside the rect
+    float fillAmount = 1.0f;      // 0..1
+    bool fillClockwise = true;    // Radial360
+    bool preserveAspect = false;  // keep the picture's proportions inside the rect
 
     Vec2 PreferredSize() const override;
     // The part of the local rect the picture covers (preserveAspect shrinks it).

@@ -52,8 +52,10 @@ bool InputField::IsCaretVisible() const {
 }
 
 void InputField::ActivateInputField() {
-    if (EventSystem::current) EventSystem::current->SetSelected(node());
-    else OnSelect();
+    if (EventSystem::current)
+        EventSystem::current->SetSelected(node());
+    else
+        OnSelect();
 }
 
 void InputField::DeactivateInputField() { EndEdit(false); }
@@ -120,14 +122,27 @@ void InputField::OnKeyDown(SDL_Keycode key, uint16_t) {
                 Changed();
             }
             break;
-        case SDLK_LEFT: MoveCaretTo(utf8::Previous(value, caretByte)); break;
-        case SDLK_RIGHT: MoveCaretTo(utf8::Next(value, caretByte)); break;
-        case SDLK_HOME: MoveCaretTo(0); break;
-        case SDLK_END: MoveCaretTo(value.size()); break;
+        case SDLK_LEFT:
+            MoveCaretTo(utf8::Previous(value, caretByte));
+            break;
+        case SDLK_RIGHT:
+            MoveCaretTo(utf8::Next(value, caretByte));
+            break;
+        case SDLK_HOME:
+            MoveCaretTo(0);
+            break;
+        case SDLK_END:
+            MoveCaretTo(value.size());
+            break;
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: EndEdit(true); break;
-        case SDLK_ESCAPE: EndEdit(false); break;
-        default: break;
+        case SDLK_KP_ENTER:
+            EndEdit(true);
+            break;
+        case SDLK_ESCAPE:
+            EndEdit(false);
+            break;
+        default:
+            break;
     }
 }
 
@@ -156,7 +171,8 @@ void InputField::LateUpdate() {
     } catch (const std::exception&) {
     }
     const Rect tr = textComponent->rectTransform()->rect();
-    const Vec3 world = textComponent->node()->TransformPoint({tr.x + x, tr.y + tr.height * 0.5f, 0});
+    const Vec3 world =
+        textComponent->node()->TransformPoint({tr.x + x, tr.y + tr.height * 0.5f, 0});
     Node* cn = caret->node();
     const Vec3 local = cn->parent() ? cn->parent()->InverseTransformPoint(world) : world;
     cn->SetLocalPosition({local.x, local.y, cn->localPosition().z});

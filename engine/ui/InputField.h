@@ -35,8 +35,8 @@ public:
     bool isFocused() const { return focused; }
     bool IsCaretVisible() const;
 
-    void ActivateInputField();   // takes the focus
-    void DeactivateInputField(); // ends editing
+    void ActivateInputField();    // takes the focus
+    void DeactivateInputField();  // ends editing
 
     void OnSelect() override;
     void OnDeselect() override;

@@ -72,14 +72,17 @@ FontMetrics Metrics(const TextStyle& style) {
 }  // namespace
 
 Label::Key Label::CurrentKey() const {
-    return {text,     font,        richText, bold,      italic,
-            wrap,     fontSize,    lineSpacing, alignment, rectTransform()->rect(), color};
+    return {text, font,     richText,    bold,      italic,
+            wrap, fontSize, lineSpacing, alignment, rectTransform()->rect(),
+            color};
 }
 
 Label::Layout Label::Build(float width, bool wrapLines) const {
     std::vector<RichTextRun> runs;
-    if (richText) runs = RichText::Parse(text);
-    else if (!text.empty()) runs.push_back({text, {}});
+    if (richText)
+        runs = RichText::Parse(text);
+    else if (!text.empty())
+        runs.push_back({text, {}});
 
     std::vector<TextStyle> styles;
     std::vector<Color> colors;
@@ -110,7 +113,8 @@ Label::Layout Label::Build(float width, bool wrapLines) const {
         const float w = MeasureWidth(p.text, styles[p.run]);
         if (wrapLines && !p.space && !lines.back().empty() && x + w > width + 0.01f) {
             // Spaces that ended the line do not count.
-            while (!lines.back().empty() && lines.back().back().piece.space) lines.back().pop_back();
+            while (!lines.back().empty() && lines.back().back().piece.space)
+                lines.back().pop_back();
             lines.emplace_back();
             x = 0.0f;
         }
@@ -121,8 +125,8 @@ Label::Layout Label::Build(float width, bool wrapLines) const {
 
     Layout out;
     out.lineCount = static_cast<int>(lines.size());
-    const FontMetrics base = Metrics(TextStyle{
-        std::max(1, static_cast<int>(std::lround(fontSize))), bold, italic, false, false, font});
+    const FontMetrics base = Metrics(TextStyle{std::max(1, static_cast<int>(std::lround(fontSize))),
+                                               bold, italic, false, false, font});
     struct LineInfo {
         float width = 0, ascent = 0, skip = 0;
     };

@@ -25,24 +25,24 @@ public:
     float fontSize = 24.0f;
     bool bold = false;
     bool italic = false;
-    std::string font;              // empty: the default font
+    std::string font;  // empty: the default font
     TextAnchor alignment = TextAnchor::UpperLeft;
-    bool wrap = true;              // false: lines run past the rect
-    float lineSpacing = 1.0f;      // multiple of the font's line skip
+    bool wrap = true;          // false: lines run past the rect
+    float lineSpacing = 1.0f;  // multiple of the font's line skip
 
     // One piece of laid-out text: a single style on a single line.
     struct Fragment {
         std::string text;
         TextStyle style;
-        Color color;               // before the label's tint and groups
+        Color color;  // before the label's tint and groups
         std::string link;
-        Rect rect;                 // local space, y up
+        Rect rect;  // local space, y up
         int line = 0;
     };
     struct Layout {
         std::vector<Fragment> fragments;
         int lineCount = 0;
-        Vec2 size;                 // of the text block
+        Vec2 size;  // of the text block
     };
 
     void SetText(std::string value) { text = std::move(value); }

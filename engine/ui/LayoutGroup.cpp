@@ -148,8 +148,10 @@ void HorizontalOrVerticalLayoutGroup::SetLayout(int axis) {
     const float tFlex = GetTotalFlexibleSize(axis);
     const float surplus = size - tPref;
     if (surplus > 0.0f) {
-        if (tFlex == 0.0f) pos = GetStartOffset(axis, tPref - pad);
-        else flexMultiplier = surplus / tFlex;
+        if (tFlex == 0.0f)
+            pos = GetStartOffset(axis, tPref - pad);
+        else
+            flexMultiplier = surplus / tFlex;
     }
     float lerp = 0.0f;
     if (tMin != tPref) lerp = std::clamp((size - tMin) / (tPref - tMin), 0.0f, 1.0f);

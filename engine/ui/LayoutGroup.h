@@ -57,7 +57,7 @@ private:
 class HorizontalOrVerticalLayoutGroup : public LayoutGroup {
 public:
     float spacing = 0.0f;
-    bool childControlWidth = true;   // set the children's widths (else keep them)
+    bool childControlWidth = true;  // set the children's widths (else keep them)
     bool childControlHeight = true;
     bool childForceExpandWidth = true;  // share spare space as if every child were flexible
     bool childForceExpandHeight = true;

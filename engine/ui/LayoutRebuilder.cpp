@@ -52,7 +52,8 @@ bool LayoutRebuilder::RebuildIfNeeded(Node* root) {
     Collect(root, list);
     bool needed = false;
     for (const Entry& e : list)
-        needed = needed || (e.group && e.group->NeedsRebuild()) || (e.fitter && e.fitter->NeedsFit());
+        needed =
+            needed || (e.group && e.group->NeedsRebuild()) || (e.fitter && e.fitter->NeedsFit());
     if (!needed) return false;
     Run(list);
     return true;

@@ -36,7 +36,9 @@ Vec2 RectTransform::AnchorReference() const {
     return {lo.x + (hi.x - lo.x) * piv.x, lo.y + (hi.y - lo.y) * piv.y};
 }
 
-Vec2 RectTransform::anchoredPosition() const { return node()->localPosition().xy() - AnchorReference(); }
+Vec2 RectTransform::anchoredPosition() const {
+    return node()->localPosition().xy() - AnchorReference();
+}
 
 void RectTransform::SetAnchoredPosition(Vec2 p) {
     const Vec2 local = AnchorReference() + p;
@@ -66,7 +68,11 @@ void RectTransform::SetAnchorMax(Vec2 v) {
     if (v != aMax) Reshape([&] { aMax = v; });
 }
 void RectTransform::SetAnchors(Vec2 min, Vec2 max) {
-    if (min != aMin || max != aMax) Reshape([&] { aMin = min; aMax = max; });
+    if (min != aMin || max != aMax)
+        Reshape([&] {
+            aMin = min;
+            aMax = max;
+        });
 }
 void RectTransform::SetPivot(Vec2 v) {
     if (v != piv) Reshape([&] { piv = v; });
@@ -75,9 +81,7 @@ void RectTransform::SetSizeDelta(Vec2 v) {
     if (v != delta) Reshape([&] { delta = v; });
 }
 
-Vec2 RectTransform::offsetMin() const {
-    return anchoredPosition() - Vec2::Scale(delta, piv);
-}
+Vec2 RectTransform::offsetMin() const { return anchoredPosition() - Vec2::Scale(delta, piv); }
 Vec2 RectTransform::offsetMax() const {
     return anchoredPosition() + Vec2::Scale(delta, Vec2{1.0f - piv.x, 1.0f - piv.y});
 }
@@ -99,8 +103,10 @@ void RectTransform::SetOffsetMax(Vec2 v) {
 void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float s) {
     const Rect pr = parentRect();
     Vec2 d = delta;
-    if (axis == Axis::Horizontal) d.x = s - pr.width * (aMax.x - aMin.x);
-    else d.y = s - pr.height * (aMax.y - aMin.y);
+    if (axis == Axis::Horizontal)
+        d.x = s - pr.width * (aMax.x - aMin.x);
+    else
+        d.y = s - pr.height * (aMax.y - aMin.y);
     SetSizeDelta(d);
 }
 
@@ -109,8 +115,10 @@ void RectTransform::SetInsetAndSizeFromParentEdge(Edge edge, float inset, float 
     const bool far = edge == Edge::Right || edge == Edge::Top;
     const float a = far ? 1.0f : 0.0f;
     Vec2 mn = aMin, mx = aMax;
-    if (horizontal) mn.x = mx.x = a;
-    else mn.y = mx.y = a;
+    if (horizontal)
+        mn.x = mx.x = a;
+    else
+        mn.y = mx.y = a;
     SetAnchors(mn, mx);
     Vec2 d = delta;
     (horizontal ? d.x : d.y) = s;

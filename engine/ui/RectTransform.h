@@ -7,9 +7,10 @@
 // no RectTransform above it (a canvas root) measures its size from sizeDelta alone.
 //
 //   anchorMin/anchorMax  fractions of the parent rect where the element's corners are anchored;
-//                        equal anchors give a fixed-size element, apart ones stretch with the parent
-//   sizeDelta            size minus the anchors' span: width = parentWidth * (max.x - min.x) + sizeDelta.x
-//   pivot                fraction of the own rect that the node's position marks
+//                        equal anchors give a fixed-size element, apart ones stretch with the
+//                        parent
+//   sizeDelta            size minus the anchors' span: width = parentWidth * (max.x - min.x) +
+//   sizeDelta.x pivot                fraction of the own rect that the node's position marks
 //   anchoredPosition     the pivot's offset from the anchor reference point (the point inside the
 //                        anchors at the pivot's fractions)
 //

@@ -12,8 +12,8 @@ enum class Kind { Text, Open, Close };
 
 struct Token {
     Kind kind = Kind::Text;
-    std::string name;   // b, i, u, color, size, link
-    std::string raw;    // the source text
+    std::string name;  // b, i, u, color, size, link
+    std::string raw;   // the source text
     std::optional<Color> color;
     float size = 0.0f;
     std::string link;
@@ -98,8 +98,10 @@ std::vector<Token> Tokenize(std::string_view s) {
         }
         Token t;
         t.raw = std::string(s.substr(lt, gt - lt + 1));
-        if (ReadTag(s.substr(lt + 1, gt - lt - 1), t)) out.push_back(std::move(t));
-        else text(t.raw);
+        if (ReadTag(s.substr(lt + 1, gt - lt - 1), t))
+            out.push_back(std::move(t));
+        else
+            text(t.raw);
         i = gt + 1;
     }
     return out;
@@ -128,17 +130,28 @@ std::optional<Color> RichText::ParseColor(std::string_view v) {
         Color c;
     };
     static const Named NAMES[] = {
-        {"red", Color::FromBytes(255, 0, 0)},       {"green", Color::FromBytes(0, 128, 0)},
-        {"blue", Color::FromBytes(0, 0, 255)},      {"white", Color::White()},
-        {"black", Color::Black()},                  {"yellow", Color::FromBytes(255, 255, 0)},
-        {"cyan", Color::FromBytes(0, 255, 255)},    {"magenta", Color::FromBytes(255, 0, 255)},
-        {"grey", Color::FromBytes(128, 128, 128)},  {"gray", Color::FromBytes(128, 128, 128)},
-        {"orange", Color::FromBytes(255, 165, 0)},  {"purple", Color::FromBytes(128, 0, 128)},
-        {"brown", Color::FromBytes(165, 42, 42)},   {"lightblue", Color::FromBytes(173, 216, 230)},
-        {"darkblue", Color::FromBytes(0, 0, 160)},  {"lime", Color::FromBytes(0, 255, 0)},
-        {"maroon", Color::FromBytes(128, 0, 0)},    {"navy", Color::FromBytes(0, 0, 128)},
-        {"olive", Color::FromBytes(128, 128, 0)},   {"silver", Color::FromBytes(192, 192, 192)},
-        {"teal", Color::FromBytes(0, 128, 128)},    {"clear", Color::Clear()},
+        {"red", Color::FromBytes(255, 0, 0)},
+        {"green", Color::FromBytes(0, 128, 0)},
+        {"blue", Color::FromBytes(0, 0, 255)},
+        {"white", Color::White()},
+        {"black", Color::Black()},
+        {"yellow", Color::FromBytes(255, 255, 0)},
+        {"cyan", Color::FromBytes(0, 255, 255)},
+        {"magenta", Color::FromBytes(255, 0, 255)},
+        {"grey", Color::FromBytes(128, 128, 128)},
+        {"gray", Color::FromBytes(128, 128, 128)},
+        {"orange", Color::FromBytes(255, 165, 0)},
+        {"purple", Color::FromBytes(128, 0, 128)},
+        {"brown", Color::FromBytes(165, 42, 42)},
+        {"lightblue", Color::FromBytes(173, 216, 230)},
+        {"darkblue", Color::FromBytes(0, 0, 160)},
+        {"lime", Color::FromBytes(0, 255, 0)},
+        {"maroon", Color::FromBytes(128, 0, 0)},
+        {"navy", Color::FromBytes(0, 0, 128)},
+        {"olive", Color::FromBytes(128, 128, 0)},
+        {"silver", Color::FromBytes(192, 192, 192)},
+        {"teal", Color::FromBytes(0, 128, 128)},
+        {"clear", Color::Clear()},
     };
     const std::string name = Lower(v);
     for (const Named& n : NAMES)
@@ -170,8 +183,10 @@ std::vector<RichTextRun> RichText::Parse(std::string_view markup) {
     std::vector<std::string> stackNames;
     auto emit = [&](const std::string& text) {
         if (text.empty()) return;
-        if (!runs.empty() && runs.back().style == stack.back()) runs.back().text += text;
-        else runs.push_back({text, stack.back()});
+        if (!runs.empty() && runs.back().style == stack.back())
+            runs.back().text += text;
+        else
+            runs.push_back({text, stack.back()});
     };
     for (const Token& t : tokens) {
         if (t.kind == Kind::Text || !t.paired) {
@@ -180,12 +195,18 @@ std::vector<RichTextRun> RichText::Parse(std::string_view markup) {
         }
         if (t.kind == Kind::Open) {
             RichTextStyle s = stack.back();
-            if (t.name == "b") s.bold = true;
-            else if (t.name == "i") s.italic = true;
-            else if (t.name == "u") s.underline = true;
-            else if (t.name == "color") s.color = t.color;
-            else if (t.name == "size") s.size = t.size;
-            else if (t.name == "link") s.link = t.link;
+            if (t.name == "b")
+                s.bold = true;
+            else if (t.name == "i")
+                s.italic = true;
+            else if (t.name == "u")
+                s.underline = true;
+            else if (t.name == "color")
+                s.color = t.color;
+            else if (t.name == "size")
+                s.size = t.size;
+            else if (t.name == "link")
+                s.link = t.link;
             stack.push_back(s);
             stackNames.push_back(t.name);
         } else {

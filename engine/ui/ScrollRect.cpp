@@ -36,13 +36,19 @@ Vec2 ScrollRect::ClampOffset(Vec2 delta) const {
     c.max += delta;
     Vec2 fix{};
     // x: content narrower than the view keeps its left edge at the view's left edge.
-    if (c.max.x - c.min.x <= v.max.x - v.min.x) fix.x = v.min.x - c.min.x;
-    else if (c.min.x > v.min.x) fix.x = v.min.x - c.min.x;
-    else if (c.max.x < v.max.x) fix.x = v.max.x - c.max.x;
+    if (c.max.x - c.min.x <= v.max.x - v.min.x)
+        fix.x = v.min.x - c.min.x;
+    else if (c.min.x > v.min.x)
+        fix.x = v.min.x - c.min.x;
+    else if (c.max.x < v.max.x)
+        fix.x = v.max.x - c.max.x;
     // y: shorter content keeps its top edge at the view's top edge.
-    if (c.max.y - c.min.y <= v.max.y - v.min.y) fix.y = v.max.y - c.max.y;
-    else if (c.max.y < v.max.y) fix.y = v.max.y - c.max.y;
-    else if (c.min.y > v.min.y) fix.y = v.min.y - c.min.y;
+    if (c.max.y - c.min.y <= v.max.y - v.min.y)
+        fix.y = v.max.y - c.max.y;
+    else if (c.max.y < v.max.y)
+        fix.y = v.max.y - c.max.y;
+    else if (c.min.y > v.min.y)
+        fix.y = v.min.y - c.min.y;
     return fix;
 }
 

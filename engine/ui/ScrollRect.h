@@ -29,9 +29,9 @@ public:
     bool vertical = true;
     MovementType movementType = MovementType::Clamped;
     bool inertia = true;
-    float decelerationRate = 0.135f;    // share of the speed left after one second
-    float scrollSensitivity = 30.0f;    // canvas units per wheel step
-    Event<Vec2> onValueChanged;         // the normalized position
+    float decelerationRate = 0.135f;  // share of the speed left after one second
+    float scrollSensitivity = 30.0f;  // canvas units per wheel step
+    Event<Vec2> onValueChanged;       // the normalized position
 
     // 0..1 on each axis: x 0 = left edge shown, y 1 = top edge shown.
     Vec2 normalizedPosition() const;

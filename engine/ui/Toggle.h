@@ -14,7 +14,7 @@ public:
     Event<bool> onValueChanged;
 
     bool isOn() const { return on; }
-    void SetIsOn(bool value);                // raises onValueChanged when it changes
+    void SetIsOn(bool value);  // raises onValueChanged when it changes
     void SetIsOnWithoutNotify(bool value);
     ToggleGroup* group() const { return toggleGroup; }
     void SetGroup(ToggleGroup* g);

@@ -66,8 +66,7 @@ void Walk(Node* n, Vec2 p, Inherited in, int& drawIndex, std::vector<UiHit>& out
 std::vector<Canvas*> UiHitTester::CanvasesInSceneOrder() {
     std::vector<std::pair<std::vector<int>, Canvas*>> keyed;
     for (Canvas* c : Canvas::RootCanvases()) keyed.emplace_back(ScenePath(c->node()), c);
-    std::sort(keyed.begin(), keyed.end(),
-              [](auto& a, auto& b) { return a.first < b.first; });
+    std::sort(keyed.begin(), keyed.end(), [](auto& a, auto& b) { return a.first < b.first; });
     std::vector<Canvas*> out;
     for (auto& k : keyed) out.push_back(k.second);
     return out;

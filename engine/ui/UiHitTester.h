@@ -23,7 +23,7 @@ struct UiHit {
     Canvas* canvas = nullptr;  // the canvas whose layer and order apply
     int sortingLayer = 0;      // SortingLayers index
     int sortingOrder = 0;
-    int drawIndex = 0;         // position in drawing order (higher: drawn later)
+    int drawIndex = 0;  // position in drawing order (higher: drawn later)
     Vec2 screenPosition;
 };
 

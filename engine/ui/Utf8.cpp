@@ -4,7 +4,11 @@ namespace engine::utf8 {
 
 size_t SequenceLength(std::string_view s, size_t i) {
     const auto b = static_cast<unsigned char>(s[i]);
-    size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+    size_t len = b < 0x80           ? 1
+                 : (b >> 5) == 0x6  ? 2
+                 : (b >> 4) == 0xE  ? 3
+                 : (b >> 3) == 0x1E ? 4
+                                    : 0;
     if (len == 0 || i + len > s.size()) return 1;
     for (size_t k = 1; k < len; ++k)
         if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
@@ -21,7 +25,8 @@ size_t Previous(std::string_view s, size_t i) {
     if (i > s.size()) i = s.size();
     // Walk back over continuation bytes (at most three), then check the sequence spans to i.
     size_t start = i - 1;
-    for (int k = 0; k < 3 && start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80; ++k)
+    for (int k = 0; k < 3 && start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80;
+         ++k)
         --start;
     return start + SequenceLength(s, start) == i ? start : i - 1;
 }

@@ -125,15 +125,14 @@ TEST_F(ButtonTest, EventSequenceWithEnterExitAndDrag) {
     es->ProcessPointer(PointerEventData::MOUSE, {420, 200}, PointerAction::Up);
     es->ProcessPointer(PointerEventData::MOUSE, {700, 500}, PointerAction::Move);
     EXPECT_EQ(log, (std::vector<std::string>{"Item.enter", "Item.down", "Item.begindrag",
-                                             "Item.drag", "Item.up", "Item.enddrag",
-                                             "Item.exit"}));
+                                             "Item.drag", "Item.up", "Item.enddrag", "Item.exit"}));
 }
 
 TEST_F(ButtonTest, DraggingAScrollingParentCancelsTheTap) {
     auto* list = canvas->node()->AddComponent<DragOnly>();
     es->ProcessPointer(0, {400, 300}, PointerAction::Down);
     es->ProcessPointer(0, {400, 330}, PointerAction::Move);  // 30 px: a drag
-    es->ProcessPointer(0, {400, 300}, PointerAction::Up);   // back over the button
+    es->ProcessPointer(0, {400, 300}, PointerAction::Up);    // back over the button
     EXPECT_EQ(clicks, 0);
     EXPECT_EQ(list->drags, 1);
     // Below the threshold it stays a tap.

@@ -15,12 +15,11 @@ TEST_F(CanvasTest, ScalerMatchesWidthHeightOrBetween) {
         Vec2 screen, reference;
         float match, expected;
     } cases[] = {
-        {{1080, 1920}, {540, 960}, 0.0f, 2.0f},
-        {{1080, 1920}, {540, 960}, 1.0f, 2.0f},
-        {{1080, 960}, {540, 960}, 0.0f, 2.0f},   // width decides
-        {{1080, 960}, {540, 960}, 1.0f, 1.0f},   // height decides
-        {{1080, 480}, {540, 960}, 0.5f, 1.0f},   // x2 and x0.5 cancel out
-        {{0, 0}, {540, 960}, 0.5f, 1.0f},        // no screen yet
+        {{1080, 1920}, {540, 960}, 0.0f, 2.0f}, {{1080, 1920}, {540, 960}, 1.0f, 2.0f},
+        {{1080, 960}, {540, 960}, 0.0f, 2.0f},  // width decides
+        {{1080, 960}, {540, 960}, 1.0f, 1.0f},  // height decides
+        {{1080, 480}, {540, 960}, 0.5f, 1.0f},  // x2 and x0.5 cancel out
+        {{0, 0}, {540, 960}, 0.5f, 1.0f},       // no screen yet
     };
     CanvasScaler s;
     for (const auto& c : cases) {

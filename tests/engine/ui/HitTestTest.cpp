@@ -84,8 +84,8 @@ TEST_F(HitTest, MasksHideChildrenOutsideThem) {
     viewport->node()->AddComponent<RectMask>();
     // A row that sticks out of the viewport to the right.
     MakeImage("Row", viewport->node(), {60, 0}, {100, 20});
-    EXPECT_EQ(FirstAt({420, 300}), "Row");   // inside both
-    EXPECT_EQ(FirstAt({480, 300}), "");      // on the row but outside the mask
+    EXPECT_EQ(FirstAt({420, 300}), "Row");  // inside both
+    EXPECT_EQ(FirstAt({480, 300}), "");     // on the row but outside the mask
     // Nested masks intersect.
     Image* inner = MakeImage("Inner", viewport->node(), {-40, 0}, {40, 40});
     inner->node()->AddComponent<RectMask>();

@@ -22,10 +22,10 @@ protected:
         Canvas* c = MakeCanvas("Canvas");
         Image* bg = MakeImage("InputField", c->node(), {0, 0}, {300, 40});
         field = bg->node()->AddComponent<InputField>();
-        field->textComponent = MakeRect("Text", bg->node(), {0, 0}, {280, 30})
-                                   ->node()->AddComponent<Label>();
-        field->placeholder = MakeRect("Placeholder", bg->node(), {0, 0}, {280, 30})
-                                 ->node()->AddComponent<Label>();
+        field->textComponent =
+            MakeRect("Text", bg->node(), {0, 0}, {280, 30})->node()->AddComponent<Label>();
+        field->placeholder =
+            MakeRect("Placeholder", bg->node(), {0, 0}, {280, 30})->node()->AddComponent<Label>();
         field->onEndEdit.Add([this](const std::string& s) { ended.push_back(s); });
         field->onSubmit.Add([this](const std::string& s) { submitted.push_back(s); });
     }
@@ -47,20 +47,20 @@ TEST_F(InputFieldTest, TypingNeedsFocusAndEditsByCodePoint) {
     Focus();
     ASSERT_TRUE(field->isFocused());
     EXPECT_EQ(es->currentSelected(), field->node());
-    field->OnTextInput("h\xC3\xA9llo");           // héllo
-    field->OnTextInput("\xF0\x9F\x90\xA6");        // a bird, 4 bytes
+    field->OnTextInput("h\xC3\xA9llo");      // héllo
+    field->OnTextInput("\xF0\x9F\x90\xA6");  // a bird, 4 bytes
     EXPECT_EQ(field->text(), "h\xC3\xA9llo\xF0\x9F\x90\xA6");
-    Key(SDLK_BACKSPACE);                           // the whole bird goes
+    Key(SDLK_BACKSPACE);  // the whole bird goes
     EXPECT_EQ(field->text(), "h\xC3\xA9llo");
     Key(SDLK_HOME);
     Key(SDLK_RIGHT);
-    Key(SDLK_RIGHT);                               // after é (byte 3)
+    Key(SDLK_RIGHT);  // after é (byte 3)
     EXPECT_EQ(field->caretPosition(), 3u);
     Key(SDLK_BACKSPACE);
     EXPECT_EQ(field->text(), "hllo");
     Key(SDLK_DELETE);
     EXPECT_EQ(field->text(), "hlo");
-    field->OnTextInput("\xE2\x82\xAC");            // € in the middle
+    field->OnTextInput("\xE2\x82\xAC");  // € in the middle
     EXPECT_EQ(field->text(), "h\xE2\x82\xAClo");
     Key(SDLK_LEFT);
     EXPECT_EQ(field->caretPosition(), 1u);
@@ -73,8 +73,12 @@ TEST_F(InputFieldTest, LimitCountsCharactersAndBadBytesAreDropped) {
     field->OnTextInput("\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9");  // four é
     EXPECT_EQ(utf8::CodePointCount(field->text()), 3u);
     Key(SDLK_BACKSPACE);
-    field->OnTextInput("a\xFF\x80" "bc");                    // invalid bytes vanish
-    EXPECT_EQ(field->text(), "\xC3\xA9\xC3\xA9" "a");
+    field->OnTextInput(
+        "a\xFF\x80"
+        "bc");  // invalid bytes vanish
+    EXPECT_EQ(field->text(),
+              "\xC3\xA9\xC3\xA9"
+              "a");
     field->SetText("abcdef");
     EXPECT_EQ(field->text(), "abc");
 }
@@ -120,6 +124,8 @@ TEST(InputUtf8, StepsNeverSplitCharacters) {
     EXPECT_EQ(utf8::Previous(s, 6), 3u);
     EXPECT_EQ(utf8::Previous(s, 1), 0u);
     // A lone continuation byte counts as one character.
-    EXPECT_EQ(utf8::CodePointCount("\x80" "a"), 2u);
+    EXPECT_EQ(utf8::CodePointCount("\x80"
+                                   "a"),
+              2u);
     EXPECT_EQ(utf8::Previous("a\x80", 2), 1u);
 }

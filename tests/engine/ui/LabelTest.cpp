@@ -28,16 +28,19 @@ protected:
 }  // namespace
 
 TEST_F(RichTextLabel, LinkHitTestFindsTheLinkUnderThePoint) {
-    Label* l = MakeLabel("Read our <link=\"policy\"><u>privacy policy</u></link> or "
-                         "<link=https://example.org/terms>terms</link>.",
-                         {1000, 40});
+    Label* l = MakeLabel(
+        "Read our <link=\"policy\"><u>privacy policy</u></link> or "
+        "<link=https://example.org/terms>terms</link>.",
+        {1000, 40});
     const auto& frags = l->layout().fragments;
     ASSERT_GE(frags.size(), 4u);
     EXPECT_EQ(l->Links(), (std::vector<std::string>{"policy", "https://example.org/terms"}));
     for (const auto& f : frags) {
         const auto link = l->LinkAt(Centre(l, f));
-        if (f.link.empty()) EXPECT_FALSE(link) << f.text;
-        else EXPECT_EQ(link, f.link) << f.text;
+        if (f.link.empty())
+            EXPECT_FALSE(link) << f.text;
+        else
+            EXPECT_EQ(link, f.link) << f.text;
     }
     EXPECT_FALSE(l->LinkAt({5, 5}));
 }
@@ -51,7 +54,8 @@ TEST_F(RichTextLabel, WrapsAtSpacesAndAligns) {
     Label* l = MakeLabel("word word word word word", {2 * word + space + 1, 200});
     const auto& lay = l->layout();
     EXPECT_EQ(lay.lineCount, 3);
-    for (const auto& f : lay.fragments) EXPECT_NE(f.text.front(), ' ') << "line starts with a space";
+    for (const auto& f : lay.fragments)
+        EXPECT_NE(f.text.front(), ' ') << "line starts with a space";
 
     l->alignment = TextAnchor::UpperRight;
     const Rect r = l->rectTransform()->rect();
@@ -75,8 +79,9 @@ TEST_F(RichTextLabel, SizesAndHardBreaksShapeTheBlock) {
     EXPECT_GT(lay.fragments[1].rect.height, lay.fragments[0].rect.height * 1.5f);
     EXPECT_LT(lay.fragments[1].rect.yMax(), lay.fragments[0].rect.y + 1.0f);
     const Vec2 pref = l->PreferredSize();
-    EXPECT_NEAR(pref.x, std::ceil(std::max(lay.fragments[0].rect.width,
-                                           lay.fragments[1].rect.width)), 1.0f);
+    EXPECT_NEAR(pref.x,
+                std::ceil(std::max(lay.fragments[0].rect.width, lay.fragments[1].rect.width)),
+                1.0f);
     // Malformed markup never fails: it is laid out literally.
     l->text = "<b>open <size=abc>x";
     EXPECT_EQ(l->layout().fragments.size(), 1u);

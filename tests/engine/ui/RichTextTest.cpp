@@ -6,7 +6,11 @@ using namespace engine;
 
 namespace {
 
-RichTextStyle Bold() { RichTextStyle s; s.bold = true; return s; }
+RichTextStyle Bold() {
+    RichTextStyle s;
+    s.bold = true;
+    return s;
+}
 
 }  // namespace
 
@@ -19,8 +23,9 @@ TEST(RichText, TagsNestAndApply) {
     EXPECT_TRUE(runs[2].style.bold && runs[2].style.italic);
     EXPECT_TRUE(runs[3].style.underline && !runs[3].style.bold);
 
-    runs = RichText::Parse("<color=#FF8000>o<color=blue>b</color>o</color>"
-                           "<size=30>big</size><link=\"policy\">Privacy</link>");
+    runs = RichText::Parse(
+        "<color=#FF8000>o<color=blue>b</color>o</color>"
+        "<size=30>big</size><link=\"policy\">Privacy</link>");
     ASSERT_EQ(runs.size(), 5u);
     EXPECT_EQ(runs[0].style.color, Color::FromBytes(255, 128, 0));
     EXPECT_EQ(runs[1].style.color, Color::FromBytes(0, 0, 255));
@@ -64,5 +69,6 @@ TEST(RichText, ColourForms) {
     EXPECT_EQ(RichText::ParseColor("RED"), Color::FromBytes(255, 0, 0));
     EXPECT_FALSE(RichText::ParseColor("#12345"));
     EXPECT_FALSE(RichText::ParseColor(""));
-    EXPECT_EQ(RichText::Parse("<color='red'>x</color>")[0].style.color, Color::FromBytes(255, 0, 0));
+    EXPECT_EQ(RichText::Parse("<color='red'>x</color>")[0].style.color,
+              Color::FromBytes(255, 0, 0));
 }

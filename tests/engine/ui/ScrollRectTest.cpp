@@ -2,8 +2,8 @@
 
 #include "UiTestWorld.h"
 #include "engine/ui/Button.h"
-#include "engine/ui/GridLayoutGroup.h"
 #include "engine/ui/ContentSizeFitter.h"
+#include "engine/ui/GridLayoutGroup.h"
 #include "engine/ui/LayoutRebuilder.h"
 #include "engine/ui/RectMask.h"
 #include "engine/ui/ScrollRect.h"
@@ -66,7 +66,7 @@ TEST_F(UiScrollRect, DragScrollsWithinTheContentAndDoesNotTapRows) {
     Drag({400, 260}, {400, 560});  // far past the end: the last row stops at the bottom
     EXPECT_NEAR(ContentTop(), 550, 1e-3f);
     EXPECT_NEAR(scroll->normalizedPosition().y, 0.0f, 1e-4f);
-    Drag({400, 300}, {400, 0});    // and back past the start
+    Drag({400, 300}, {400, 0});  // and back past the start
     EXPECT_NEAR(ContentTop(), 350, 1e-3f);
 
     // A tap on a visible row still works; a row scrolled out of the mask cannot be hit.

@@ -12,8 +12,8 @@
 #include "engine/render/SortingLayers.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
-#include "engine/ui/Canvas.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
@@ -39,8 +39,8 @@ protected:
         Time::Reset();
         SortingLayers::SetNames({});
         Canvas::SetScreenSize({});  // follow the display's frame
-        display = std::make_unique<Display>(
-            DisplayOptions{DisplayOptions::Mode::Headless, 540, 960});
+        display =
+            std::make_unique<Display>(DisplayOptions{DisplayOptions::Mode::Headless, 540, 960});
         world = std::make_unique<World>();
         display->Attach(*world);
         Node* cam = Node::Create("Main Camera");
@@ -115,10 +115,10 @@ TEST_F(UiScreenshot, MaskClipsChildrenAndGroupsFade) {
 
     FrameImage f = Frame();
     EXPECT_EQ(f.At(270, 400), GREEN);
-    EXPECT_EQ(f.At(270, 370), BLUE);   // the viewport above the green strip
-    EXPECT_EQ(f.At(400, 400), GREY);   // the strip outside the mask is not drawn
+    EXPECT_EQ(f.At(270, 370), BLUE);  // the viewport above the green strip
+    EXPECT_EQ(f.At(400, 400), GREY);  // the strip outside the mask is not drawn
     EXPECT_EQ(f.At(150, 400), GREY);
-    EXPECT_EQ(f.At(270, 700), GREY);   // alpha 0
+    EXPECT_EQ(f.At(270, 700), GREY);  // alpha 0
     const Pixel p = f.At(100, 700);
     EXPECT_NEAR(p.r, (255 + 40) / 2, 3);
     EXPECT_NEAR(p.g, 40 / 2, 3);
@@ -137,9 +137,9 @@ TEST_F(UiScreenshot, FilledImagesShowOnlyTheirPart) {
     FrameImage f = Frame();
     EXPECT_EQ(f.At(180, 200), GREEN);
     EXPECT_EQ(f.At(260, 200), GREY);
-    EXPECT_EQ(f.At(300, 470), RED);    // upper right
-    EXPECT_EQ(f.At(240, 470), GREY);   // upper left
-    EXPECT_EQ(f.At(300, 530), GREY);   // lower right
+    EXPECT_EQ(f.At(300, 470), RED);   // upper right
+    EXPECT_EQ(f.At(240, 470), GREY);  // upper left
+    EXPECT_EQ(f.At(300, 530), GREY);  // lower right
 }
 
 TEST_F(UiScreenshot, LabelTextIsDrawnInsideTheLabel) {
@@ -196,7 +196,7 @@ TEST_F(UiScreenshot, SdlMouseEventsFromTheDisplayClickButtons) {
     world->Step();
     EXPECT_EQ(clicks, 1);
     push(SDL_MOUSEBUTTONDOWN, 270, 100);
-    push(SDL_MOUSEBUTTONUP, 270, 600);    // released far below it
+    push(SDL_MOUSEBUTTONUP, 270, 600);  // released far below it
     world->Step();
     EXPECT_EQ(clicks, 1);
 }
