@@ -16,15 +16,24 @@ using Wendor::AsyncBehaviour;
 
 namespace {
 
-// Each job waits until the test lets it go (or, with untilCancelled, until it is cancelled).
+// Each job waits until the test lets jobs go (or, with untilCancelled, until it finds itself
+// cancelled when woken).
 class Job : public AsyncBehaviour {
 public:
-    void Release(int jobs) {
+    void Release() {
         {
             std::lock_guard g(m);
-            released = jobs;
+            go = true;
         }
         cv.notify_all();
+    }
+    void Poke() {
+        { std::lock_guard g(m); }
+        cv.notify_all();
+    }
+    std::vector<bool> CancelledOnReturn() {
+        std::lock_guard g(m);
+        return cancelledOnReturn;
     }
     void Cancel(bool abortThread) override {
         AsyncBehaviour::Cancel(abortThread);
@@ -38,8 +47,7 @@ public:
     bool untilCancelled = false;
     bool fail = false;
     std::atomic<int>* exits = nullptr;  // outlives the component
-    std::atomic<int> started{0}, returned{0};
-    std::atomic<bool> sawCancelled[4] = {};
+    std::atomic<int> returned{0};
     std::vector<std::string> events;  // main thread
     bool endsOnMainThread = true;
     std::thread::id mainThread = std::this_thread::get_id();
@@ -47,12 +55,11 @@ public:
 protected:
     void OnPreExecute() override { Note("pre"); }
     void DoInBackground() override {
-        const int me = started++;
         {
             std::unique_lock l(m);
-            cv.wait(l, [&] { return released > me || (untilCancelled && IsCancelled()); });
+            cv.wait(l, [&] { return go || (untilCancelled && IsCancelled()); });
+            cancelledOnReturn.push_back(IsCancelled());
         }
-        sawCancelled[me] = IsCancelled();
         ++returned;
         if (exits) ++*exits;
         if (fail) throw std::runtime_error("disk on fire");
@@ -68,7 +75,8 @@ private:
     }
     std::mutex m;
     std::condition_variable cv;
-    int released = 0;
+    bool go = false;
+    std::vector<bool> cancelledOnReturn;
 };
 
 class AsyncBehaviourThreaded : public ::testing::Test {
@@ -91,7 +99,7 @@ TEST_F(AsyncBehaviourThreaded, TheEndIsReportedOnceOnTheMainThreadAfterTheJobRet
     EXPECT_TRUE(job->IsExecuting());
     Frames(3);
     EXPECT_EQ(job->events, (Events{"pre"}));  // still running: nothing reported
-    job->Release(1);
+    job->Release();
     while (!job->IsDone()) std::this_thread::yield();
     EXPECT_FALSE(job->IsExecuting());
     Frames(1);
@@ -102,20 +110,21 @@ TEST_F(AsyncBehaviourThreaded, TheEndIsReportedOnceOnTheMainThreadAfterTheJobRet
 }
 
 TEST_F(AsyncBehaviourThreaded, ExecuteTwiceReportsOnlyTheSecondJobOnceWhenItReturns) {
+    job->untilCancelled = true;
     Frames(1);
     job->Execute();
     job->Execute();  // the first job is still waiting
-    job->Release(1);  // let the first one go
+    job->Poke();     // wake both: only the superseded one finds itself cancelled
     job->WaitReturned(1);
     Frames(3);
     EXPECT_EQ(job->events, (Events{"pre", "pre"}));  // the superseded job's end is not reported
-    EXPECT_TRUE(job->sawCancelled[0]);
+    EXPECT_EQ(job->CancelledOnReturn(), (std::vector<bool>{true}));
     EXPECT_TRUE(job->IsExecuting());
-    job->Release(2);
+    job->Release();
     while (!job->IsDone()) std::this_thread::yield();
     Frames(3);
     EXPECT_EQ(job->events, (Events{"pre", "pre", "post", "finished"}));
-    EXPECT_FALSE(job->sawCancelled[1]);
+    EXPECT_EQ(job->CancelledOnReturn(), (std::vector<bool>{true, false}));
 }
 
 TEST_F(AsyncBehaviourThreaded, CancelDuringAJobReportsCancelledThenFinished) {
@@ -132,7 +141,7 @@ TEST_F(AsyncBehaviourThreaded, CancelDuringAJobReportsCancelledThenFinished) {
     EXPECT_TRUE(job->endsOnMainThread);
     // The next job starts clean.
     job->untilCancelled = false;
-    job->Release(2);
+    job->Release();
     job->Execute();
     while (!job->IsDone()) std::this_thread::yield();
     Frames(1);
@@ -141,7 +150,7 @@ TEST_F(AsyncBehaviourThreaded, CancelDuringAJobReportsCancelledThenFinished) {
 
 TEST_F(AsyncBehaviourThreaded, AnErrorInTheJobEndsItLikeAReturn) {
     job->fail = true;
-    job->Release(1);
+    job->Release();
     Frames(1);
     job->Execute();
     while (!job->IsDone()) std::this_thread::yield();
