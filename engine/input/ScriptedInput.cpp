@@ -1,0 +1,318 @@
+#include "engine/input/ScriptedInput.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/core/World.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/Display.h"
+#include "engine/render/Camera.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/ui/RectTransform.h"
+
+namespace engine {
+
+namespace {
+
+using json = nlohmann::json;
+
+const char* ACTION_KEYS[] = {"touch", "key", "text", "screenshot", "quit"};
+
+std::string Where(const std::string& file, size_t index) {
+    return file + ": step " + std::to_string(index + 1) + ": ";
+}
+
+Vec2 ReadPair(const json& j, const std::string& where, const char* what) {
+    if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number())
+        throw ScriptError(where + "\"" + what + "\" must be [x, y] numbers");
+    return {j[0].get<float>(), j[1].get<float>()};
+}
+
+ScriptedInput::Point ReadPoint(const json& step, const std::string& where) {
+    if (!step.contains("at")) throw ScriptError(where + "a touch needs \"at\"");
+    const json& at = step["at"];
+    if (!at.is_object() || at.size() != 1)
+        throw ScriptError(where +
+                          "\"at\" must be one of {\"screen\": [x, y]}, {\"world\": [x, y]} or "
+                          "{\"node\": \"path\"}");
+    ScriptedInput::Point p;
+    if (at.contains("screen")) {
+        p.kind = ScriptedInput::Point::Kind::Screen;
+        p.value = ReadPair(at["screen"], where, "screen");
+    } else if (at.contains("world")) {
+        p.kind = ScriptedInput::Point::Kind::World;
+        p.value = ReadPair(at["world"], where, "world");
+    } else if (at.contains("node")) {
+        if (!at["node"].is_string() || at["node"].get<std::string>().empty())
+            throw ScriptError(where + "\"node\" must be a node path");
+        p.kind = ScriptedInput::Point::Kind::Node;
+        p.node = at["node"].get<std::string>();
+    } else {
+        throw ScriptError(where + "unknown point kind \"" + at.begin().key() +
+                          "\" (use screen, world or node)");
+    }
+    return p;
+}
+
+ScriptedInput::Step ReadStep(const json& j, const std::string& where) {
+    using Action = ScriptedInput::Step::Action;
+    if (!j.is_object()) throw ScriptError(where + "a step must be an object");
+    ScriptedInput::Step s;
+    const bool hasFrame = j.contains("frame"), hasTime = j.contains("time");
+    if (hasFrame == hasTime) throw ScriptError(where + "give exactly one of \"frame\" and \"time\"");
+    if (hasFrame) {
+        if (!j["frame"].is_number_integer() || j["frame"].get<int64_t>() < 0)
+            throw ScriptError(where + "\"frame\" must be a whole number of at least 0");
+        s.frame = j["frame"].get<int64_t>();
+    } else {
+        if (!j["time"].is_number() || !(j["time"].get<double>() >= 0.0))
+            throw ScriptError(where + "\"time\" must be a number of seconds of at least 0");
+        s.time = j["time"].get<double>();
+    }
+
+    int actions = 0;
+    for (const char* k : ACTION_KEYS) actions += j.contains(k) ? 1 : 0;
+    if (actions != 1)
+        throw ScriptError(where +
+                          "give exactly one action: touch, key, text, screenshot or quit");
+
+    static const char* known[] = {"frame", "time", "touch", "key",    "text",
+                                  "screenshot", "quit", "at", "finger", "mouse"};
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        bool ok = false;
+        for (const char* k : known) ok = ok || it.key() == k;
+        if (!ok) throw ScriptError(where + "unknown field \"" + it.key() + "\"");
+    }
+
+    if (j.contains("touch")) {
+        const json& t = j["touch"];
+        const std::string kind = t.is_string() ? t.get<std::string>() : "";
+        if (kind == "down") s.action = Action::TouchDown;
+        else if (kind == "move") s.action = Action::TouchMove;
+        else if (kind == "up") s.action = Action::TouchUp;
+        else if (kind == "tap") s.action = Action::Tap;
+        else throw ScriptError(where + "\"touch\" must be \"down\", \"move\", \"up\" or \"tap\"");
+        s.at = ReadPoint(j, where);
+        if (j.contains("finger")) {
+            if (!j["finger"].is_number_integer() || j["finger"].get<int>() < 0)
+                throw ScriptError(where + "\"finger\" must be a whole number of at least 0");
+            s.finger = j["finger"].get<int>();
+        }
+        if (j.contains("mouse")) {
+            if (!j["mouse"].is_boolean()) throw ScriptError(where + "\"mouse\" must be true or false");
+            s.mouse = j["mouse"].get<bool>();
+        }
+        return s;
+    }
+    if (j.contains("at") || j.contains("finger") || j.contains("mouse"))
+        throw ScriptError(where + "\"at\", \"finger\" and \"mouse\" belong to touches");
+    if (j.contains("key")) {
+        s.action = Action::Key;
+        if (!j["key"].is_string() || !Input::KeyFromName(j["key"].get<std::string>(), s.key))
+            throw ScriptError(where + "unknown key " + j["key"].dump() +
+                              " (back, escape, return, backspace, delete, tab, space, left, "
+                              "right, up, down, home, end)");
+    } else if (j.contains("text")) {
+        s.action = Action::Text;
+        if (!j["text"].is_string() || j["text"].get<std::string>().empty())
+            throw ScriptError(where + "\"text\" must be a text");
+        s.text = j["text"].get<std::string>();
+    } else if (j.contains("screenshot")) {
+        s.action = Action::Screenshot;
+        const json& n = j["screenshot"];
+        const std::string name = n.is_string() ? n.get<std::string>() : "";
+        if (name.empty() || name.find_first_of("/\\") != std::string::npos || name == "." ||
+            name == "..")
+            throw ScriptError(where + "\"screenshot\" must be a file name without folders");
+        s.text = name;
+    } else {
+        s.action = Action::Quit;
+        if (j["quit"] != true) throw ScriptError(where + "\"quit\" must be true");
+    }
+    return s;
+}
+
+}  // namespace
+
+ScriptedInput ScriptedInput::Parse(const std::string& text, const std::string& fileName) {
+    json root;
+    try {
+        root = json::parse(text);
+    } catch (const json::parse_error& e) {
+        throw ScriptError(fileName + ": not valid JSON: " + e.what());
+    }
+    if (root.is_object()) {
+        if (!root.contains("steps") || root.size() != 1)
+            throw ScriptError(fileName + ": expected a list of steps or {\"steps\": [...]}");
+        root = root["steps"];
+    }
+    if (!root.is_array()) throw ScriptError(fileName + ": expected a list of steps");
+
+    ScriptedInput script;
+    script.file = fileName;
+    std::optional<int64_t> lastFrame;
+    std::optional<double> lastTime;
+    for (size_t i = 0; i < root.size(); ++i) {
+        const std::string where = Where(fileName, i);
+        Step s = ReadStep(root[i], where);
+        // Steps run in file order: a step that looks earlier than the one before is a mistake.
+        if (s.frame) {
+            if (lastFrame && *s.frame < *lastFrame)
+                throw ScriptError(where + "frame " + std::to_string(*s.frame) +
+                                  " comes before frame " + std::to_string(*lastFrame) +
+                                  " of an earlier step");
+            lastFrame = s.frame;
+        } else {
+            if (lastTime && *s.time < *lastTime)
+                throw ScriptError(where + "time " + root[i]["time"].dump() +
+                                  " comes before the time of an earlier step");
+            lastTime = s.time;
+        }
+        script.stepList.push_back(std::move(s));
+    }
+    return script;
+}
+
+ScriptedInput ScriptedInput::Load(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw ScriptError(path + ": cannot open the script");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return Parse(ss.str(), path);
+}
+
+std::shared_ptr<ScriptedInput> ScriptedInput::Install(World& world, const std::string& path,
+                                                      const std::string& screenshotsDir) {
+    auto script = std::make_shared<ScriptedInput>(Load(path));
+    script->Hook(world, screenshotsDir, script);
+    return script;
+}
+
+void ScriptedInput::Play(World& world, const std::string& screenshotsDir) {
+    Hook(world, screenshotsDir, nullptr);
+}
+
+void ScriptedInput::Hook(World& world, const std::string& screenshotsDir,
+                         std::shared_ptr<ScriptedInput> keep) {
+    Input::Install(world);
+    shotsDir = screenshotsDir;
+    ScriptedInput* self = this;
+    world.AddSystem(FramePhase::Input, [self, keep] { self->RunDue(); }, INJECT_ORDER);
+    world.AddSystem(FramePhase::Render, [self, keep] { self->WriteMarks(); }, SCREENSHOT_ORDER);
+}
+
+bool ScriptedInput::Due(const Step& s) const {
+    if (s.frame) return Time::frameCount() >= *s.frame;
+    return Time::unscaledTime() >= *s.time;
+}
+
+void ScriptedInput::Fail(size_t index, const std::string& problem) const {
+    throw ScriptError(Where(file, index) + problem);
+}
+
+Vec2 ScriptedInput::ResolveScreenPoint(const Point& p, size_t index) const {
+    auto throughCamera = [&](Vec3 world) {
+        Camera* cam = Camera::main();
+        if (!cam) Fail(index, "there is no main camera to place a world point");
+        const Vec3 s = cam->WorldToScreenPoint(world);
+        return Vec2{s.x, s.y};
+    };
+    switch (p.kind) {
+        case Point::Kind::Screen:
+            return p.value;
+        case Point::Kind::World:
+            return throughCamera(Vec3{p.value.x, p.value.y, 0.0f});
+        case Point::Kind::Node: {
+            World* w = World::Current();
+            Node* n = w ? w->FindNode(p.node) : nullptr;
+            if (!n) Fail(index, "no node \"" + p.node + "\"");
+            if (!n->activeInHierarchy()) Fail(index, "node \"" + p.node + "\" is not active");
+            if (auto* rt = n->GetComponent<RectTransform>()) {
+                const Rect r = rt->WorldBounds();  // screen pixels for screen-space canvases
+                return {r.x + r.width * 0.5f, r.y + r.height * 0.5f};
+            }
+            if (auto* sr = n->GetComponent<SpriteRenderer>()) {
+                Vec3 c[4];
+                sr->GetWorldCorners(c);
+                return throughCamera((c[0] + c[1] + c[2] + c[3]) * 0.25f);
+            }
+            return throughCamera(n->position());
+        }
+    }
+    return {};
+}
+
+void ScriptedInput::RunDue() {
+    if (tapRelease) {
+        const Release r = *tapRelease;
+        tapRelease.reset();
+        if (r.mouse)
+            Input::InjectMouseButton(0, false, r.pos);
+        else
+            Input::InjectTouch(r.finger, r.pos, TouchAction::Up);
+    }
+    while (cursor < stepList.size() && Due(stepList[cursor])) {
+        const size_t index = cursor++;
+        const Step& s = stepList[index];
+        switch (s.action) {
+            case Step::Action::TouchDown:
+            case Step::Action::TouchMove:
+            case Step::Action::TouchUp:
+            case Step::Action::Tap: {
+                const Vec2 p = ResolveScreenPoint(s.at, index);
+                const bool tap = s.action == Step::Action::Tap;
+                if (s.mouse) {
+                    if (s.action == Step::Action::TouchMove)
+                        Input::InjectMouseMove(p);
+                    else
+                        Input::InjectMouseButton(0, s.action != Step::Action::TouchUp, p);
+                } else {
+                    const TouchAction a = s.action == Step::Action::TouchMove ? TouchAction::Move
+                                          : s.action == Step::Action::TouchUp ? TouchAction::Up
+                                                                              : TouchAction::Down;
+                    Input::InjectTouch(s.finger, p, a);
+                }
+                if (tap) tapRelease = Release{s.finger, s.mouse, p};
+                break;
+            }
+            case Step::Action::Key:
+                Input::InjectKey(s.key, true);
+                Input::InjectKey(s.key, false);
+                break;
+            case Step::Action::Text:
+                Input::InjectText(s.text);
+                break;
+            case Step::Action::Screenshot:
+                pendingMarks.push_back(s.text);
+                break;
+            case Step::Action::Quit:
+                Application::Quit();
+                break;
+        }
+    }
+}
+
+void ScriptedInput::WriteMarks() {
+    if (pendingMarks.empty()) return;
+    std::vector<std::string> marks;
+    marks.swap(pendingMarks);
+    Display* d = Display::Current();
+    for (const std::string& name : marks) {
+        if (shotsDir.empty() || !d) {
+            Log::Warning("ScriptedInput: " + file + ": screenshot \"" + name + "\" skipped (" +
+                         (d ? "no screenshots folder" : "no display") + ")");
+            continue;
+        }
+        std::filesystem::create_directories(shotsDir);
+        const std::string path = (std::filesystem::path(shotsDir) / (name + ".png")).string();
+        d->SaveScreenshot(path);
+        written.push_back(path);
+    }
+}
+
+}  // namespace engine
