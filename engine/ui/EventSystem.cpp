@@ -26,7 +26,7 @@ void EventSystem::OnDisable() {
         listenedDisplay->OnSdlEvent.Remove(displayListener);
     displayListener = 0;
     listenedDisplay = nullptr;
-    if (current == this) current = previous && Object::Find(previous->id()) ? previous : nullptr;
+    if (current == this) current = previous.get();
 }
 
 const PointerEventData* EventSystem::GetPointer(int pointerId) const {

@@ -63,7 +63,7 @@ private:
     std::map<int, std::vector<Ref<Node>>>
         hovered;  // per pointer: the nodes it is over, deepest first
     Ref<Node> selected;
-    EventSystem* previous = nullptr;
+    Ref<EventSystem> previous;
     EventHandle displayListener = 0;
     Display* listenedDisplay = nullptr;
 };

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/Event.h"
+#include "engine/core/Ref.h"
 #include "engine/ui/Selectable.h"
 
 namespace engine {
@@ -16,9 +17,9 @@ class Label;
 
 class InputField final : public Selectable, public ISelectHandler, public ITextInputHandler {
 public:
-    Label* textComponent = nullptr;  // shows the text
-    Graphic* placeholder = nullptr;  // shown while the text is empty
-    Image* caret = nullptr;          // optional: a thin image placed and blinked at the caret
+    Ref<Label> textComponent;  // shows the text
+    Ref<Graphic> placeholder;  // shown while the text is empty
+    Ref<Image> caret;          // optional: a thin image placed and blinked at the caret
     int characterLimit = 0;          // in characters; 0: no limit
     float caretBlinkRate = 0.85f;    // blinks per second; 0: always on
 

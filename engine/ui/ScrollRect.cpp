@@ -9,7 +9,7 @@
 
 namespace engine {
 
-RectTransform* ScrollRect::View() const { return viewport ? viewport : RectTransform::Of(node()); }
+RectTransform* ScrollRect::View() const { return viewport ? viewport.get() : RectTransform::Of(node()); }
 
 ScrollRect::Bounds ScrollRect::ViewBounds() const {
     const Rect r = View()->rect();

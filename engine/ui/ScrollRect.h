@@ -8,6 +8,7 @@
 // glides on with the release speed, slowing by decelerationRate per second.
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
+#include "engine/core/Ref.h"
 #include "engine/math/Vector.h"
 #include "engine/ui/EventInterfaces.h"
 
@@ -23,8 +24,8 @@ class ScrollRect final : public Component,
 public:
     enum class MovementType { Unrestricted, Clamped };
 
-    RectTransform* content = nullptr;
-    RectTransform* viewport = nullptr;  // null: the node's own rect
+    Ref<RectTransform> content;
+    Ref<RectTransform> viewport;  // null: the node's own rect
     bool horizontal = false;
     bool vertical = true;
     MovementType movementType = MovementType::Clamped;

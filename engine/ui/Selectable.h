@@ -2,6 +2,7 @@
 // Base of the controls the pointer acts on (button, toggle, input field): whether it is
 // interactable, and the tint of its target graphic for each state.
 #include "engine/core/Component.h"
+#include "engine/core/Ref.h"
 #include "engine/math/Color.h"
 #include "engine/ui/EventInterfaces.h"
 
@@ -20,7 +21,7 @@ public:
 
     bool interactable = true;
     Transition transition = Transition::ColorTint;
-    Graphic* targetGraphic = nullptr;  // default: the graphic on the same node
+    Ref<Graphic> targetGraphic;  // default: the graphic on the same node
     Color normalColor = Color::White();
     Color highlightedColor = Color::FromBytes(245, 245, 245);
     Color pressedColor = Color::FromBytes(200, 200, 200);

@@ -57,7 +57,7 @@ void ToggleGroup::SetAllTogglesOff() {
     allowSwitchOff = keep;
 }
 
-void ToggleGroup::OnDestroy() {
+ToggleGroup::~ToggleGroup() {
     for (Toggle* t : std::vector<Toggle*>(toggles)) t->toggleGroup = nullptr;
     toggles.clear();
 }

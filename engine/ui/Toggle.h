@@ -10,7 +10,7 @@ class ToggleGroup;
 
 class Toggle final : public Selectable, public IPointerClickHandler {
 public:
-    Graphic* graphic = nullptr;  // the check mark
+    Ref<Graphic> graphic;  // the check mark
     Event<bool> onValueChanged;
 
     bool isOn() const { return on; }
@@ -20,9 +20,7 @@ public:
     void SetGroup(ToggleGroup* g);
 
     void OnPointerClick(PointerEventData& e) override;
-
-protected:
-    void OnDestroy() override { SetGroup(nullptr); }
+    ~Toggle() override { SetGroup(nullptr); }
 
 private:
     friend class ToggleGroup;
@@ -40,8 +38,7 @@ public:
     Toggle* ActiveToggle() const;
     void SetAllTogglesOff();
 
-protected:
-    void OnDestroy() override;
+    ~ToggleGroup() override;
 
 private:
     friend class Toggle;

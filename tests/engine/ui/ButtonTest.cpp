@@ -190,3 +190,21 @@ TEST_F(ButtonTest, TogglesFlipAndGroupsKeepOneOn) {
     Tap({600, 300}, {600, 300});
     EXPECT_FALSE(group->AnyTogglesOn());
 }
+
+TEST_F(ButtonTest, DestroyedPartsAndEventSystemsAreLetGo) {
+    // The tint target goes away: the button still clicks.
+    world.DestroyImmediate(button->targetGraphic.get());
+    EXPECT_FALSE(button->targetGraphic);
+    es->ProcessPointer(PointerEventData::MOUSE, {400, 300}, PointerAction::Down);
+    es->ProcessPointer(PointerEventData::MOUSE, {400, 300}, PointerAction::Up);
+    // Without the graphic nothing is hit there any more, so no click either.
+    EXPECT_EQ(clicks, 0);
+
+    // A second event system becomes current; destroying the first one first leaves no dangling
+    // fallback.
+    auto* second = Node::Create("Second")->AddComponent<EventSystem>();
+    EXPECT_EQ(EventSystem::current, second);
+    world.DestroyImmediate(es->node());
+    world.DestroyImmediate(second->node());
+    EXPECT_EQ(EventSystem::current, nullptr);
+}
