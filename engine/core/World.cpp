@@ -43,9 +43,9 @@ void World::Run(int frames) {
 
 World::SystemId World::AddSystem(FramePhase phase, std::function<void()> fn, int order) {
     const SystemId id = nextSystemId++;
-    System s{id, phase, order, std::move(fn)};
-    auto at = std::upper_bound(systems.begin(), systems.end(), s, [](const System& a, const System& b) {
-        return a.phase != b.phase ? a.phase < b.phase : a.order < b.order;
+    auto s = std::make_unique<System>(System{id, phase, order, std::move(fn)});
+    auto at = std::upper_bound(systems.begin(), systems.end(), s, [](const auto& a, const auto& b) {
+        return a->phase != b->phase ? a->phase < b->phase : a->order < b->order;
     });
     systems.insert(at, std::move(s));
     return id;
@@ -53,16 +53,17 @@ World::SystemId World::AddSystem(FramePhase phase, std::function<void()> fn, int
 
 void World::RemoveSystem(SystemId id) {
     for (auto& s : systems)
-        if (s.id == id) s.fn = nullptr;  // erased after the phase, so a running phase stays valid
+        if (s->id == id) s->removed = true;  // erased after the phase, so a running one stays valid
 }
 
 void World::RunSystems(FramePhase phase) {
+    bool anyRemoved = false;
     for (size_t i = 0; i < systems.size(); ++i) {
-        if (systems[i].phase != phase || !systems[i].fn) continue;
-        auto fn = systems[i].fn;  // a system may add or remove systems while it runs
-        fn();
+        System* s = systems[i].get();
+        if (s->phase == phase && !s->removed && s->fn) s->fn();
+        anyRemoved = anyRemoved || s->removed;
     }
-    std::erase_if(systems, [](const System& s) { return !s.fn; });
+    if (anyRemoved) std::erase_if(systems, [](const auto& s) { return s->removed; });
 }
 
 Node* World::FindNode(std::string_view path) const { return root->Find(path); }

@@ -88,8 +88,9 @@ private:
         FramePhase phase;
         int order;
         std::function<void()> fn;
+        bool removed = false;
     };
-    std::vector<System> systems;
+    std::vector<std::unique_ptr<System>> systems;  // stable, so a running system may add more
     SystemId nextSystemId = 1;
 };
 
