@@ -117,11 +117,18 @@ TEST(MixerFlange, NotchesSweepAtItsRate) {
                 moment += k * out[t + k];
             }
             const double lag = moment / sum;
-            const double expected = std::max(dsp::FlangeUnit::MIN_DELAY_MS / 1000.0 * RATE, 2.0) +
-                                    0.75 * dsp::FlangeUnit::SWEEP_MS / 1000.0 * RATE * 0.5 *
-                                        (1 - std::cos(2 * PI * rate * t / RATE));
+            // The copy leaves the line `lag` after the impulse, at the lag of that moment.
+            auto sweep = [&](double at) {
+                return std::max(dsp::FlangeUnit::MIN_DELAY_MS / 1000.0 * RATE, 2.0) +
+                       0.75 * dsp::FlangeUnit::SWEEP_MS / 1000.0 * RATE * 0.5 *
+                           (1 - std::cos(2 * PI * rate * at / RATE));
+            };
+            double expected = sweep(static_cast<double>(t));
+            for (int i = 0; i < 4; ++i) expected = sweep(t + expected);
             ASSERT_NEAR(lag, expected, 0.05) << "at " << t / double(RATE) << " s";
-            EXPECT_NEAR(sum, 0.5, 1e-3);  // the swept copy at half level
+            // The swept copy at half level, stretched by the sweep's Doppler factor.
+            const double slope = sweep(t + expected + 0.5) - sweep(t + expected - 0.5);
+            EXPECT_NEAR(sum, 0.5 / (1 - slope), 0.005 / (1 - slope));
             minLag = std::min(minLag, lag);
             maxLag = std::max(maxLag, lag);
         }
