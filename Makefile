@@ -33,6 +33,7 @@ check-sanitize: deps
 	    -DCHIRP_SANITIZE=address,undefined -DCHIRP_BUILD_BENCH=OFF -DCHIRP_BUILD_ART=OFF
 	cmake --build build-asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	    LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp \
 	    ctest --test-dir build-asan --output-on-failure -j $(JOBS) --timeout 900
 
 # The threaded suites (names ending in "Threaded") under ThreadSanitizer.
