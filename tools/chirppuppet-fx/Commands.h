@@ -1,0 +1,48 @@
+#pragma once
+// The commands of chirppuppet-fx. main() picks the one whose flag appears on the command line
+// and hands it every argument; the command parses its own options.
+//
+// Adding a command: write its function in its own file (e.g. RecordCommand.cpp) with the
+// signature of CommandFunction, declare it below, and add one line to COMMANDS in Commands.cpp:
+//     {"--record", RunRecord, "--record [options] OUT.wav", "one line saying what it does"},
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fx {
+
+// Exit statuses of the program.
+enum ExitCode : int {
+    EXIT_OK = 0,
+    EXIT_FAILED = 1,  // the work itself failed (an output that cannot be written, ...)
+    EXIT_USAGE = 2,   // bad command line
+    EXIT_INPUT = 3,   // an input file that cannot be read
+};
+
+using Args = std::vector<std::string>;  // the command line without the program name
+using CommandFunction = int (*)(const Args& args);
+
+struct Command {
+    const char* flag;     // selects the command, e.g. "--effect"
+    CommandFunction run;
+    const char* usage;    // the command line it takes
+    const char* help;     // one line for --help
+};
+
+std::span<const Command> Commands();
+
+// Command functions, one file each.
+int RunHelp(const Args& args);    // HelpCommand.cpp
+int RunList(const Args& args);    // ListCommand.cpp
+int RunEffect(const Args& args);  // RenderCommand.cpp
+int RunAll(const Args& args);     // RenderCommand.cpp
+
+// Shared helpers (CommandSupport.cpp)
+int UsageError(const std::string& message);  // prints the message and a hint; EXIT_USAGE
+void PrintError(const std::string& message);  // "chirppuppet-fx: <message>" on stderr
+// Writes mono 16-bit PCM (clipped) to a temporary file beside `path`, then renames it.
+bool WriteWav16(const std::string& path, const std::vector<float>& samples, int sampleRate,
+                std::string& error);
+
+}  // namespace fx

@@ -1,0 +1,131 @@
+// --effect and --all: offline renders through the voice effects.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+#include "Commands.h"
+#include "app/audio/effects/EffectRenderer.h"
+
+namespace fx {
+
+namespace {
+
+constexpr int MIN_RATE = 8000;
+constexpr int MAX_RATE = 192000;
+
+struct RenderArgs {
+    std::string effect;  // --effect NAME
+    std::string dir;     // --all DIR
+    int rate = -1;       // --rate HZ; -1 = the mixer's default
+    std::vector<std::string> files;
+};
+
+// Reads "--flag VALUE" pairs and plain file names; "" on success, else the usage error.
+std::string Parse(const Args& args, const std::string& commandFlag, RenderArgs& out) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool takesValue = arg == commandFlag || arg == "--rate";
+        if (takesValue) {
+            if (i + 1 >= args.size()) return arg + " needs a value";
+            const std::string& value = args[++i];
+            if (arg == "--rate") {
+                int rate = 0;
+                const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), rate);
+                if (ec != std::errc{} || ptr != value.data() + value.size() || rate < MIN_RATE ||
+                    rate > MAX_RATE)
+                    return "--rate takes a whole number of Hz from 8000 to 192000, not '" + value +
+                           "'";
+                out.rate = rate;
+            } else if (commandFlag == "--effect") {
+                out.effect = value;
+            } else {
+                out.dir = value;
+            }
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return "unknown option '" + arg + "'";
+        } else {
+            out.files.push_back(arg);
+        }
+    }
+    return {};
+}
+
+std::string RateText(const EffectRenderer::Output& o) {
+    char text[96];
+    const double seconds = o.sampleRate > 0 ? static_cast<double>(o.samples.size()) / o.sampleRate : 0;
+    double peak = 0, sum = 0;
+    for (float s : o.samples) {
+        peak = std::max(peak, static_cast<double>(std::fabs(s)));
+        sum += static_cast<double>(s) * s;
+    }
+    const double rms = o.samples.empty() ? 0 : std::sqrt(sum / static_cast<double>(o.samples.size()));
+    std::snprintf(text, sizeof(text), "%.2f s at %d Hz, peak %.3f, RMS %.3f", seconds,
+                  o.sampleRate, peak, rms);
+    return text;
+}
+
+// Renders one effect into one file; returns the exit status.
+int RenderOne(const std::string& input, const std::string& effect, int rate,
+              const std::string& output) {
+    EffectRenderer::Output rendered;
+    std::string error;
+    if (!EffectRenderer::Render(input, effect, rate, rendered, error)) {
+        PrintError(input + ": " + error);
+        return error == "the render did not finish" ? EXIT_FAILED : EXIT_INPUT;
+    }
+    if (!WriteWav16(output, rendered.samples, rendered.sampleRate, error)) {
+        PrintError(output + ": cannot write: " + error);
+        return EXIT_FAILED;
+    }
+    std::printf("%s: %s -> %s (%s)\n", effect.c_str(), input.c_str(), output.c_str(),
+                RateText(rendered).c_str());
+    return EXIT_OK;
+}
+
+bool IsKnownEffect(const std::string& name) {
+    const auto names = EffectRenderer::EffectNames();
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+}  // namespace
+
+int RunEffect(const Args& args) {
+    RenderArgs a;
+    if (std::string e = Parse(args, "--effect", a); !e.empty()) return UsageError(e);
+    if (a.effect.empty()) return UsageError("--effect needs an effect name");
+    if (!IsKnownEffect(a.effect))
+        return UsageError("unknown effect '" + a.effect + "' (--list prints the names)");
+    if (a.files.size() != 2) return UsageError("--effect takes IN.wav and OUT.wav");
+    if (std::string why = EffectRenderer::CheckReadable(a.files[0]); !why.empty()) {
+        PrintError(a.files[0] + ": cannot read: " + why);
+        return EXIT_INPUT;
+    }
+    return RenderOne(a.files[0], a.effect, a.rate, a.files[1]);
+}
+
+int RunAll(const Args& args) {
+    RenderArgs a;
+    if (std::string e = Parse(args, "--all", a); !e.empty()) return UsageError(e);
+    if (a.dir.empty()) return UsageError("--all needs an output folder");
+    if (a.files.size() != 1) return UsageError("--all takes one IN.wav");
+    if (std::string why = EffectRenderer::CheckReadable(a.files[0]); !why.empty()) {
+        PrintError(a.files[0] + ": cannot read: " + why);
+        return EXIT_INPUT;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(a.dir, ec);
+    if (!std::filesystem::is_directory(a.dir, ec)) {
+        PrintError(a.dir + ": cannot make the output folder");
+        return EXIT_FAILED;
+    }
+    for (const std::string& effect : EffectRenderer::EffectNames()) {
+        const std::string out = (std::filesystem::path(a.dir) / (effect + ".wav")).string();
+        if (int status = RenderOne(a.files[0], effect, a.rate, out); status != EXIT_OK) return status;
+    }
+    return EXIT_OK;
+}
+
+}  // namespace fx

@@ -1,0 +1,30 @@
+// chirppuppet-fx: renders WAV files through the characters' voice effects with the real mixer,
+// offline and deterministically. main() only picks the command (see Commands.h).
+#include <string>
+
+#include "Commands.h"
+#include "framework/logging/Logger.h"
+
+int main(int argc, char** argv) {
+    Wendor::Logger::active = false;  // the engine's step log is for the app, not for batch work
+    const fx::Args args(argv + 1, argv + argc);
+    if (args.empty()) return fx::UsageError("no command given");
+    const fx::Command* chosen = nullptr;
+    for (const std::string& arg : args) {
+        if (arg == "-h") return fx::RunHelp(args);
+        for (const fx::Command& command : fx::Commands()) {
+            if (arg != command.flag) continue;
+            if (chosen && chosen != &command)
+                return fx::UsageError(std::string(chosen->flag) + " and " + command.flag +
+                                      " cannot be combined");
+            chosen = &command;
+        }
+    }
+    if (!chosen) return fx::UsageError("no command given (unknown option '" + args[0] + "')");
+    try {
+        return chosen->run(args);
+    } catch (const std::exception& e) {
+        fx::PrintError(e.what());
+        return fx::EXIT_FAILED;
+    }
+}
