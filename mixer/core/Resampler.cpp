@@ -22,20 +22,45 @@ double BesselI0(double x) {
     return sum;
 }
 
+// Windowed sinc at x zero crossings from the centre.
+double Kernel(double x, double i0Beta) {
+    if (x >= Resampler::HALF_WIDTH) return 0.0;
+    const double r = x / Resampler::HALF_WIDTH;
+    const double kaiser = BesselI0(BETA * std::sqrt(1.0 - r * r)) / i0Beta;
+    const double sinc = x == 0.0 ? 1.0 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
+    return sinc * kaiser;
+}
+
+// The common case (playing at or below the source rate) is a fixed cutoff: a polyphase table
+// with the taps contiguous per phase, so the inner loop vectorises.
+constexpr float FULL_CUTOFF = 0.9f;
+constexpr int POLY_PHASES = 512;
+constexpr int POLY_HALF = 27;  // ceil(HALF_WIDTH / FULL_CUTOFF)
+constexpr int POLY_TAPS = 56;  // 2 * POLY_HALF rounded up to a multiple of 8 (zeros)
+using PolyTable = std::array<std::array<float, POLY_TAPS>, POLY_PHASES + 1>;
+
+const PolyTable& Poly() {
+    static const PolyTable table = [] {
+        PolyTable t{};
+        const double i0Beta = BesselI0(BETA);
+        for (int p = 0; p <= POLY_PHASES; ++p) {
+            const double frac = static_cast<double>(p) / POLY_PHASES;
+            for (int j = 0; j < 2 * POLY_HALF; ++j) {
+                const double x = std::abs(static_cast<double>(j - (POLY_HALF - 1)) - frac);
+                t[p][j] = static_cast<float>(FULL_CUTOFF * Kernel(FULL_CUTOFF * x, i0Beta));
+            }
+        }
+        return t;
+    }();
+    return table;
+}
+
 const std::array<float, TABLE_SIZE>& Table() {
     static const std::array<float, TABLE_SIZE> table = [] {
         std::array<float, TABLE_SIZE> t{};
         const double i0Beta = BesselI0(BETA);
         for (int i = 0; i < TABLE_SIZE; ++i) {
-            const double x = static_cast<double>(i) / Resampler::TABLE_STEPS;  // zero crossings
-            if (x >= Resampler::HALF_WIDTH) {
-                t[i] = 0.0f;
-                continue;
-            }
-            const double r = x / Resampler::HALF_WIDTH;
-            const double kaiser = BesselI0(BETA * std::sqrt(1.0 - r * r)) / i0Beta;
-            const double sinc = x == 0.0 ? 1.0 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
-            t[i] = static_cast<float>(sinc * kaiser);
+            t[i] = static_cast<float>(Kernel(static_cast<double>(i) / Resampler::TABLE_STEPS, i0Beta));
         }
         return t;
     }();
@@ -44,7 +69,10 @@ const std::array<float, TABLE_SIZE>& Table() {
 
 }  // namespace
 
-void Resampler::Warm() { (void)Table(); }
+void Resampler::Warm() {
+    (void)Table();
+    (void)Poly();
+}
 
 float Resampler::CutoffFor(double ratio) {
     const double r = std::abs(ratio);
@@ -52,9 +80,21 @@ float Resampler::CutoffFor(double ratio) {
 }
 
 float Resampler::Sample(const float* data, int64_t frames, double pos, float cutoff) {
-    const auto& table = Table();
     const int64_t base = static_cast<int64_t>(std::floor(pos));
     const double frac = pos - static_cast<double>(base);
+    if (cutoff == FULL_CUTOFF && base >= POLY_HALF - 1 && base + POLY_TAPS - POLY_HALF + 1 < frames) {
+        const float* d = data + base - (POLY_HALF - 1);
+        const double ph = frac * POLY_PHASES;
+        const int p = static_cast<int>(ph);
+        const float t = static_cast<float>(ph - p);
+        const float* k0 = Poly()[p].data();
+        const float* k1 = Poly()[p + 1].data();
+        float acc[8] = {};
+        for (int j = 0; j < POLY_TAPS; j += 8)
+            for (int l = 0; l < 8; ++l) acc[l] += d[j + l] * (k0[j + l] + t * (k1[j + l] - k0[j + l]));
+        return ((acc[0] + acc[1]) + (acc[2] + acc[3])) + ((acc[4] + acc[5]) + (acc[6] + acc[7]));
+    }
+    const auto& table = Table();
     const int reach = static_cast<int>(std::ceil(HALF_WIDTH / cutoff));
     const int64_t first = std::max<int64_t>(base - reach + 1, 0);
     const int64_t last = std::min<int64_t>(base + reach, frames - 1);

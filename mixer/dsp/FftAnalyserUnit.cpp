@@ -87,7 +87,7 @@ void FftAnalyserUnit::Process(const float* in, float* out, int frames, int chann
         for (int i = 0; i < n; ++i) frame[i] = h[(start + i) & (MAX_WINDOW - 1)] * window[i];
         fft.Forward(frame.data(), bins.data());
         float* m = s.mags[c].data();
-        for (int k = 0; k <= n / 2; ++k) m[k] = std::abs(bins[k]) * scale;
+        for (int k = 0; k <= n / 2; ++k) m[k] = std::sqrt(std::norm(bins[k])) * scale;
         m[0] *= 0.5f;  // DC and Nyquist have no mirror image
         m[n / 2] *= 0.5f;
         for (int k = n / 2 + 1; k < n; ++k) m[k] = m[n - k];

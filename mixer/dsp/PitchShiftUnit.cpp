@@ -135,18 +135,21 @@ void PitchShiftUnit::Frame(Channel& ch) {
                 bounds[i] = m;
             }
             bounds[np] = half + 1;
-            const float expected = TWO_PI * static_cast<float>(hop) / static_cast<float>(n);
             for (int i = 0; i < np; ++i) {
                 const int p = peaks[i];
-                const float phiA = std::arg(X[p]);
-                float phiS = phiA;
-                // A partial that was there a frame ago continues its synthesis phase.
+                std::complex<float> rot = 1.0f;
+                // A partial that was there a frame ago continues its synthesis phase: advance
+                // it by pitch times the analysis advance, and turn the peak's region by the
+                // difference (one atan2 and one sincos per peak, the rest is complex algebra).
                 if (ch.hasPrev && std::norm(ch.prevY[p]) > 1e-6f * mag2[p]) {
-                    const float dphi = Wrap(phiA - std::arg(ch.prevX[p]) - expected * p);
-                    const float omega = TWO_PI * p / n + dphi / hop;  // radians per sample
-                    phiS = Wrap(std::arg(ch.prevY[p]) + omega * hop * pitch);
+                    const std::complex<float> d = X[p] * std::conj(ch.prevX[p]);
+                    const int binAdvance = static_cast<int>((static_cast<long long>(p) * hop) % n);
+                    const float dphi = Wrap(std::atan2(d.imag(), d.real()) - TWO_PI * binAdvance / n);
+                    const double cycles = std::fmod(static_cast<double>(p) * hop * pitch / n, 1.0);
+                    const float advance = static_cast<float>(2.0 * std::numbers::pi * cycles) + dphi * pitch;
+                    rot = ch.prevY[p] * std::conj(X[p]) * std::polar(1.0f, advance);
+                    rot /= std::sqrt(std::norm(rot));
                 }
-                const std::complex<float> rot = std::polar(1.0f, phiS - phiA);
                 for (int k = bounds[i]; k < bounds[i + 1]; ++k) Y[k] = X[k] * rot;
             }
         }
@@ -166,17 +169,29 @@ void PitchShiftUnit::Frame(Channel& ch) {
     const double reach = half / static_cast<double>(pitch);
     const long long j0 = static_cast<long long>(std::ceil(centre - reach));
     const long long j1 = static_cast<long long>(std::floor(centre + reach));
+    const float* g = synth.data();
+    float* acc = ch.acc.data();
+    float* norm = ch.norm.data();
+    double uStart = half + (static_cast<double>(j0) - centre) * pitch;
     for (long long j = j0; j <= j1; ++j) {
-        const float u = static_cast<float>(half + (static_cast<double>(j) - centre) * pitch);
-        if (u < 0.0f || u > static_cast<float>(n - 1)) continue;
-        const int i0 = static_cast<int>(u);
-        const float t = u - static_cast<float>(i0);
-        auto at = [&](int k) { return (k >= 0 && k < n) ? synth[k] : 0.0f; };
+        const double ud = uStart + static_cast<double>(j - j0) * pitch;
+        if (ud < 0.0 || ud > static_cast<double>(n - 1)) continue;
+        const int i0 = static_cast<int>(ud);
+        const float t = static_cast<float>(ud - i0);
         float v;
         if (t == 0.0f) {
-            v = synth[i0];
+            v = g[i0];
         } else {
-            const float ym1 = at(i0 - 1), y0 = at(i0), y1 = at(i0 + 1), y2 = at(i0 + 2);
+            float ym1, y0 = g[i0], y1, y2;
+            if (i0 >= 1 && i0 + 2 < n) {
+                ym1 = g[i0 - 1];
+                y1 = g[i0 + 1];
+                y2 = g[i0 + 2];
+            } else {  // the frame's edges (where the window is ~0) read silence outside
+                ym1 = i0 >= 1 ? g[i0 - 1] : 0.0f;
+                y1 = i0 + 1 < n ? g[i0 + 1] : 0.0f;
+                y2 = i0 + 2 < n ? g[i0 + 2] : 0.0f;
+            }
             const float c1 = 0.5f * (y1 - ym1);
             const float c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
             const float c3 = 0.5f * (y2 - ym1) + 1.5f * (y0 - y1);
@@ -184,8 +199,8 @@ void PitchShiftUnit::Frame(Channel& ch) {
         }
         const float w = window[i0] + t * (window[i0 + 1] - window[i0]);
         const int r = static_cast<int>(j & (RING - 1));
-        ch.acc[r] += v * invN * w;
-        ch.norm[r] += w * w;
+        acc[r] += v * invN * w;
+        norm[r] += w * w;
     }
 }
 
