@@ -145,7 +145,8 @@ void PitchShiftUnit::Frame(Channel& ch) {
                     const std::complex<float> d = X[p] * std::conj(ch.prevX[p]);
                     const int binAdvance = static_cast<int>((static_cast<long long>(p) * hop) % n);
                     const float dphi = Wrap(std::atan2(d.imag(), d.real()) - TWO_PI * binAdvance / n);
-                    const double cycles = std::fmod(static_cast<double>(p) * hop * pitch / n, 1.0);
+                    const double turns = static_cast<double>(p) * hop * pitch / n;
+                    const double cycles = turns - std::floor(turns);
                     const float advance = static_cast<float>(2.0 * std::numbers::pi * cycles) + dphi * pitch;
                     rot = ch.prevY[p] * std::conj(X[p]) * std::polar(1.0f, advance);
                     rot /= std::sqrt(std::norm(rot));
