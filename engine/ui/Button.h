@@ -6,6 +6,9 @@
 
 namespace engine {
 
+template <class C>
+class Fields;
+
 class Button final : public Selectable, public IPointerClickHandler {
 public:
     Event<> onClick;
@@ -13,6 +16,8 @@ public:
     void OnPointerClick(PointerEventData& e) override;
     // Clicks from code (keyboard, tests of screens), under the same interactable rule.
     void Press();
+
+    static void Describe(Fields<Button>& f);
 };
 
 }  // namespace engine

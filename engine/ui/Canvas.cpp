@@ -1,5 +1,7 @@
 #include "engine/ui/Canvas.h"
 
+#include "engine/assets/ComponentRegistry.h"
+
 #include <algorithm>
 
 #include "engine/platform/Screen.h"
@@ -115,6 +117,14 @@ void Canvas::OnDisable() { std::erase(Enabled(), this); }
 
 void Canvas::LateUpdate() {
     if (isRootCanvas()) UpdateLayout();
+}
+
+ENGINE_REGISTER_COMPONENT(Canvas);
+
+void Canvas::Describe(Fields<Canvas>& f) {
+    f.Field("sortingLayerName", &Canvas::sortingLayerName)
+        .Field("sortingOrder", &Canvas::sortingOrder)
+        .Field("overrideSorting", &Canvas::overrideSorting);
 }
 
 }  // namespace engine

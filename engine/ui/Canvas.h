@@ -17,6 +17,9 @@
 
 namespace engine {
 
+template <class C>
+class Fields;
+
 class RectTransform;
 
 class Canvas final : public Component {
@@ -45,6 +48,8 @@ public:
     // Lays out every root canvas now: screen fit and dirty layout groups.
     static void ForceUpdateCanvases();
     void UpdateLayout();
+
+    static void Describe(Fields<Canvas>& f);
 
 protected:
     void Awake() override;

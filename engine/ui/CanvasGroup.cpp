@@ -1,5 +1,7 @@
 #include "engine/ui/CanvasGroup.h"
 
+#include "engine/assets/ComponentRegistry.h"
+
 #include <vector>
 
 namespace engine {
@@ -40,6 +42,15 @@ bool CanvasGroup::BlocksRaycasts(const Node* node) {
     bool on = true;
     ForEachGroup(node, [&](CanvasGroup& g) { on = on && g.blocksRaycasts; });
     return on;
+}
+
+ENGINE_REGISTER_COMPONENT(CanvasGroup);
+
+void CanvasGroup::Describe(Fields<CanvasGroup>& f) {
+    f.Field("alpha", &CanvasGroup::alpha)
+        .Field("interactable", &CanvasGroup::interactable)
+        .Field("blocksRaycasts", &CanvasGroup::blocksRaycasts)
+        .Field("ignoreParentGroups", &CanvasGroup::ignoreParentGroups);
 }
 
 }  // namespace engine

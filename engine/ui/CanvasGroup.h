@@ -5,6 +5,9 @@
 
 namespace engine {
 
+template <class C>
+class Fields;
+
 class CanvasGroup final : public Component {
 public:
     float alpha = 1.0f;
@@ -16,6 +19,8 @@ public:
     static float GroupAlpha(const Node* node);
     static bool IsInteractable(const Node* node);
     static bool BlocksRaycasts(const Node* node);
+
+    static void Describe(Fields<CanvasGroup>& f);
 };
 
 }  // namespace engine

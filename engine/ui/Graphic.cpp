@@ -1,5 +1,7 @@
 #include "engine/ui/Graphic.h"
 
+#include "engine/assets/ComponentRegistry.h"
+
 #include <vector>
 
 #include "engine/ui/Canvas.h"
@@ -65,6 +67,10 @@ void Graphic::Submit(RenderQueue& queue) {
         desc.texture = b.texture;
         queue.Submit(desc, b.vertices, b.indices);
     }
+}
+
+void Graphic::Describe(Fields<Graphic>& f) {
+    f.Field("color", &Graphic::color).Field("raycastTarget", &Graphic::raycastTarget);
 }
 
 }  // namespace engine

@@ -13,6 +13,9 @@
 
 namespace engine {
 
+template <class C>
+class Fields;
+
 class Canvas;
 class RectTransform;
 
@@ -32,6 +35,8 @@ public:
     virtual bool Raycast(Vec2 screenPoint) const;
     // Natural size for layout groups and size fitters (0: none).
     virtual Vec2 PreferredSize() const { return {}; }
+
+    static void Describe(Fields<Graphic>& f);  // color, raycastTarget
 
     void Submit(RenderQueue& queue) override;
     // The mesh as it will be drawn, with modifiers applied, in local space (tests, benchmarks).

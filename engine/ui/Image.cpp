@@ -1,5 +1,7 @@
 #include "engine/ui/Image.h"
 
+#include "engine/assets/ComponentRegistry.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -124,6 +126,15 @@ void Image::FillRadial(UiMesh& mesh, const Texture* tex, Rect r, Rect uv, float 
         b.indices.push_back(base + i);
         b.indices.push_back(base + i + 1);
     }
+}
+
+ENGINE_REGISTER_COMPONENT(Image);
+
+void Image::Describe(Fields<Image>& f) {
+    f.Include<Graphic>()
+        .Field("type", &Image::type, {{"Simple", Type::Simple}, {"Filled", Type::Filled}})
+        .Field("fillAmount", &Image::fillAmount)
+        .Field("preserveAspect", &Image::preserveAspect);
 }
 
 }  // namespace engine

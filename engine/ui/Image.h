@@ -7,6 +7,9 @@
 
 namespace engine {
 
+template <class C>
+class Fields;
+
 class Sprite;
 class Texture;
 
@@ -30,6 +33,8 @@ public:
     Vec2 PreferredSize() const override;
     // The part of the local rect the picture covers (preserveAspect shrinks it).
     Rect DrawnRect() const;
+
+    static void Describe(Fields<Image>& f);
 
 protected:
     void PopulateMesh(UiMesh& mesh) override;

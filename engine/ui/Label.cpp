@@ -1,5 +1,7 @@
 #include "engine/ui/Label.h"
 
+#include "engine/assets/ComponentRegistry.h"
+
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
@@ -258,6 +260,26 @@ void Label::PopulateMesh(UiMesh& mesh) {
         r.height = static_cast<float>(run.texture->height());
         mesh.AddQuad(run.texture.get(), r, {0, 0, 1, 1}, f.color);
     }
+}
+
+ENGINE_REGISTER_COMPONENT(Label);
+
+void Label::Describe(Fields<Label>& f) {
+    f.Include<Graphic>()
+        .Field("text", &Label::text)
+        .Field("richText", &Label::richText)
+        .Field("fontSize", &Label::fontSize)
+        .Field("bold", &Label::bold)
+        .Field("italic", &Label::italic)
+        .Field("font", &Label::font)
+        .Field("alignment", &Label::alignment,
+               {{"UpperLeft", TextAnchor::UpperLeft}, {"UpperCenter", TextAnchor::UpperCenter},
+                {"UpperRight", TextAnchor::UpperRight}, {"MiddleLeft", TextAnchor::MiddleLeft},
+                {"MiddleCenter", TextAnchor::MiddleCenter}, {"MiddleRight", TextAnchor::MiddleRight},
+                {"LowerLeft", TextAnchor::LowerLeft}, {"LowerCenter", TextAnchor::LowerCenter},
+                {"LowerRight", TextAnchor::LowerRight}})
+        .Field("wrap", &Label::wrap)
+        .Field("lineSpacing", &Label::lineSpacing);
 }
 
 }  // namespace engine

@@ -18,6 +18,9 @@
 
 namespace engine {
 
+template <class C>
+class Fields;
+
 class Label : public Graphic {
 public:
     std::string text;
@@ -55,6 +58,8 @@ public:
 
     // Unwrapped width; height of the text wrapped at the current width.
     Vec2 PreferredSize() const override;
+
+    static void Describe(Fields<Label>& f);
 
 protected:
     void PopulateMesh(UiMesh& mesh) override;

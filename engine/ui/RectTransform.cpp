@@ -1,5 +1,7 @@
 #include "engine/ui/RectTransform.h"
 
+#include "engine/assets/ComponentRegistry.h"
+
 #include <algorithm>
 
 namespace engine {
@@ -163,6 +165,17 @@ Rect RectTransform::WorldBounds() const {
         y1 = std::max(y1, p.y);
     }
     return {x0, y0, x1 - x0, y1 - y0};
+}
+
+ENGINE_REGISTER_COMPONENT(RectTransform);
+
+void RectTransform::Describe(Fields<RectTransform>& f) {
+    f.Custom("anchorMin", [](RectTransform& r, const FieldValue& v) { r.SetAnchorMin(v.As<Vec2>()); })
+        .Custom("anchorMax", [](RectTransform& r, const FieldValue& v) { r.SetAnchorMax(v.As<Vec2>()); })
+        .Custom("pivot", [](RectTransform& r, const FieldValue& v) { r.SetPivot(v.As<Vec2>()); })
+        .Custom("sizeDelta", [](RectTransform& r, const FieldValue& v) { r.SetSizeDelta(v.As<Vec2>()); })
+        .Custom("anchoredPosition",
+                [](RectTransform& r, const FieldValue& v) { r.SetAnchoredPosition(v.As<Vec2>()); });
 }
 
 }  // namespace engine

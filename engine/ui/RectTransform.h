@@ -26,6 +26,9 @@
 
 namespace engine {
 
+template <class C>
+class Fields;
+
 class RectTransform final : public Component {
 public:
     enum class Axis { Horizontal = 0, Vertical = 1 };
@@ -33,6 +36,8 @@ public:
 
     // The element's RectTransform, added when missing.
     static RectTransform* Of(Node* node);
+    // Authored fields: anchorMin, anchorMax, pivot, sizeDelta, anchoredPosition.
+    static void Describe(Fields<RectTransform>& f);
 
     Vec2 anchorMin() const { return aMin; }
     Vec2 anchorMax() const { return aMax; }

@@ -1,5 +1,7 @@
 #include "engine/ui/Selectable.h"
 
+#include "engine/assets/ComponentRegistry.h"
+
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
 
@@ -65,6 +67,13 @@ void Selectable::OnPointerExit(PointerEventData&) {
 void Selectable::OnDisable() {
     pointerInside = pointerDown = false;
     ApplyTint();
+}
+
+void Selectable::Describe(Fields<Selectable>& f) {
+    f.Field("interactable", &Selectable::interactable)
+        .Field("transition", &Selectable::transition,
+               {{"None", Transition::None}, {"ColorTint", Transition::ColorTint}})
+        .Field("targetGraphic", &Selectable::targetGraphic);
 }
 
 }  // namespace engine

@@ -8,6 +8,9 @@
 
 namespace engine {
 
+template <class C>
+class Fields;
+
 class Graphic;
 
 class Selectable : public Component,
@@ -33,6 +36,8 @@ public:
     State currentState() const;
     bool isPointerInside() const { return pointerInside; }
     bool isPointerDown() const { return pointerDown; }
+
+    static void Describe(Fields<Selectable>& f);  // interactable, transition, targetGraphic
 
     void OnPointerDown(PointerEventData& e) override;
     void OnPointerUp(PointerEventData& e) override;

@@ -1,5 +1,7 @@
 #include "engine/ui/Toggle.h"
 
+#include "engine/assets/ComponentRegistry.h"
+
 #include <algorithm>
 
 #include "engine/ui/Graphic.h"
@@ -68,6 +70,14 @@ void ToggleGroup::NotifyToggleOn(Toggle* on) {
     for (Toggle* t : std::vector<Toggle*>(toggles))
         if (t != on) t->SetIsOn(false);
     allowSwitchOff = keep;
+}
+
+ENGINE_REGISTER_COMPONENT(Toggle);
+
+void Toggle::Describe(Fields<Toggle>& f) {
+    f.Include<Selectable>()
+        .Field("graphic", &Toggle::graphic)
+        .Custom("isOn", [](Toggle& t, const FieldValue& v) { t.SetIsOnWithoutNotify(v.As<bool>()); });
 }
 
 }  // namespace engine

@@ -6,6 +6,9 @@
 
 namespace engine {
 
+template <class C>
+class Fields;
+
 class ToggleGroup;
 
 class Toggle final : public Selectable, public IPointerClickHandler {
@@ -18,6 +21,9 @@ public:
     void SetIsOnWithoutNotify(bool value);
     ToggleGroup* group() const { return toggleGroup; }
     void SetGroup(ToggleGroup* g);
+
+    // Authored fields: the Selectable ones, graphic, isOn.
+    static void Describe(Fields<Toggle>& f);
 
     void OnPointerClick(PointerEventData& e) override;
     ~Toggle() override { SetGroup(nullptr); }
