@@ -86,8 +86,11 @@ bool AudioEngine::IsInitialized() const { return static_cast<bool>(gSystem); }
 void AudioEngine::End() {
     if (!gSystem) return;
     LogStep("End");
-    if (IsPlaying()) HandlePlayStopped();
-    wasPlaying = false;  // the stop has been announced; the next frame must not repeat it
+    // A play stopped in this frame (StopPlaying, or its end mixed by this frame's update) has not
+    // been announced yet, and without a mixer the next update could not announce it.
+    // The removal that the stop handling schedules happens right here instead.
+    if (IsPlaying() || wasPlaying) HandlePlayStopped(false);
+    wasPlaying = false;
     RemoveEffect();
     if (gSound) {
         CheckResult(gSound.Release());
@@ -177,17 +180,18 @@ void AudioEngine::Update() {
     const bool playing = IsPlaying();
     if (gSystem) {
         CheckResult(gSystem.Update());
-        if (wasPlaying && !playing) HandlePlayStopped();
+        if (wasPlaying && !playing) HandlePlayStopped(true);
     }
     wasPlaying = playing;
 }
 
-void AudioEngine::HandlePlayStopped() {
+void AudioEngine::HandlePlayStopped(bool scheduleRemoval) {
     LogStep("OnPlayStopped");
     StopPlayRoutines();
     OnPlayStopped();
     if (removalRoutine != 0) StopRoutine(removalRoutine);
-    removalRoutine = StartRoutine(RemoveEffectRoutine());
+    removalRoutine = 0;
+    if (scheduleRemoval) removalRoutine = StartRoutine(RemoveEffectRoutine());
 }
 
 void AudioEngine::StopPlayRoutines() {

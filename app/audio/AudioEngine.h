@@ -153,7 +153,7 @@ private:
     void InitEffectNames();
     void InitEffectsParams();
     void ApplyEffectChain(const std::string& effect);
-    void HandlePlayStopped();
+    void HandlePlayStopped(bool scheduleRemoval);
     void StopPlayRoutines();
     engine::Routine TickRoutine();
     engine::Routine RemoveEffectRoutine();
