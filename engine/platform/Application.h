@@ -1,7 +1,9 @@
 #pragma once
 // Process-wide facts about the running program: where its private data lives, whether this is a
-// debug build, and requests to quit.
+// debug build, requests to quit, and the app going to the background and coming back.
 #include <string>
+
+#include "engine/core/Event.h"
 
 namespace engine {
 
@@ -25,12 +27,31 @@ public:
         false;
 #endif
 
-    static void Quit() { quitRequested = true; }
+    // The first request raises OnApplicationQuit (main thread), so screens can stop and
+    // settings can be written before the frame loop ends.
+    static void Quit() {
+        if (quitRequested) return;
+        quitRequested = true;
+        OnApplicationQuit.Invoke();
+    }
     static bool IsQuitRequested() { return quitRequested; }
     static void ClearQuitRequest() { quitRequested = false; }
+    static inline Event<> OnApplicationQuit;
+
+    // Pause and resume: OnApplicationPause(true) when the app goes to the background (minimised,
+    // another app in front), (false) when it is back. The display reports the platform's signals;
+    // tests call NotifyPause. Raised only on a change. Main thread.
+    static void NotifyPause(bool paused) {
+        if (paused == isPausedFlag) return;
+        isPausedFlag = paused;
+        OnApplicationPause.Invoke(paused);
+    }
+    static bool isPaused() { return isPausedFlag; }
+    static inline Event<bool> OnApplicationPause;
 
 private:
     static inline bool quitRequested = false;
+    static inline bool isPausedFlag = false;
 };
 
 }  // namespace engine

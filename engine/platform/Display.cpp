@@ -201,6 +201,12 @@ void Display::PumpEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         if (e.type == SDL_QUIT) Application::Quit();
+        if (e.type == SDL_APP_WILLENTERBACKGROUND) Application::NotifyPause(true);
+        if (e.type == SDL_APP_DIDENTERFOREGROUND) Application::NotifyPause(false);
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+            Application::NotifyPause(true);
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_RESTORED)
+            Application::NotifyPause(false);
         if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !headless)
             SyncFrameSize();
         OnSdlEvent.Invoke(e);

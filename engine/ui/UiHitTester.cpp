@@ -8,6 +8,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectMask.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UiRaycaster.h"
 
 namespace engine {
 
@@ -25,6 +26,7 @@ std::vector<int> ScenePath(const Node* n) {
 struct Inherited {
     bool blocks = true;
     bool masked = false;  // a mask above hides the point
+    bool switchedOff = false;  // a disabled UiRaycaster above
 };
 
 Inherited Apply(const Node* n, Inherited in, Vec2 p) {
@@ -48,11 +50,12 @@ Inherited Apply(const Node* n, Inherited in, Vec2 p) {
 void Walk(Node* n, Vec2 p, Inherited in, int& drawIndex, std::vector<UiHit>& out) {
     if (!n->activeInHierarchy()) return;
     in = Apply(n, in, p);
+    if (!UiRaycaster::AllowsHits(n)) in.switchedOff = true;  // no group below can undo it
     for (auto& c : n->components()) {
         auto* g = dynamic_cast<Graphic*>(c.get());
         if (!g || !g->enabled() || g->IsDestroyRequested()) continue;
         const int index = drawIndex++;
-        if (!g->raycastTarget || !in.blocks || in.masked) continue;
+        if (!g->raycastTarget || !in.blocks || in.masked || in.switchedOff) continue;
         if (!g->Raycast(p)) continue;
         Canvas* cv = Canvas::SortingCanvasOf(n);
         if (!cv) continue;

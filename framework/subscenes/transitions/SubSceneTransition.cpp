@@ -1,0 +1,47 @@
+#include "framework/subscenes/transitions/SubSceneTransition.h"
+
+#include <limits>
+
+#include "engine/assets/FieldReader.h"
+#include "engine/tween/Tween.h"
+
+namespace Wendor {
+
+void SubSceneTransition::Describe(engine::Fields<SubSceneTransition>& f) {
+    f.Field("sharedForDuration", &SubSceneTransition::sharedForDuration)
+        .Field("durationValue", &SubSceneTransition::durationValue)
+        .Field("delay", &SubSceneTransition::delay)
+        .Field("type", &SubSceneTransition::type,
+               {{"Back", SubSceneTransitionType::Back},
+                {"Forward", SubSceneTransitionType::Forward}});
+}
+
+float SubSceneTransition::Duration() const {
+    if (sharedForDuration && durationShared) return durationShared();
+    return durationValue;
+}
+
+void SubSceneTransition::Run() {
+    Cancel();
+    const float duration = Duration();
+    if (delay > std::numeric_limits<float>::denorm_min() && delay < duration) {
+        const float rest = duration - delay;
+        delayTweenId = engine::Tween::DelayedCall(delay,
+                                                  [this, rest] {
+                                                      delayTweenId = 0;
+                                                      RunTransition(rest);
+                                                  })
+                           .SetUseRealTime()
+                           .SetTarget(this)  // ends quietly with the component
+                           .Start();
+    } else {
+        RunTransition(duration);
+    }
+}
+
+void SubSceneTransition::Cancel() {
+    if (delayTweenId != 0) engine::Tween::Cancel(delayTweenId);
+    delayTweenId = 0;
+}
+
+}  // namespace Wendor
