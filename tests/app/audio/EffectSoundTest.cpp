@@ -165,3 +165,23 @@ TEST(EffectSoundTest, LowBatterySlowsASineDownToATenthOverTheClip) {
     }
     EXPECT_LT(previous / TONE, 0.3);
 }
+
+// Digital silence inside a clip (a pause in a 16-bit recording) must not upset any unit: every
+// effect's render stays finite and within full scale, and the speech around the pause shows.
+TEST(EffectSoundTest, EveryEffectStaysFiniteThroughDigitalSilence) {
+    std::vector<float> speech;
+    int rate = 0;
+    ASSERT_TRUE(aetest::ReadWav(testsupport::Fixture("speech_en_48k.wav"), speech, rate));
+    std::vector<float> clip(speech.begin() + RATE, speech.begin() + 2 * RATE);
+    clip.insert(clip.end(), RATE / 2, 0.0f);
+    clip.insert(clip.end(), speech.begin() + 2 * RATE, speech.begin() + 3 * RATE);
+    for (const std::string& effect : EffectRenderer::EffectNames()) {
+        const auto out = RenderClip(clip, effect);
+        const size_t bad = static_cast<size_t>(std::count_if(
+            out.samples.begin(), out.samples.end(), [](float v) { return !std::isfinite(v); }));
+        EXPECT_EQ(bad, 0u) << effect << ": samples that are not finite";
+        if (bad) continue;
+        EXPECT_LE(aetest::Peak(out.samples), 1.0) << effect;
+        EXPECT_GT(aetest::Rms(out.samples), 0.02) << effect;
+    }
+}

@@ -1,0 +1,263 @@
+// chirppuppet-fx as a user runs it: the built program, its exit statuses, messages and files.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ProgramRun {
+    int status = -1;
+    std::string output;  // stdout and stderr
+};
+
+fs::path Program() {
+    return fs::read_symlink("/proc/self/exe").parent_path() / "chirppuppet-fx";
+}
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+ProgramRun RunFx(const std::vector<std::string>& args) {
+    std::string command = Quote(Program().string());
+    for (const auto& a : args) command += " " + Quote(a);
+    command += " 2>&1";
+    ProgramRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) run.output.append(buffer, n);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
+
+struct Wav {
+    SF_INFO info{};
+    std::vector<float> samples;
+    double Seconds() const { return static_cast<double>(samples.size()) / info.samplerate; }
+    double Rms() const {
+        double s = 0;
+        for (float v : samples) s += static_cast<double>(v) * v;
+        return samples.empty() ? 0 : std::sqrt(s / static_cast<double>(samples.size()));
+    }
+    double Peak() const {
+        double p = 0;
+        for (float v : samples) p = std::max(p, static_cast<double>(std::fabs(v)));
+        return p;
+    }
+};
+
+bool ReadWav(const fs::path& path, Wav& wav) {
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &wav.info);
+    if (!f) return false;
+    wav.samples.resize(static_cast<size_t>(wav.info.frames * wav.info.channels));
+    sf_readf_float(f, wav.samples.data(), wav.info.frames);
+    sf_close(f);
+    return true;
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class FxToolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(fs::exists(Program())) << "build the chirppuppet-fx target first";
+    }
+    testsupport::TempDir dir;
+    const std::string speech = testsupport::Fixture("speech_en_48k.wav").string();
+};
+
+}  // namespace
+
+TEST_F(FxToolTest, ListPrintsTheTwentyFourEffectNames) {
+    const ProgramRun run = RunFx({"--list"});
+    EXPECT_EQ(run.status, 0);
+    std::vector<std::string> lines;
+    std::istringstream in(run.output);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 24u) << run.output;
+    EXPECT_EQ(lines.front(), "Helium");
+    EXPECT_EQ(lines[10], "Overlord");
+    EXPECT_EQ(lines.back(), "Poop");
+}
+
+TEST_F(FxToolTest, HelpNamesEveryCommand) {
+    const ProgramRun run = RunFx({"--help"});
+    EXPECT_EQ(run.status, 0);
+    for (const char* flag : {"--list", "--effect NAME", "--all DIR", "--rate"})
+        EXPECT_NE(run.output.find(flag), std::string::npos) << flag;
+}
+
+TEST_F(FxToolTest, BadCommandLinesExitWithTwoAndSayWhy) {
+    const std::string in = speech, out = (dir / "out.wav").string();
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{}, "no command"},
+        {{"--bogus"}, "no command"},
+        {{"--effect"}, "needs a value"},
+        {{"--effect", "Nobody", in, out}, "unknown effect 'Nobody'"},
+        {{"--effect", "Helium", in}, "IN.wav and OUT.wav"},
+        {{"--effect", "Helium", in, out, "extra"}, "IN.wav and OUT.wav"},
+        {{"--effect", "Helium", "--rate", "fast", in, out}, "--rate"},
+        {{"--effect", "Helium", "--rate", "4000", in, out}, "--rate"},
+        {{"--effect", "Helium", "--loud", in, out}, "unknown option '--loud'"},
+        {{"--list", "--all", "x"}, "cannot be combined"},
+        {{"--list", "extra"}, "no other arguments"},
+        {{"--all"}, "needs a value"},
+        {{"--all", dir.path().string()}, "one IN.wav"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = RunFx(c.args);
+        std::string joined;
+        for (const auto& a : c.args) joined += a + " ";
+        EXPECT_EQ(run.status, 2) << joined << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << joined << "\n" << run.output;
+        EXPECT_FALSE(fs::exists(out)) << joined;
+    }
+}
+
+TEST_F(FxToolTest, UnreadableInputsExitWithThreeNameTheFileAndKeepTheOldOutput) {
+    const std::string wav = ReadBytes(speech);
+    ASSERT_GT(wav.size(), 1000u);
+    WriteBytes(dir / "empty.wav", "");
+    WriteBytes(dir / "text.wav", "this is not a sound file, only words\n");
+    WriteBytes(dir / "cut_header.wav", wav.substr(0, 30));
+    WriteBytes(dir / "no_frames.wav", wav.substr(0, 44));
+    fs::create_directory(dir / "folder.wav");
+    struct Case {
+        std::string file;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {(dir / "missing.wav").string(), "no such file"},
+        {(dir / "empty.wav").string(), ""},
+        {(dir / "text.wav").string(), ""},
+        {(dir / "cut_header.wav").string(), ""},
+        {(dir / "no_frames.wav").string(), ""},
+        {(dir / "folder.wav").string(), "is a folder"},
+    };
+    const fs::path out = dir / "kept.wav";
+    WriteBytes(out, "previous result");
+    for (const Case& c : cases) {
+        for (const char* command : {"--effect", "--all"}) {
+            const ProgramRun run = std::string(command) == "--effect"
+                                ? RunFx({"--effect", "Helium", c.file, out.string()})
+                                : RunFx({"--all", (dir / "all").string(), c.file});
+            EXPECT_EQ(run.status, 3) << c.file << " " << command << "\n" << run.output;
+            EXPECT_NE(run.output.find(c.file + ": cannot read: " + c.reason), std::string::npos)
+                << run.output;
+        }
+    }
+    EXPECT_EQ(ReadBytes(out), "previous result");
+    EXPECT_FALSE(fs::exists(dir / "all" / "Helium.wav"));
+}
+
+TEST_F(FxToolTest, AClipCutInsideItsDataRendersWhatIsThere) {
+    const std::string wav = ReadBytes(speech);
+    WriteBytes(dir / "half.wav", wav.substr(0, 44 + (wav.size() - 44) / 2));
+    const fs::path out = dir / "half_out.wav";
+    const ProgramRun run = RunFx({"--effect", "Squirrel", (dir / "half.wav").string(), out.string()});
+    ASSERT_EQ(run.status, 0) << run.output;
+    Wav w;
+    ASSERT_TRUE(ReadWav(out, w));
+    EXPECT_NEAR(w.Seconds(), 12.45 / 2 / 2, 0.2);
+}
+
+TEST_F(FxToolTest, RendersOfTheSpeechClipAreSoundOfThePlausibleLength) {
+    struct Case {
+        const char* effect;
+        double minSeconds, maxSeconds;  // the clip is 12.45 s
+    };
+    const Case cases[] = {
+        {"Helium", 12.4, 12.7},     // pitch only, plus the shifter's latency
+        {"Squirrel", 6.2, 6.4},     // twice as fast
+        {"Backwards", 12.4, 12.5},  // same speed, reversed
+        {"Overlord", 16.6, 19.7},   // 0.75 speed plus a reverb tail cut 3 s after the end
+    };
+    for (const Case& c : cases) {
+        const fs::path out = dir / (std::string(c.effect) + ".wav");
+        const ProgramRun run = RunFx({"--effect", c.effect, speech, out.string()});
+        ASSERT_EQ(run.status, 0) << run.output;
+        Wav w;
+        ASSERT_TRUE(ReadWav(out, w)) << c.effect;
+        EXPECT_EQ(w.info.channels, 1);
+        EXPECT_EQ(w.info.samplerate, 48000);
+        EXPECT_EQ(w.info.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_16);
+        EXPECT_GE(w.Seconds(), c.minSeconds) << c.effect;
+        EXPECT_LE(w.Seconds(), c.maxSeconds) << c.effect;
+        EXPECT_GT(w.Rms(), 0.03) << c.effect;  // speech, not silence
+        EXPECT_GT(w.Peak(), 0.3) << c.effect;
+        EXPECT_LT(w.Peak(), 0.9999) << c.effect;  // and not clipped
+        EXPECT_NE(run.output.find(c.effect), std::string::npos);
+    }
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << entry.path();
+}
+
+TEST_F(FxToolTest, RateRunsTheMixerAtTheGivenRate) {
+    const fs::path out = dir / "16k.wav";
+    const ProgramRun run = RunFx({"--effect", "Devil", "--rate", "16000", speech, out.string()});
+    ASSERT_EQ(run.status, 0) << run.output;
+    Wav w;
+    ASSERT_TRUE(ReadWav(out, w));
+    EXPECT_EQ(w.info.samplerate, 16000);
+    EXPECT_NEAR(w.Seconds(), 12.45 / 0.75, 0.2);
+}
+
+TEST_F(FxToolTest, AllRendersEveryEffectIntoTheFolder) {
+    // A short clip keeps 24 renders quick.
+    const fs::path clip = dir / "short.wav";
+    {
+        SF_INFO info{};
+        info.samplerate = 16000;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* f = sf_open(clip.c_str(), SFM_WRITE, &info);
+        ASSERT_NE(f, nullptr);
+        std::vector<float> s(8000);
+        for (size_t i = 0; i < s.size(); ++i) s[i] = 0.5f * std::sin(0.2f * static_cast<float>(i));
+        sf_writef_float(f, s.data(), static_cast<sf_count_t>(s.size()));
+        sf_close(f);
+    }
+    const fs::path out = dir / "every";
+    const ProgramRun run = RunFx({"--all", out.string(), clip.string()});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const ProgramRun list = RunFx({"--list"});
+    std::istringstream names(list.output);
+    int count = 0;
+    for (std::string name; std::getline(names, name); ++count) {
+        Wav w;
+        ASSERT_TRUE(ReadWav(out / (name + ".wav"), w)) << name;
+        EXPECT_GT(w.Seconds(), 0.2) << name;
+        EXPECT_GT(w.Rms(), 0.05) << name;
+    }
+    EXPECT_EQ(count, 24);
+}
