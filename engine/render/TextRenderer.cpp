@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <list>
 #include <map>
+#include <mutex>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -87,7 +88,10 @@ std::string KeyOf(const std::string& text, const TextStyle& s) {
 
 }  // namespace
 
-std::string TextRenderer::FontPath(const TextStyle& style) {
+namespace {
+// Resolving a font searches the content roots on disk; labels ask for every measurement, so the
+// answer is kept per (font, bold).
+std::string ResolveFontPath(const TextStyle& style) {
     if (!style.font.empty()) {
         if (std::filesystem::exists(style.font)) return style.font;
         if (auto p = ContentRoots::Resolve(style.font)) return p->string();
@@ -96,6 +100,18 @@ std::string TextRenderer::FontPath(const TextStyle& style) {
     const std::string file = style.bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
     if (auto p = ContentRoots::Resolve("fonts/" + file)) return p->string();
     return SYSTEM_FONT_DIR + file;
+}
+}  // namespace
+
+std::string TextRenderer::FontPath(const TextStyle& style) {
+    static std::mutex mutex;
+    static std::unordered_map<std::string, std::string> resolved;
+    std::string key = (style.bold ? "b:" : "r:") + style.font;
+    for (const auto& root : ContentRoots::Roots()) key += '\x1f' + root.string();  // roots may change
+    std::lock_guard lock(mutex);
+    auto it = resolved.find(key);
+    if (it == resolved.end()) it = resolved.emplace(key, ResolveFontPath(style)).first;
+    return it->second;
 }
 
 FontMetrics TextRenderer::FontMetricsOf(const TextStyle& style) {
