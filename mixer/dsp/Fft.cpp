@@ -1,33 +1,198 @@
 #include "mixer/dsp/Fft.h"
 
-#include <cstdlib>
+#include <cmath>
+#include <cstring>
+#include <numbers>
 #include <stdexcept>
-
-#include <kiss_fftr.h>
 
 namespace mixer::dsp {
 
-static_assert(sizeof(kiss_fft_cpx) == sizeof(std::complex<float>));
+namespace {
 
-Fft::Fft(int n) : size(n) {
-    if (n < 16 || (n & (n - 1)) != 0) throw std::invalid_argument("Fft size must be a power of two");
-    forwardCfg = kiss_fftr_alloc(n, 0, nullptr, nullptr);
-    inverseCfg = kiss_fftr_alloc(n, 1, nullptr, nullptr);
-    if (!forwardCfg || !inverseCfg) throw std::bad_alloc();
+using V4 = float __attribute__((vector_size(16)));
+V4 Load(const float* p) {
+    V4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+void Store(float* p, V4 v) { std::memcpy(p, &v, sizeof v); }
+V4 Splat(float x) { return V4{x, x, x, x}; }
+
+// One radix-4 Stockham pass: n points per sub-transform, s sub-transforms side by side.
+// w holds w^p, w^2p, w^3p (w = e^(-2 pi i / n)) for p < n/4 as six runs: re1 im1 re2 im2 re3 im3.
+void Radix4(int n, int s, const float* __restrict xr, const float* __restrict xi,
+            float* __restrict yr, float* __restrict yi, const float* __restrict w) {
+    const int n1 = n / 4;
+    const float* w1r = w;
+    const float* w1i = w + n1;
+    const float* w2r = w + 2 * n1;
+    const float* w2i = w + 3 * n1;
+    const float* w3r = w + 4 * n1;
+    const float* w3i = w + 5 * n1;
+    if (s == 1) {  // first pass: vectorise across p
+        for (int p = 0; p < n1; ++p) {
+            const float ar = xr[p], ai = xi[p], br = xr[p + n1], bi = xi[p + n1];
+            const float cr = xr[p + 2 * n1], ci = xi[p + 2 * n1];
+            const float dr = xr[p + 3 * n1], di = xi[p + 3 * n1];
+            const float apcR = ar + cr, apcI = ai + ci, amcR = ar - cr, amcI = ai - ci;
+            const float bpdR = br + dr, bpdI = bi + di, bmdR = br - dr, bmdI = bi - di;
+            // j (b - d) = (-bmdI, bmdR)
+            const float t1r = amcR + bmdI, t1i = amcI - bmdR;  // a - c - j(b - d)
+            const float t2r = apcR - bpdR, t2i = apcI - bpdI;
+            const float t3r = amcR - bmdI, t3i = amcI + bmdR;  // a - c + j(b - d)
+            yr[4 * p] = apcR + bpdR;
+            yi[4 * p] = apcI + bpdI;
+            yr[4 * p + 1] = t1r * w1r[p] - t1i * w1i[p];
+            yi[4 * p + 1] = t1r * w1i[p] + t1i * w1r[p];
+            yr[4 * p + 2] = t2r * w2r[p] - t2i * w2i[p];
+            yi[4 * p + 2] = t2r * w2i[p] + t2i * w2r[p];
+            yr[4 * p + 3] = t3r * w3r[p] - t3i * w3i[p];
+            yi[4 * p + 3] = t3r * w3i[p] + t3i * w3r[p];
+        }
+        return;
+    }
+    // Later passes: s is a multiple of 4, four sub-transforms per vector.
+    for (int p = 0; p < n1; ++p) {
+        const V4 c1r = Splat(w1r[p]), c1i = Splat(w1i[p]), c2r = Splat(w2r[p]);
+        const V4 c2i = Splat(w2i[p]), c3r = Splat(w3r[p]), c3i = Splat(w3i[p]);
+        const float* aR = xr + s * p;
+        const float* aI = xi + s * p;
+        const int sn = s * n1;
+        float* y0r = yr + s * 4 * p;
+        float* y0i = yi + s * 4 * p;
+        for (int q = 0; q < s; q += 4) {
+            const V4 ar = Load(aR + q), ai = Load(aI + q);
+            const V4 br = Load(aR + sn + q), bi = Load(aI + sn + q);
+            const V4 cr = Load(aR + 2 * sn + q), ci = Load(aI + 2 * sn + q);
+            const V4 dr = Load(aR + 3 * sn + q), di = Load(aI + 3 * sn + q);
+            const V4 apcR = ar + cr, apcI = ai + ci, amcR = ar - cr, amcI = ai - ci;
+            const V4 bpdR = br + dr, bpdI = bi + di, bmdR = br - dr, bmdI = bi - di;
+            const V4 t1r = amcR + bmdI, t1i = amcI - bmdR;
+            const V4 t2r = apcR - bpdR, t2i = apcI - bpdI;
+            const V4 t3r = amcR - bmdI, t3i = amcI + bmdR;
+            Store(y0r + q, apcR + bpdR);
+            Store(y0i + q, apcI + bpdI);
+            Store(y0r + s + q, t1r * c1r - t1i * c1i);
+            Store(y0i + s + q, t1r * c1i + t1i * c1r);
+            Store(y0r + 2 * s + q, t2r * c2r - t2i * c2i);
+            Store(y0i + 2 * s + q, t2r * c2i + t2i * c2r);
+            Store(y0r + 3 * s + q, t3r * c3r - t3i * c3i);
+            Store(y0i + 3 * s + q, t3r * c3i + t3i * c3r);
+        }
+    }
 }
 
-Fft::~Fft() {
-    kiss_fftr_free(forwardCfg);
-    kiss_fftr_free(inverseCfg);
+// The last pass of an odd power of two: n = 2, twiddle 1.
+void Radix2Last(int s, const float* __restrict xr, const float* __restrict xi,
+                float* __restrict yr, float* __restrict yi) {
+    for (int q = 0; q < s; ++q) {
+        const float ar = xr[q], ai = xi[q], br = xr[q + s], bi = xi[q + s];
+        yr[q] = ar + br;
+        yi[q] = ai + bi;
+        yr[q + s] = ar - br;
+        yi[q + s] = ai - bi;
+    }
+}
+
+}  // namespace
+
+Fft::Fft(int n) : size(n), half(n / 2) {
+    if (n < 16 || (n & (n - 1)) != 0) throw std::invalid_argument("Fft size must be a power of two");
+    const double pi2 = 2.0 * std::numbers::pi;
+    for (int len = half; len >= 4; len /= 4) {
+        const int n1 = len / 4;
+        const size_t at = stageTw.size();
+        stageTw.resize(at + 6 * static_cast<size_t>(n1));
+        for (int p = 0; p < n1; ++p) {
+            for (int k = 1; k <= 3; ++k) {
+                const double a = -pi2 * k * p / len;
+                stageTw[at + (2 * k - 2) * n1 + p] = static_cast<float>(std::cos(a));
+                stageTw[at + (2 * k - 1) * n1 + p] = static_cast<float>(std::sin(a));
+            }
+        }
+    }
+    realTwRe.resize(half);
+    realTwIm.resize(half);
+    for (int k = 0; k < half; ++k) {
+        realTwRe[k] = static_cast<float>(std::cos(-pi2 * k / n));
+        realTwIm[k] = static_cast<float>(std::sin(-pi2 * k / n));
+    }
+    bufRe.resize(half);
+    bufIm.resize(half);
+    tmpRe.resize(half);
+    tmpIm.resize(half);
+}
+
+int Fft::Complex(float* re, float* im, float* re2, float* im2) const {
+    float* xr = re;
+    float* xi = im;
+    float* yr = re2;
+    float* yi = im2;
+    int where = 0;
+    const float* tw = stageTw.data();
+    int len = half, s = 1;
+    for (; len >= 4; len /= 4, s *= 4) {
+        Radix4(len, s, xr, xi, yr, yi, tw);
+        tw += 6 * (len / 4);
+        std::swap(xr, yr);
+        std::swap(xi, yi);
+        where ^= 1;
+    }
+    if (len == 2) {
+        Radix2Last(s, xr, xi, yr, yi);
+        where ^= 1;
+    }
+    return where;
 }
 
 void Fft::Forward(const float* in, std::complex<float>* out) const {
-    kiss_fftr(static_cast<kiss_fftr_cfg>(forwardCfg), in, reinterpret_cast<kiss_fft_cpx*>(out));
+    float* zr = bufRe.data();
+    float* zi = bufIm.data();
+    for (int j = 0; j < half; ++j) {
+        zr[j] = in[2 * j];
+        zi[j] = in[2 * j + 1];
+    }
+    if (Complex(zr, zi, tmpRe.data(), tmpIm.data()) == 1) {
+        zr = tmpRe.data();
+        zi = tmpIm.data();
+    }
+    // Split the even and odd samples' spectra out of the packed one.
+    out[0] = {zr[0] + zi[0], 0.0f};
+    out[half] = {zr[0] - zi[0], 0.0f};
+    for (int k = 1; k < half; ++k) {
+        const float ar = zr[k], ai = zi[k], br = zr[half - k], bi = -zi[half - k];  // conj Z[m-k]
+        const float er = 0.5f * (ar + br), ei = 0.5f * (ai + bi);
+        // (Z[k] - conj Z[m-k]) / 2i
+        const float or_ = 0.5f * (ai - bi), oi = -0.5f * (ar - br);
+        const float wr = realTwRe[k], wi = realTwIm[k];
+        out[k] = {er + or_ * wr - oi * wi, ei + or_ * wi + oi * wr};
+    }
 }
 
 void Fft::Inverse(const std::complex<float>* in, float* out) const {
-    kiss_fftri(static_cast<kiss_fftr_cfg>(inverseCfg), reinterpret_cast<const kiss_fft_cpx*>(in),
-               out);
+    float* zr = bufRe.data();
+    float* zi = bufIm.data();
+    zr[0] = in[0].real() + in[half].real();
+    zi[0] = in[0].real() - in[half].real();
+    for (int k = 1; k < half; ++k) {
+        const float ar = in[k].real(), ai = in[k].imag();
+        const float br = in[half - k].real(), bi = -in[half - k].imag();
+        const float er = ar + br, ei = ai + bi;                 // 2 E
+        const float dr = ar - br, di = ai - bi;
+        const float wr = realTwRe[k], wi = -realTwIm[k];        // e^(+2 pi i k / size)
+        const float or_ = dr * wr - di * wi, oi = dr * wi + di * wr;  // 2 O
+        zr[k] = er - oi;  // 2 E + i 2 O
+        zi[k] = ei + or_;
+    }
+    // The inverse complex FFT is the forward one with real and imaginary parts swapped.
+    if (Complex(zi, zr, tmpIm.data(), tmpRe.data()) == 1) {
+        zr = tmpRe.data();
+        zi = tmpIm.data();
+    }
+    for (int j = 0; j < half; ++j) {
+        out[2 * j] = zr[j];
+        out[2 * j + 1] = zi[j];
+    }
 }
 
 }  // namespace mixer::dsp

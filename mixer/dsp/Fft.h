@@ -1,17 +1,18 @@
 #pragma once
-// Real FFT of one power-of-two size, the only place that knows which FFT library is used.
-// Forward gives size/2 + 1 complex bins, unscaled; Inverse takes them back to size samples,
-// scaled by size (as the library does). Create on the API thread: construction allocates,
-// Forward and Inverse do not.
+// Real FFT of one power-of-two size. Forward gives size/2 + 1 complex bins, unscaled; Inverse
+// takes them back to size samples, scaled by size (the imaginary parts of the DC and Nyquist bins
+// are ignored). Inside: a half-size complex Stockham FFT (radix 4, one radix-2 pass for odd
+// powers) on split real/imaginary arrays, so every pass is a unit-stride loop the compiler
+// vectorises, with every twiddle precomputed. Create on the API thread: construction allocates,
+// Forward and Inverse do not. One object serves one thread at a time (it owns its scratch).
 #include <complex>
-#include <memory>
+#include <vector>
 
 namespace mixer::dsp {
 
 class Fft {
 public:
     explicit Fft(int size);  // size: power of two >= 16
-    ~Fft();
     Fft(const Fft&) = delete;
     Fft& operator=(const Fft&) = delete;
 
@@ -20,9 +21,16 @@ public:
     void Inverse(const std::complex<float>* in, float* out) const;   // out: size samples
 
 private:
+    // Unscaled forward complex FFT of `half` points in (re, im); returns which buffer pair holds
+    // the result (0: re/im, 1: the scratch pair). Swapping re and im gives the inverse.
+    int Complex(float* re, float* im, float* re2, float* im2) const;
+
     int size;
-    void* forwardCfg = nullptr;  // library plans
-    void* inverseCfg = nullptr;
+    int half;                     // complex points
+    std::vector<float> stageTw;   // per radix-4 pass: w^p, w^2p, w^3p as re/im runs
+    std::vector<float> realTwRe;  // e^(-2 pi i k / size), k < half
+    std::vector<float> realTwIm;
+    mutable std::vector<float> bufRe, bufIm, tmpRe, tmpIm;
 };
 
 }  // namespace mixer::dsp
