@@ -27,12 +27,10 @@ FftAnalyserUnit::FftAnalyserUnit(int rate, int block, int outputChannels)
     window.resize(MAX_WINDOW);
     frame.resize(MAX_WINDOW);
     bins.resize(MAX_WINDOW / 2 + 1);
-    const int initialLength = static_cast<int>(PARAMS[FFT_WINDOWSIZE].initial);
-    for (auto& b : buffers) {
-        for (auto& m : b.mags) m.assign(MAX_WINDOW, 0.0f);
-        b.length = initialLength;
-        b.numChannels = std::clamp(outputChannels, 1, MAX_CHANNELS);
-    }
+    for (auto& m : mags) m.assign(MAX_WINDOW, 0.0f);
+    magsChannels = std::clamp(outputChannels, 1, MAX_CHANNELS);
+    for (auto& b : buffers)
+        for (auto& c : b.samples) c.assign(MAX_WINDOW, 0.0f);
 }
 
 const Fft& FftAnalyserUnit::Plan(int size) const { return *plans[Log2(size) - Log2(MIN_WINDOW)]; }
@@ -60,15 +58,8 @@ void FftAnalyserUnit::MakeWindow(int type, int n, float* w) {
 }
 
 void FftAnalyserUnit::Configure() {
-    const int size = static_cast<int>(Param(FFT_WINDOWSIZE));
-    const int type = static_cast<int>(Param(FFT_WINDOWTYPE));
-    if (size == windowSize && type == windowType) return;
-    windowSize = size;
-    windowType = type;
-    MakeWindow(type, size, window.data());  // bounded work on a parameter change, no allocation
-    double sum = 0;
-    for (int i = 0; i < size; ++i) sum += window[i];
-    scale = static_cast<float>(2.0 / sum);
+    windowSize = static_cast<int>(Param(FFT_WINDOWSIZE));
+    windowType = static_cast<int>(Param(FFT_WINDOWTYPE));
 }
 
 void FftAnalyserUnit::Process(const float* in, float* out, int frames, int channels) {
@@ -78,38 +69,63 @@ void FftAnalyserUnit::Process(const float* in, float* out, int frames, int chann
         for (int c = 0; c < ch; ++c) history[c][historyPos] = in[i * channels + c];
         historyPos = (historyPos + 1) & (MAX_WINDOW - 1);
     }
-    Spectrum& s = buffers[back];
+    Snapshot& s = buffers[back];
     const int n = windowSize;
-    const Fft& fft = Plan(n);
+    const int start = (historyPos - n) & (MAX_WINDOW - 1);
+    const int first = std::min(n, MAX_WINDOW - start);  // the ring wraps at most once
     for (int c = 0; c < ch; ++c) {
         const float* h = history[c].data();
-        int start = (historyPos - n) & (MAX_WINDOW - 1);
-        for (int i = 0; i < n; ++i) frame[i] = h[(start + i) & (MAX_WINDOW - 1)] * window[i];
+        float* d = s.samples[c].data();
+        std::copy(h + start, h + start + first, d);
+        std::copy(h, h + (n - first), d + first);
+    }
+    s.length = n;
+    s.numChannels = ch;
+    s.windowType = windowType;
+    back = ready.exchange(back | NEW_BIT, std::memory_order_acq_rel) & 3;
+}
+
+void FftAnalyserUnit::Transform(const Snapshot& s) {
+    const int n = s.length;
+    if (n != apiWindowSize || s.windowType != apiWindowType) {
+        apiWindowSize = n;
+        apiWindowType = s.windowType;
+        MakeWindow(apiWindowType, n, window.data());
+        double sum = 0;
+        for (int i = 0; i < n; ++i) sum += window[i];
+        scale = static_cast<float>(2.0 / sum);
+    }
+    const Fft& fft = Plan(n);
+    for (int c = 0; c < s.numChannels; ++c) {
+        const float* x = s.samples[c].data();
+        for (int i = 0; i < n; ++i) frame[i] = x[i] * window[i];
         fft.Forward(frame.data(), bins.data());
-        float* m = s.mags[c].data();
+        float* m = mags[c].data();
         for (int k = 0; k <= n / 2; ++k) m[k] = std::sqrt(std::norm(bins[k])) * scale;
         m[0] *= 0.5f;  // DC and Nyquist have no mirror image
         m[n / 2] *= 0.5f;
         for (int k = n / 2 + 1; k < n; ++k) m[k] = m[n - k];
     }
-    s.length = n;
-    s.numChannels = ch;
-    back = ready.exchange(back | NEW_BIT, std::memory_order_acq_rel) & 3;
+    magsLength = n;
+    magsChannels = s.numChannels;
 }
 
 Result FftAnalyserUnit::GetData(int index, const void** data, unsigned int* length) {
     if (index != FFT_SPECTRUMDATA || !data) return Result::InvalidParameter;
-    if (ready.load(std::memory_order_acquire) & NEW_BIT)
-    {
+    if (ready.load(std::memory_order_acquire) & NEW_BIT) {
         front = ready.exchange(front, std::memory_order_acq_rel) & 3;
         anyReceived = true;
+        pending = true;
     }
-    const Spectrum& s = buffers[front];
+    if (pending) {
+        Transform(buffers[front]);
+        pending = false;
+    }
     // Before the first block: zeros of the window length asked for.
-    view.length = anyReceived ? s.length : static_cast<int>(Param(FFT_WINDOWSIZE));
-    view.numChannels = s.numChannels;
+    view.length = anyReceived ? magsLength : static_cast<int>(Param(FFT_WINDOWSIZE));
+    view.numChannels = magsChannels;
     for (int c = 0; c < FftSpectrum::MAX_CHANNELS; ++c)
-        view.spectrum[c] = c < s.numChannels ? s.mags[c].data() : nullptr;
+        view.spectrum[c] = c < magsChannels ? mags[c].data() : nullptr;
     *data = &view;
     if (length) *length = sizeof(FftSpectrum);
     return Result::Ok;
