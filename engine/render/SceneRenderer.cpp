@@ -64,7 +64,7 @@ struct RectCopy {
     SDL_RendererFlip flip;
 };
 
-bool AsRectCopy(const SDL_Vertex* v, const int* idx, SDL_Texture* tex, RectCopy& out) {
+bool AsRectCopy(const SDL_Vertex* v, const int* idx, int tw, int th, RectCopy& out) {
     static constexpr int QUAD[6] = {0, 1, 2, 0, 2, 3};
     for (int i = 0; i < 6; ++i)
         if (idx[i] != QUAD[i]) return false;
@@ -83,8 +83,6 @@ bool AsRectCopy(const SDL_Vertex* v, const int* idx, SDL_Texture* tex, RectCopy&
     const float x0 = v[0].position.x, x1 = v[1].position.x;
     const float y0 = v[0].position.y, y1 = v[3].position.y;
     if (same(x0, x1) || same(y0, y1)) return false;
-    int tw = 0, th = 0;
-    SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
     const float u0 = v[0].tex_coord.x, u1 = v[1].tex_coord.x;
     const float t0 = v[0].tex_coord.y, t1 = v[3].tex_coord.y;
     // Texture x runs with screen x unless flipped; likewise y.
@@ -106,6 +104,20 @@ bool AsRectCopy(const SDL_Vertex* v, const int* idx, SDL_Texture* tex, RectCopy&
     return true;
 }
 
+// `order` holds indices in submission order, so a stable sort keeps scene order on ties.
+void SortByLayer(std::vector<uint32_t>& order, const std::vector<RenderQueue::Item>& items) {
+    std::stable_sort(order.begin(), order.end(), [&items](uint32_t a, uint32_t b) {
+        const DrawDesc& x = items[a].desc;
+        const DrawDesc& y = items[b].desc;
+        if (x.sortingLayer != y.sortingLayer) return x.sortingLayer < y.sortingLayer;
+        return x.sortingOrder < y.sortingOrder;
+    });
+}
+
+uint32_t PackColor(const Color& c) {
+    return SoftwareRasterizer::Pack({ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)});
+}
+
 }  // namespace
 
 void SceneRenderer::Collect(World& world) {
@@ -118,25 +130,91 @@ void SceneRenderer::RenderFrame(World& world, SDL_Renderer* renderer, SDL_Textur
     stats = {};
     Collect(world);
     stats.items = static_cast<int>(renderQueue.size());
+    // The own rasterizer keeps the screen in memory for the whole frame and uploads it once.
+    inFrame = true;
+    screenCurrent = false;
     for (Camera* cam : Camera::AllCameras()) DrawCamera(*cam, renderer, screen);
     DrawOverlay(renderer, screen);
+    inFrame = false;
+    if (screenDirty) EndTarget(renderer, screen, nullptr);
+    screenCurrent = false;
     SDL_SetRenderTarget(renderer, screen);
+}
+
+bool SceneRenderer::OwnPath(SDL_Renderer* renderer, SDL_Texture* target) const {
+    if (!ownRasterizer || !target) return false;
+    SDL_RendererInfo info{};
+    return SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
+
+PixelTarget SceneRenderer::BeginTarget(SDL_Renderer* renderer, SDL_Texture* target,
+                                       Texture* owner, bool clears) {
+    if (owner) return {owner->cpuPixels.data(), owner->width(), owner->height()};
+    int w = 0, h = 0;
+    SDL_QueryTexture(target, nullptr, nullptr, &w, &h);
+    const size_t size = static_cast<size_t>(w) * static_cast<size_t>(h);
+    if (screenPixels.size() != size) {
+        screenPixels.assign(size, 0u);
+        screenCurrent = false;
+    }
+    if (!screenCurrent && !clears) {
+        // Whatever the frame holds (an earlier frame, SDL's own clear) is drawn over.
+        SDL_RenderFlush(renderer);
+        SDL_SetRenderTarget(renderer, target);
+        SDL_RenderSetClipRect(renderer, nullptr);
+        SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, screenPixels.data(),
+                             w * 4);
+    }
+    screenCurrent = true;
+    return {screenPixels.data(), w, h};
+}
+
+void SceneRenderer::EndTarget(SDL_Renderer* renderer, SDL_Texture* target, Texture* owner) {
+    // SDL queues its commands (a clear of a new target, say): they must not land over the upload.
+    SDL_RenderFlush(renderer);
+    if (owner) {
+        owner->UploadSoftwarePixels();
+        return;
+    }
+    screenDirty = true;
+    if (inFrame) return;
+    int w = 0, h = 0;
+    SDL_QueryTexture(target, nullptr, nullptr, &w, &h);
+    if (screenPixels.size() == static_cast<size_t>(w) * static_cast<size_t>(h))
+        SDL_UpdateTexture(target, nullptr, screenPixels.data(), w * 4);
+    screenDirty = false;
+    screenCurrent = false;
 }
 
 void SceneRenderer::DrawCamera(const Camera& cam, SDL_Renderer* renderer, SDL_Texture* screen) {
     SDL_Texture* target = screen;
+    Texture* owner = nullptr;
     if (cam.targetTexture) {
         target = cam.targetTexture->sdlTexture();
         if (!target || !cam.targetTexture->isRenderTarget()) return;
+        owner = cam.targetTexture.get();
     }
-    SDL_SetRenderTarget(renderer, target);
-    SDL_RenderSetViewport(renderer, nullptr);
-    SDL_RenderSetClipRect(renderer, nullptr);
+    const bool own =
+        OwnPath(renderer, target) &&
+        (!owner || owner->cpuPixels.size() ==
+                       static_cast<size_t>(owner->width()) * static_cast<size_t>(owner->height()));
     int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer, &w, &h);
+    if (own) {
+        SDL_QueryTexture(target, nullptr, nullptr, &w, &h);
+    } else {
+        SDL_SetRenderTarget(renderer, target);
+        SDL_RenderSetViewport(renderer, nullptr);
+        SDL_RenderSetClipRect(renderer, nullptr);
+        SDL_GetRendererOutputSize(renderer, &w, &h);
+    }
     if (w <= 0 || h <= 0 || cam.orthographicSize <= 0.0f) return;
     ++stats.cameras;
-    if (cam.clearFlags == Camera::ClearFlags::SolidColor) {
+    const bool clears = cam.clearFlags == Camera::ClearFlags::SolidColor;
+    PixelTarget pixels{};
+    if (own) {
+        pixels = BeginTarget(renderer, target, owner, clears);
+        if (clears) SoftwareRasterizer::Clear(pixels, PackColor(cam.backgroundColor));
+    } else if (clears) {
         const Color& c = cam.backgroundColor;
         SDL_SetRenderDrawColor(renderer, ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a));
         SDL_RenderClear(renderer);
@@ -163,7 +241,12 @@ void SceneRenderer::DrawCamera(const Camera& cam, SDL_Renderer* renderer, SDL_Te
         if (d < cam.nearClipPlane || d > cam.farClipPlane) continue;
         order.push_back(i);
     }
-    DrawSorted(renderer, toPixels, w, h, target);
+    if (own) {
+        RasterizeSorted(toPixels, pixels, target);
+        EndTarget(renderer, target, owner);
+    } else {
+        DrawSorted(renderer, toPixels, w, h, target);
+    }
 }
 
 void SceneRenderer::DrawOverlay(SDL_Renderer* renderer, SDL_Texture* screen) {
@@ -172,6 +255,12 @@ void SceneRenderer::DrawOverlay(SDL_Renderer* renderer, SDL_Texture* screen) {
     for (uint32_t i = 0; i < items.size(); ++i)
         if (items[i].desc.space == RenderSpace::Screen) order.push_back(i);
     if (order.empty()) return;
+    if (OwnPath(renderer, screen)) {
+        const PixelTarget pixels = BeginTarget(renderer, screen, nullptr, false);
+        RasterizeSorted(Mat4::Identity(), pixels, screen);
+        EndTarget(renderer, screen, nullptr);
+        return;
+    }
     SDL_SetRenderTarget(renderer, screen);
     SDL_RenderSetViewport(renderer, nullptr);
     SDL_RenderSetClipRect(renderer, nullptr);
@@ -183,13 +272,7 @@ void SceneRenderer::DrawOverlay(SDL_Renderer* renderer, SDL_Texture* screen) {
 void SceneRenderer::DrawSorted(SDL_Renderer* renderer, const Mat4& toPixels, int w, int h,
                                const SDL_Texture* target) {
     const auto& items = renderQueue.items();
-    // `order` holds indices in submission order, so a stable sort keeps scene order on ties.
-    std::stable_sort(order.begin(), order.end(), [&items](uint32_t a, uint32_t b) {
-        const DrawDesc& x = items[a].desc;
-        const DrawDesc& y = items[b].desc;
-        if (x.sortingLayer != y.sortingLayer) return x.sortingLayer < y.sortingLayer;
-        return x.sortingOrder < y.sortingOrder;
-    });
+    SortByLayer(order, items);
 
     const auto& verts = renderQueue.vertices();
     const auto& idx = renderQueue.indices();
@@ -261,7 +344,9 @@ void SceneRenderer::DrawSorted(SDL_Renderer* renderer, const Mat4& toPixels, int
 
         if (tex && it.vertexCount == 4 && it.indexCount == 6) {
             RectCopy rc;
-            if (AsRectCopy(&scratch[base], &idx[it.firstIndex], tex, rc)) {
+            int tw = 0, th = 0;
+            SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+            if (AsRectCopy(&scratch[base], &idx[it.firstIndex], tw, th, rc)) {
                 const SDL_Color col = scratch[base].color;
                 scratch.resize(base);
                 flush();
@@ -309,6 +394,75 @@ void SceneRenderer::DrawSorted(SDL_Renderer* renderer, const Mat4& toPixels, int
     }
     flush();
     SDL_RenderSetClipRect(renderer, nullptr);
+}
+
+void SceneRenderer::RasterizeSorted(const Mat4& toPixels, PixelTarget pixels,
+                                    const SDL_Texture* target) {
+    const auto& items = renderQueue.items();
+    SortByLayer(order, items);
+    const auto& verts = renderQueue.vertices();
+    const auto& idx = renderQueue.indices();
+    const float ax = toPixels.at(0, 0), bx = toPixels.at(0, 1), cx = toPixels.at(0, 2),
+                dx = toPixels.at(0, 3);
+    const float ay = toPixels.at(1, 0), by = toPixels.at(1, 1), cy = toPixels.at(1, 2),
+                dy = toPixels.at(1, 3);
+    const SDL_Rect whole{0, 0, pixels.width, pixels.height};
+
+    for (uint32_t i : order) {
+        const auto& it = items[i];
+        TexelSource source;
+        const Texture* tex = it.desc.texture;
+        if (tex) {
+            // Not loaded yet, drawing into itself, or made where no pixels are kept.
+            if (!tex->sdlTexture() || tex->sdlTexture() == target) continue;
+            const auto& texels = tex->softwarePixels();
+            if (texels.empty() || texels.size() != static_cast<size_t>(tex->width()) *
+                                                      static_cast<size_t>(tex->height()))
+                continue;
+            source = {texels.data(), tex->width(), tex->height(), tex->linearFilter()};
+        }
+        SDL_Rect clip = whole;
+        if (it.desc.clip) {
+            clip = ClipToPixels(*it.desc.clip, toPixels, pixels.width, pixels.height);
+            if (clip.w <= 0 || clip.h <= 0) continue;
+        }
+
+        scratch.clear();
+        float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+        for (uint32_t k = 0; k < it.vertexCount; ++k) {
+            const RenderVertex& v = verts[it.firstVertex + k];
+            const Vec3& p = v.position;
+            SDL_Vertex s;
+            s.position.x = ax * p.x + bx * p.y + cx * p.z + dx;
+            s.position.y = ay * p.x + by * p.y + cy * p.z + dy;
+            s.color = {ToByte(v.color.r), ToByte(v.color.g), ToByte(v.color.b), ToByte(v.color.a)};
+            s.tex_coord = {v.uv.x, v.uv.y};
+            x0 = std::min(x0, s.position.x);
+            y0 = std::min(y0, s.position.y);
+            x1 = std::max(x1, s.position.x);
+            y1 = std::max(y1, s.position.y);
+            scratch.push_back(s);
+        }
+        if (x1 < static_cast<float>(clip.x) || y1 < static_cast<float>(clip.y) ||
+            x0 > static_cast<float>(clip.x + clip.w) || y0 > static_cast<float>(clip.y + clip.h))
+            continue;
+
+        RectCopy rc;
+        if (tex && it.vertexCount == 4 && it.indexCount == 6 &&
+            AsRectCopy(scratch.data(), &idx[it.firstIndex], tex->width(), tex->height(), rc)) {
+            rasterizer.DrawCopy(pixels, clip, source, it.desc.blend, rc.src, rc.dst,
+                                (rc.flip & SDL_FLIP_HORIZONTAL) != 0,
+                                (rc.flip & SDL_FLIP_VERTICAL) != 0, scratch[0].color);
+            ++stats.copies;
+        } else {
+            rasterizer.DrawTriangles(pixels, clip, tex ? &source : nullptr, it.desc.blend,
+                                     scratch.data(), static_cast<int>(scratch.size()),
+                                     &idx[it.firstIndex], static_cast<int>(it.indexCount));
+            ++stats.batches;
+        }
+        ++stats.drawn;
+    }
+    scratch.clear();
 }
 
 }  // namespace engine

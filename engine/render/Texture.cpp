@@ -1,5 +1,6 @@
 #include "engine/render/Texture.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -17,6 +18,7 @@ namespace engine {
 namespace {
 
 SDL_Renderer* gRenderer = nullptr;
+bool gSoftware = false;  // gRenderer is SDL's software renderer: textures keep their pixels
 
 // Never destroyed: textures cached in other statics may outlive any static set.
 std::set<Texture*>& LiveTextures() {
@@ -113,6 +115,7 @@ private:
             SDL_Texture* t = SDL_CreateTextureFromSurface(gRenderer, job.surface);
             if (t) {
                 tex->Adopt(t);
+                tex->KeepPixels(job.surface);
             } else {
                 job.error = SDL_GetError();
             }
@@ -140,9 +143,13 @@ void Texture::BindRenderer(SDL_Renderer* renderer) {
         for (Texture* t : LiveTextures()) {
             if (t->sdl) SDL_DestroyTexture(t->sdl);
             t->sdl = nullptr;
+            t->cpuPixels = {};
         }
     }
     gRenderer = renderer;
+    SDL_RendererInfo info{};
+    gSoftware = renderer && SDL_GetRendererInfo(renderer, &info) == 0 &&
+                (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
 
 SDL_Renderer* Texture::boundRenderer() { return gRenderer; }
@@ -196,6 +203,7 @@ std::shared_ptr<Texture> Texture::FromSurface(SDL_Surface* surface, const std::s
     auto t = Track(new Texture());
     t->textureName = name;
     t->Adopt(sdlTex);
+    t->KeepPixels(surface);
     return t;
 }
 
@@ -212,12 +220,47 @@ std::shared_ptr<Texture> Texture::CreateRenderTarget(int width, int height, unsi
     t->textureName = "render target " + std::to_string(width) + "x" + std::to_string(height);
     t->target = true;
     t->Adopt(sdlTex);
+    if (gSoftware) t->cpuPixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0u);
     SDL_Texture* previous = SDL_GetRenderTarget(gRenderer);
     SDL_SetRenderTarget(gRenderer, sdlTex);
     SDL_SetRenderDrawColor(gRenderer, 0, 0, 0, 0);
     SDL_RenderClear(gRenderer);
     SDL_SetRenderTarget(gRenderer, previous);
     return t;
+}
+
+void Texture::KeepPixels(SDL_Surface* surface) {
+    cpuPixels.clear();
+    if (!gSoftware || !sdl) return;
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (!argb) {
+        Log::Error("Texture -> cannot keep the pixels of " + textureName + ": " + SDL_GetError());
+        return;
+    }
+    cpuPixels.resize(static_cast<size_t>(argb->w) * static_cast<size_t>(argb->h));
+    SDL_LockSurface(argb);
+    for (int y = 0; y < argb->h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) +
+                                                            static_cast<ptrdiff_t>(y) * argb->pitch);
+        std::copy(row, row + argb->w, cpuPixels.begin() + static_cast<ptrdiff_t>(y) * argb->w);
+    }
+    SDL_UnlockSurface(argb);
+    SDL_FreeSurface(argb);
+}
+
+void Texture::UploadSoftwarePixels() {
+    if (!sdl || cpuPixels.size() != static_cast<size_t>(w) * static_cast<size_t>(h)) return;
+    Uint32 format = 0;
+    SDL_QueryTexture(sdl, &format, nullptr, nullptr, nullptr);
+    if (format == SDL_PIXELFORMAT_ARGB8888) {
+        SDL_UpdateTexture(sdl, nullptr, cpuPixels.data(), w * 4);
+        return;
+    }
+    const int bpp = SDL_BYTESPERPIXEL(format);
+    std::vector<uint8_t> converted(static_cast<size_t>(w) * static_cast<size_t>(h) * static_cast<size_t>(bpp));
+    if (SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, cpuPixels.data(), w * 4, format,
+                          converted.data(), w * bpp) == 0)
+        SDL_UpdateTexture(sdl, nullptr, converted.data(), w * bpp);
 }
 
 void Texture::ProcessLoads() { TextureLoader::instance().Process(false); }

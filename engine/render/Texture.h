@@ -8,12 +8,16 @@
 //           Until then isLoaded() is false and the texture draws nothing.
 // Filtering: linear by default (rotated and scaled sprites look smooth); SetLinearFilter(false)
 //           gives nearest-neighbour sampling.
+// Software renderer: every texture also keeps its pixels in memory (softwarePixels()), which the
+//           scene renderer's own rasterizer samples and, for a render target, draws into.
 // Lifetime: shared_ptr. Textures need the Display's renderer; closing the Display releases the
 //           SDL side of every texture (they then read as not loaded) so nothing dangles.
 // Main thread only, except the decoding behind LoadAsync.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct SDL_Texture;
 struct SDL_Surface;
@@ -61,6 +65,10 @@ public:
 
     SDL_Texture* sdlTexture() const { return sdl; }  // null until loaded
 
+    // On the software renderer: the pixels as ARGB8888 words (a << 24 | r << 16 | g << 8 | b),
+    // width() per row, rows top to bottom. Empty on other renderers and until loaded.
+    const std::vector<uint32_t>& softwarePixels() const { return cpuPixels; }
+
     // The renderer textures are made on (the Display binds it; null unbinds and releases the SDL
     // side of every live texture first, so nothing dangles).
     static void BindRenderer(SDL_Renderer* renderer);
@@ -69,7 +77,12 @@ public:
 private:
     Texture() = default;
     void Adopt(SDL_Texture* t);
+    void KeepPixels(SDL_Surface* surface);  // software renderer only
+    // A render target's pixels after the scene renderer drew into them: copies them to the SDL
+    // side, so anything reading the SDL texture sees the same picture.
+    void UploadSoftwarePixels();
     friend class TextureLoader;
+    friend class SceneRenderer;
 
     SDL_Texture* sdl = nullptr;
     int w = 0, h = 0;
@@ -77,6 +90,7 @@ private:
     bool target = false;
     bool linear = true;
     std::string textureName;
+    std::vector<uint32_t> cpuPixels;
 };
 
 }  // namespace engine
