@@ -35,7 +35,8 @@ PitchShiftUnit::PitchShiftUnit(int rate, int block) : DspUnit(DspType::PitchShif
     }
     window.resize(MAX_FFT + 1);
     frame.resize(MAX_FFT);
-    synth.resize(MAX_FFT);
+    synth.assign(MAX_FFT + 3, 0.0f);
+    taps.resize(2 * MAX_FFT + 2);  // a frame reaches N / (2 pitch) each side, pitch >= 0.5
     mag2.resize(MAX_FFT / 2 + 1);
     X.resize(MAX_FFT / 2 + 1);
     Y.resize(MAX_FFT / 2 + 1);
@@ -53,7 +54,10 @@ void PitchShiftUnit::Configure() {
     maxChannels = static_cast<int>(Param(PITCHSHIFT_MAXCHANNELS));
     const int size = static_cast<int>(Param(PITCHSHIFT_FFTSIZE));
     const int ov = UsedOverlap(Param(PITCHSHIFT_OVERLAP));
-    if (size == n && ov == overlapUsed) return;
+    if (size == n && ov == overlapUsed) {
+        if (pitch != tapsPitch) MakeTaps();
+        return;
+    }
     n = size;
     overlapUsed = ov;
     hop = n / ov;
@@ -64,6 +68,29 @@ void PitchShiftUnit::Configure() {
     for (int i = 0; i <= n; ++i)
         window[i] = 0.5f - 0.5f * std::cos(TWO_PI * static_cast<float>(i) / static_cast<float>(n));
     Reset();
+    MakeTaps();
+}
+
+void PitchShiftUnit::MakeTaps() {
+    // Output sample `centre + d` reads the synthesis frame at half + d * pitch.
+    tapsPitch = pitch;
+    const int half = n / 2;
+    const double reach = half / static_cast<double>(pitch);
+    const long long lo = static_cast<long long>(std::ceil(-reach));
+    const long long hi = static_cast<long long>(std::floor(reach));
+    const float invN = 1.0f / static_cast<float>(n);
+    int count = 0;
+    tapOffset = 0;
+    for (long long d = lo; d <= hi; ++d) {
+        const double ud = half + static_cast<double>(d) * pitch;
+        if (ud < 0.0 || ud > static_cast<double>(n - 1)) continue;
+        if (count == 0) tapOffset = static_cast<int>(d);
+        const int i0 = static_cast<int>(ud);
+        const float t = static_cast<float>(ud - i0);
+        const float w = window[i0] + t * (window[i0 + 1] - window[i0]);
+        taps[count++] = {i0, t, w * invN, w * w};
+    }
+    numTaps = count;
 }
 
 void PitchShiftUnit::Reset() {
@@ -104,11 +131,9 @@ void PitchShiftUnit::Process(const float* in, float* out, int frames, int channe
 
 void PitchShiftUnit::Frame(Channel& ch) {
     const int half = n / 2;
-    for (int i = 0; i < n; ++i) {
-        int p = inPos + i;
-        if (p >= n) p -= n;
-        frame[i] = ch.in[p] * window[i];
-    }
+    const int tail = n - inPos;  // the ring's oldest samples first
+    for (int i = 0; i < tail; ++i) frame[i] = ch.in[inPos + i] * window[i];
+    for (int i = 0; i < inPos; ++i) frame[tail + i] = ch.in[i] * window[tail + i];
     fft->Forward(frame.data(), X.data());
 
     if (pitch == 1.0f) {
@@ -159,49 +184,30 @@ void PitchShiftUnit::Frame(Channel& ch) {
             for (int k = cutoff + 1; k <= half; ++k) Y[k] = 0.0f;
         }
     }
-    std::copy(X.begin(), X.begin() + half + 1, ch.prevX.begin());
-    std::copy(Y.begin(), Y.begin() + half + 1, ch.prevY.begin());
+    // This frame's spectra become the channel's previous ones (swapped, not copied).
+    std::swap(X, ch.prevX);
+    std::swap(Y, ch.prevY);
     ch.hasPrev = true;
-    fft->Inverse(Y.data(), synth.data());
+    float* g = synth.data() + 1;  // g[-1], g[n] and g[n + 1] read as silence
+    fft->Inverse(ch.prevY.data(), g);
+    g[n] = g[n + 1] = 0.0f;
 
     // Resample the frame by `pitch` around its centre and overlap-add it.
-    const float invN = 1.0f / static_cast<float>(n);
-    const double centre = static_cast<double>(time) - half;
-    const double reach = half / static_cast<double>(pitch);
-    const long long j0 = static_cast<long long>(std::ceil(centre - reach));
-    const long long j1 = static_cast<long long>(std::floor(centre + reach));
-    const float* g = synth.data();
     float* acc = ch.acc.data();
     float* norm = ch.norm.data();
-    double uStart = half + (static_cast<double>(j0) - centre) * pitch;
-    for (long long j = j0; j <= j1; ++j) {
-        const double ud = uStart + static_cast<double>(j - j0) * pitch;
-        if (ud < 0.0 || ud > static_cast<double>(n - 1)) continue;
-        const int i0 = static_cast<int>(ud);
-        const float t = static_cast<float>(ud - i0);
-        float v;
-        if (t == 0.0f) {
-            v = g[i0];
-        } else {
-            float ym1, y0 = g[i0], y1, y2;
-            if (i0 >= 1 && i0 + 2 < n) {
-                ym1 = g[i0 - 1];
-                y1 = g[i0 + 1];
-                y2 = g[i0 + 2];
-            } else {  // the frame's edges (where the window is ~0) read silence outside
-                ym1 = i0 >= 1 ? g[i0 - 1] : 0.0f;
-                y1 = i0 + 1 < n ? g[i0 + 1] : 0.0f;
-                y2 = i0 + 2 < n ? g[i0 + 2] : 0.0f;
-            }
-            const float c1 = 0.5f * (y1 - ym1);
-            const float c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
-            const float c3 = 0.5f * (y2 - ym1) + 1.5f * (y0 - y1);
-            v = ((c3 * t + c2) * t + c1) * t + y0;
-        }
-        const float w = window[i0] + t * (window[i0 + 1] - window[i0]);
-        const int r = static_cast<int>(j & (RING - 1));
-        acc[r] += v * invN * w;
-        norm[r] += w * w;
+    const long long first = time - half + tapOffset;
+    int r = static_cast<int>(first & (RING - 1));
+    for (int i = 0; i < numTaps; ++i) {
+        const Tap& tap = taps[i];
+        const float* y = g + tap.index;
+        const float ym1 = y[-1], y0 = y[0], y1 = y[1], y2 = y[2], t = tap.t;
+        const float c1 = 0.5f * (y1 - ym1);
+        const float c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
+        const float c3 = 0.5f * (y2 - ym1) + 1.5f * (y0 - y1);
+        const float v = ((c3 * t + c2) * t + c1) * t + y0;
+        acc[r] += v * tap.weight;
+        norm[r] += tap.weight2;
+        r = (r + 1) & (RING - 1);
     }
 }
 

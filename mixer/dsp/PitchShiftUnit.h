@@ -33,15 +33,29 @@ private:
     };
     static constexpr int RING = 4 * MAX_FFT;
 
+    // Where a frame's resampled output sample reads the synthesis frame: the same for every
+    // frame of one size and pitch (frame centres fall on whole samples), so made once.
+    struct Tap {
+        int index;     // synthesis sample before the read position
+        float t;       // fraction past it
+        float weight;  // synthesis window there, with the inverse FFT's 1/N
+        float weight2; // window squared, for the running normalisation
+    };
+
     void Configure() override;
     void Process(const float* in, float* out, int frames, int channels) override;
     void Reset();
+    void MakeTaps();
     void Frame(Channel& ch);
 
     std::unique_ptr<Fft> plans[5];  // 256 .. 4096
     const Fft* fft = nullptr;
     Channel chans[MAX_CHANNELS];
-    std::vector<float> window, frame, synth, mag2;
+    std::vector<float> window, frame, synth, mag2;  // synth keeps a silent sample either side
+    std::vector<Tap> taps;
+    int numTaps = 0;
+    int tapOffset = 0;  // first output relative to the frame centre
+    float tapsPitch = 0;
     std::vector<std::complex<float>> X, Y;
     std::vector<int> peaks, bounds;
     int n = 0, hop = 0, overlapUsed = 0, latency = 0, maxChannels = 0;
