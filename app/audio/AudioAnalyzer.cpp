@@ -1,6 +1,7 @@
 #include "app/audio/AudioAnalyzer.h"
 
 #include <cmath>
+#include <thread>
 
 AudioAnalyzer::~AudioAnalyzer() {
     // The worker reads our members: it must be gone before they are.
@@ -49,6 +50,8 @@ void AudioAnalyzer::Update() {
     _samplingFrequency = static_cast<int>(rate);
     _spectrumData.store(spectrum, std::memory_order_release);
     autoResetEvent.Set();
+    if (!waitForReduction) return;
+    while (HasSpectrumInFlight() && !IsDone()) std::this_thread::yield();
 }
 
 void AudioAnalyzer::DoInBackground() {

@@ -47,6 +47,14 @@ public:
     void SetLowFreqFilter(int freq);   // Hz
     void SetHighFreqFilter(int freq);  // Hz
     Result GetResult() const;
+    // A spectrum was handed over and the worker has not finished with it.
+    bool HasSpectrumInFlight() const {
+        return _spectrumData.load(std::memory_order_acquire) != nullptr;
+    }
+    // Batch tools: the main-loop half waits until the worker has reduced the spectrum it handed
+    // over, so each frame's result is that frame's spectrum whatever the threads' pace and a run
+    // is reproducible. The app leaves it off: its main loop never waits for the worker.
+    bool waitForReduction = false;
 
     // Starts a new worker. A worker still alive from an earlier run is cancelled and waited for
     // first: two workers would share the one event and could starve each other.

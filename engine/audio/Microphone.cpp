@@ -123,8 +123,10 @@ bool SdlAudioReady() {
 void Warn(const std::string& line) { Log::Warning("Microphone -> " + line); }
 
 // The key under which a device's capture is kept: the virtual device stands for "".
-std::string Resolve(const Service& service, const std::string& device) {
-    if (service.virtualSource && device.empty()) return Microphone::VIRTUAL_DEVICE_NAME;
+// Returns a reference, not a copy: the recorder asks every frame, and must not allocate.
+const std::string& Resolve(const Service& service, const std::string& device) {
+    static const std::string virtualName = Microphone::VIRTUAL_DEVICE_NAME;
+    if (service.virtualSource && device.empty()) return virtualName;
     return device;
 }
 

@@ -11,6 +11,11 @@ constexpr Command COMMANDS[] = {
      "render IN.wav through effect NAME into a 16-bit mono OUT.wav"},
     {"--all", RunAll, "--all DIR [--rate HZ] IN.wav",
      "render IN.wav through every effect into DIR/<Name>.wav"},
+    {"--record", RunRecord, "--record SECONDS [--mic-file WAV] OUT.wav",
+     "record the default microphone (or WAV as the microphone) into a 16-bit mono OUT.wav"},
+    {"--levels", RunLevels, "--levels IN.wav [--effect NAME]",
+     "play IN.wav (through effect NAME) and print 'FRAME LEVEL', the talk level 0..6 per frame",
+     "--effect"},
 };
 }  // namespace
 

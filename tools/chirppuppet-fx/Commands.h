@@ -28,6 +28,9 @@ struct Command {
     CommandFunction run;
     const char* usage;    // the command line it takes
     const char* help;     // one line for --help
+    // Flags of other commands that this one takes as its own options, space-separated
+    // (--levels takes --effect NAME); they do not count as a second command.
+    const char* sharedOptions = nullptr;
 };
 
 std::span<const Command> Commands();
@@ -37,6 +40,8 @@ int RunHelp(const Args& args);    // HelpCommand.cpp
 int RunList(const Args& args);    // ListCommand.cpp
 int RunEffect(const Args& args);  // RenderCommand.cpp
 int RunAll(const Args& args);     // RenderCommand.cpp
+int RunRecord(const Args& args);  // RecordCommand.cpp
+int RunLevels(const Args& args);  // LevelsCommand.cpp
 
 // Shared helpers (CommandSupport.cpp)
 int UsageError(const std::string& message);  // prints the message and a hint; EXIT_USAGE

@@ -5,6 +5,14 @@
 #include "Commands.h"
 #include "framework/logging/Logger.h"
 
+namespace {
+bool TakesAsOption(const fx::Command& command, const std::string& flag) {
+    if (!command.sharedOptions) return false;
+    const std::string options = std::string(" ") + command.sharedOptions + " ";
+    return options.find(" " + flag + " ") != std::string::npos;
+}
+}  // namespace
+
 int main(int argc, char** argv) {
     Wendor::Logger::active = false;  // the engine's step log is for the app, not for batch work
     const fx::Args args(argv + 1, argv + argc);
@@ -14,9 +22,12 @@ int main(int argc, char** argv) {
         if (arg == "-h") return fx::RunHelp(args);
         for (const fx::Command& command : fx::Commands()) {
             if (arg != command.flag) continue;
-            if (chosen && chosen != &command)
-                return fx::UsageError(std::string(chosen->flag) + " and " + command.flag +
-                                      " cannot be combined");
+            if (chosen && chosen != &command) {
+                if (TakesAsOption(*chosen, command.flag)) continue;
+                if (!TakesAsOption(command, chosen->flag))
+                    return fx::UsageError(std::string(chosen->flag) + " and " + command.flag +
+                                          " cannot be combined");
+            }
             chosen = &command;
         }
     }

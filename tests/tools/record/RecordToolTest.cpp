@@ -1,0 +1,206 @@
+// chirppuppet-fx --record and --levels as a user runs them: the built program, its files and its
+// output, checked with libsndfile and SoX.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ProgramRun {
+    int status = -1;
+    std::string out;  // stdout only
+};
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+ProgramRun Shell(const std::string& command) {
+    ProgramRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) run.out.append(buffer, n);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
+
+ProgramRun Fx(const std::vector<std::string>& args) {
+    std::string command =
+        Quote((fs::read_symlink("/proc/self/exe").parent_path() / "chirppuppet-fx").string());
+    for (const auto& a : args) command += " " + Quote(a);
+    return Shell(command + " 2>/dev/null");
+}
+
+struct Wav {
+    SF_INFO info{};
+    std::vector<short> samples;
+};
+
+bool ReadWav(const fs::path& path, Wav& wav) {
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &wav.info);
+    if (!f) return false;
+    wav.samples.resize(static_cast<size_t>(wav.info.frames));
+    sf_readf_short(f, wav.samples.data(), wav.info.frames);
+    sf_close(f);
+    return true;
+}
+
+void ExpectFirstSecondsOf(const char* fixture, double seconds, int rate) {
+    testsupport::TempDir dir;
+    const fs::path out = dir / "out.wav";
+    const ProgramRun run = Fx({"--record", std::to_string(seconds), "--mic-file",
+                               testsupport::Fixture(fixture).string(), out.string()});
+    ASSERT_EQ(run.status, 0) << run.out;
+
+    Wav got;
+    ASSERT_TRUE(ReadWav(out, got)) << sf_strerror(nullptr);
+    EXPECT_EQ(got.info.samplerate, rate);
+    EXPECT_EQ(got.info.channels, 1);
+    EXPECT_EQ(got.info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    const auto expectedFrames = static_cast<size_t>(std::llround(seconds * rate));
+    ASSERT_EQ(got.samples.size(), expectedFrames);
+    EXPECT_EQ(fs::file_size(out), 44 + 2 * expectedFrames);
+
+    // Same samples, same place: the recorder scales by 32767 where the file was read by 32768,
+    // so each sample may sit one step nearer to zero.
+    Wav in;
+    ASSERT_TRUE(ReadWav(testsupport::Fixture(fixture), in));
+    int off = 0;
+    long long energy = 0;
+    for (size_t i = 0; i < got.samples.size(); ++i) {
+        if (std::abs(got.samples[i] - in.samples[i]) > 1) ++off;
+        energy += std::abs(got.samples[i]);
+    }
+    EXPECT_EQ(off, 0);
+    EXPECT_GT(energy, 0);
+
+    // SoX reads the header the same way.
+    const ProgramRun sox = Shell("sox --i " + Quote(out.string()) + " 2>&1");
+    ASSERT_EQ(sox.status, 0) << sox.out;
+    EXPECT_NE(sox.out.find("Channels       : 1"), std::string::npos) << sox.out;
+    EXPECT_NE(sox.out.find("Sample Rate    : " + std::to_string(rate)), std::string::npos)
+        << sox.out;
+    EXPECT_NE(sox.out.find("16-bit Signed Integer PCM"), std::string::npos) << sox.out;
+    EXPECT_NE(sox.out.find(std::to_string(expectedFrames) + " samples"), std::string::npos)
+        << sox.out;
+}
+
+TEST(RecordTool, FiveSecondsFromTheFileMicrophoneAreItsFirstFiveSeconds) {
+    ExpectFirstSecondsOf("speech_en_48k.wav", 5.0, 48000);
+}
+
+TEST(RecordTool, FileMicrophoneAtAnotherRateIsRecordedAtThatRate) {
+    ExpectFirstSecondsOf("speech_en_22k.wav", 3.0, 22050);
+}
+
+TEST(RecordTool, BadRequestsFailClearlyAndLeaveNothing) {
+    testsupport::TempDir dir;
+    const std::string mic = testsupport::Fixture("speech_en_48k.wav").string();
+    const std::string out = (dir / "out.wav").string();
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    };
+    const Case cases[] = {
+        {{"--record", "0", "--mic-file", mic, out}, 2},
+        {{"--record", "-3", "--mic-file", mic, out}, 2},
+        {{"--record", "301", "--mic-file", mic, out}, 2},
+        {{"--record", "five", "--mic-file", mic, out}, 2},
+        {{"--record", "1", "--mic-file", mic}, 2},
+        {{"--record", "1", "--mic-file"}, 2},
+        {{"--record", "1", "--mic-file", (dir / "absent.wav").string(), out}, 3},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Fx(c.args).status, c.status) << c.args[1];
+        EXPECT_FALSE(fs::exists(out)) << c.args[1];
+    }
+    // The output's folder is a file: the recording cannot be made, the file stays as it was.
+    ASSERT_EQ(Fx({"--record", "1", "--mic-file", mic, out}).status, 0);
+    EXPECT_EQ(Fx({"--record", "1", "--mic-file", mic, out + "/x.wav"}).status, 1);
+    EXPECT_EQ(fs::file_size(out), 44u + 2u * 48000u);
+}
+
+std::vector<std::pair<int, int>> Levels(const ProgramRun& run) {
+    std::vector<std::pair<int, int>> lines;
+    std::istringstream in(run.out);
+    int frame, level;
+    while (in >> frame >> level) lines.emplace_back(frame, level);
+    return lines;
+}
+
+TEST(LevelsTool, SpeechMovesTheMouthThroughTheWholeRangeFrameByFrame) {
+    const std::string clip = testsupport::Fixture("speech_en_48k.wav").string();
+    const ProgramRun run = Fx({"--levels", clip});
+    ASSERT_EQ(run.status, 0);
+    const auto lines = Levels(run);
+    // 12.45 s at 60 frames a second.
+    EXPECT_NEAR(static_cast<double>(lines.size()), 12.45 * 60, 3);
+    int highest = 0, zeros = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        ASSERT_EQ(lines[i].first, static_cast<int>(i));
+        ASSERT_GE(lines[i].second, 0);
+        ASSERT_LE(lines[i].second, 6);
+        highest = std::max(highest, lines[i].second);
+        zeros += lines[i].second == 0;
+    }
+    EXPECT_EQ(highest, 6);
+    EXPECT_GT(zeros, 10) << "pauses between words close the mouth";
+    EXPECT_EQ(Fx({"--levels", clip}).out, run.out) << "a run is reproducible";
+}
+
+TEST(LevelsTool, EffectsChangeTheLengthAndSilenceStaysShut) {
+    const std::string clip = testsupport::Fixture("speech_en_48k.wav").string();
+    const auto plain = Levels(Fx({"--levels", clip}));
+    const ProgramRun fast = Fx({"--levels", clip, "--effect", "Squirrel"});  // twice as fast
+    ASSERT_EQ(fast.status, 0);
+    EXPECT_NEAR(static_cast<double>(Levels(fast).size()), plain.size() / 2.0, 3);
+    const ProgramRun backwards = Fx({"--effect", "Backwards", "--levels", clip});
+    ASSERT_EQ(backwards.status, 0);
+    const auto back = Levels(backwards);
+    EXPECT_NEAR(static_cast<double>(back.size()), plain.size(), 3);
+    int highest = 0;
+    for (const auto& l : back) highest = std::max(highest, l.second);
+    EXPECT_GE(highest, 5);
+
+    testsupport::TempDir dir;
+    const fs::path silent = dir / "silent.wav";
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* f = sf_open(silent.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr);
+    const std::vector<short> zeros(48000, 0);
+    sf_write_short(f, zeros.data(), static_cast<sf_count_t>(zeros.size()));
+    sf_close(f);
+    const auto quiet = Levels(Fx({"--levels", silent.string()}));
+    EXPECT_NEAR(static_cast<double>(quiet.size()), 60, 3);
+    for (const auto& l : quiet) EXPECT_EQ(l.second, 0) << "frame " << l.first;
+}
+
+TEST(LevelsTool, BadRequestsFailClearly) {
+    testsupport::TempDir dir;
+    const std::string clip = testsupport::Fixture("speech_en_48k.wav").string();
+    EXPECT_EQ(Fx({"--levels"}).status, 2);
+    EXPECT_EQ(Fx({"--levels", clip, "--effect", "Nobody"}).status, 2);
+    EXPECT_EQ(Fx({"--levels", clip, "--all", dir.path().string()}).status, 2);
+    EXPECT_EQ(Fx({"--levels", (dir / "absent.wav").string()}).status, 3);
+}
+
+}  // namespace
