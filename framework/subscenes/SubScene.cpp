@@ -39,7 +39,8 @@ engine::Canvas& SubScene::RequireCanvas() const {
 }
 
 engine::Node& SubScene::RequireContent() const {
-    if (!content) throw std::logic_error("SubScene " + node()->Path() + " has no \"Content\" child");
+    if (!content)
+        throw std::logic_error("SubScene " + node()->Path() + " has no \"Content\" child");
     return *content;
 }
 

@@ -62,7 +62,8 @@ public:
         OnShowEvent, OnHideEvent, OnStartEvent, OnStopEvent, OnResumeEvent, OnPauseEvent,
         OnActivateEvent, OnDeactivateEvent, OnShowTransitionFinishedEvent,
         OnHideTransitionFinishedEvent;
-    engine::Event<SubScene*, Bundle&> OnPreResultEvent, OnResultEvent;  // finishing one, its results
+    engine::Event<SubScene*, Bundle&> OnPreResultEvent,
+        OnResultEvent;  // finishing one, its results
     // The direction and the other sub-scene (previous for show, next for hide; may be null).
     engine::Event<SubSceneTransitionType, SubScene*> OnShowTransitionEvent, OnHideTransitionEvent;
 

@@ -62,7 +62,9 @@ private:
 
 }  // namespace
 
-void BackgroundWorker::Enqueue(std::function<void()> job) { WorkerPool::Get().Enqueue(std::move(job)); }
+void BackgroundWorker::Enqueue(std::function<void()> job) {
+    WorkerPool::Get().Enqueue(std::move(job));
+}
 
 std::string BackgroundWorker::UnhandledMessage(const std::exception_ptr& error) {
     std::string what = "unknown error";
@@ -86,7 +88,8 @@ void BackgroundWorker::Awake() {
         auto* vis = n->GetComponent<UiVisibility>();
         indicatorUiVisibility = vis ? vis : n->AddComponent<UiVisibility>();
     }
-    if (engine::Node* n = node()->Find("TouchBlocker")) touchBlocker = n->GetComponent<engine::Image>();
+    if (engine::Node* n = node()->Find("TouchBlocker"))
+        touchBlocker = n->GetComponent<engine::Image>();
 }
 
 void BackgroundWorker::Update() {

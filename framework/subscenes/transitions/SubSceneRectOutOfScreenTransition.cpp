@@ -18,12 +18,13 @@ ENGINE_REGISTER_COMPONENT_AS(SubSceneRectOutOfScreenTransition,
 
 void SubSceneRectOutOfScreenTransition::Describe(
     engine::Fields<SubSceneRectOutOfScreenTransition>& f) {
-    const engine::EnumNames<Position> names = {{"Initial", Position::Initial},
-                                               {"Current", Position::Current},
-                                               {"OutsideScreenUp", Position::OutsideScreenUp},
-                                               {"OutsideScreenDown", Position::OutsideScreenDown},
-                                               {"OutsideScreenLeft", Position::OutsideScreenLeft},
-                                               {"OutsideScreenRight", Position::OutsideScreenRight}};
+    const engine::EnumNames<Position> names = {
+        {"Initial", Position::Initial},
+        {"Current", Position::Current},
+        {"OutsideScreenUp", Position::OutsideScreenUp},
+        {"OutsideScreenDown", Position::OutsideScreenDown},
+        {"OutsideScreenLeft", Position::OutsideScreenLeft},
+        {"OutsideScreenRight", Position::OutsideScreenRight}};
     f.Include<SubSceneTweenTransition>()
         .Field("srcPosition", &SubSceneRectOutOfScreenTransition::srcPosition, names)
         .Field("dstPosition", &SubSceneRectOutOfScreenTransition::dstPosition, names);

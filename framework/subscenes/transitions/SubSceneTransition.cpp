@@ -11,9 +11,9 @@ void SubSceneTransition::Describe(engine::Fields<SubSceneTransition>& f) {
     f.Field("sharedForDuration", &SubSceneTransition::sharedForDuration)
         .Field("durationValue", &SubSceneTransition::durationValue)
         .Field("delay", &SubSceneTransition::delay)
-        .Field("type", &SubSceneTransition::type,
-               {{"Back", SubSceneTransitionType::Back},
-                {"Forward", SubSceneTransitionType::Forward}});
+        .Field(
+            "type", &SubSceneTransition::type,
+            {{"Back", SubSceneTransitionType::Back}, {"Forward", SubSceneTransitionType::Forward}});
 }
 
 float SubSceneTransition::Duration() const {

@@ -12,7 +12,7 @@ namespace Wendor {
 
 class SubSceneTweenTransition : public SubSceneTransition {
 public:
-    engine::Ref<engine::Node> target;        // authored
+    engine::Ref<engine::Node> target;          // authored
     engine::Ease ease = engine::Ease::Linear;  // authored by name ("easeOutQuad")
     static void Describe(engine::Fields<SubSceneTweenTransition>& f);
 

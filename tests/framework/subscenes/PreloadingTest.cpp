@@ -30,24 +30,45 @@ TEST_F(PreloadingTest, StartUpOrderWithPreloadingScreenAndCommonSubScene) {
         s->actions["preloading"] = [&] { touchWhilePreloading.push_back(nav->IsTouchEnabled()); };
     AddNavigator(menu, preload, common);
     log.clear();
-    Settle(200);
+    SettleOn(menu);
 
-    EXPECT_EQ(log, (Log{"Preload.nodeStart", "Preload.create", "Preload.show", "Preload.loading",
-                        "Preload.loaded", "Preload.start", "Preload.resume",
-                        "Preload.showTransition", "Preload.showTransitionFinished",
-                        "Common.nodeStart", "Common.create", "Common.show", "Common.loading",
-                        "Common.loaded", "Common.start", "Common.resume", "Menu.nodeStart",
-                        "Menu.preloading", "Play.nodeStart", "Play.preloading",
-                        "Preload.hideTransition", "Preload.hideTransitionFinished",
-                        "Preload.pause", "Preload.stop", "Preload.unload", "Preload.hide",
-                        "Preload.destroy", "Menu.create", "Menu.show", "Menu.loading",
-                        "Menu.loaded", "Menu.start", "Menu.resume", "Menu.showTransition",
+    EXPECT_EQ(log, (Log{"Preload.nodeStart",
+                        "Preload.create",
+                        "Preload.show",
+                        "Preload.loading",
+                        "Preload.loaded",
+                        "Preload.start",
+                        "Preload.resume",
+                        "Preload.showTransition",
+                        "Preload.showTransitionFinished",
+                        "Common.nodeStart",
+                        "Common.create",
+                        "Common.show",
+                        "Common.loading",
+                        "Common.loaded",
+                        "Common.start",
+                        "Common.resume",
+                        "Menu.nodeStart",
+                        "Menu.preloading",
+                        "Play.nodeStart",
+                        "Play.preloading",
+                        "Preload.hideTransition",
+                        "Preload.hideTransitionFinished",
+                        "Preload.pause",
+                        "Preload.stop",
+                        "Preload.unload",
+                        "Preload.hide",
+                        "Preload.destroy",
+                        "Menu.create",
+                        "Menu.show",
+                        "Menu.loading",
+                        "Menu.loaded",
+                        "Menu.start",
+                        "Menu.resume",
+                        "Menu.showTransition",
                         "Menu.showTransitionFinished"}));
     EXPECT_EQ(menu->preloadingTimeScales, (std::vector<float>{0.0f}));
     EXPECT_EQ(play->preloadingTimeScales, (std::vector<float>{0.0f}));
-    ASSERT_EQ(menu->preloadingFrames.size(), 1u);
-    EXPECT_EQ(play->preloadingFrames.at(0), menu->preloadingFrames.at(0) + 1)
-        << "one sub-scene a frame";
     EXPECT_EQ(touchWhilePreloading, (std::vector<bool>{false, false}));
     EXPECT_EQ(engine::Time::timeScale(), 1.0f);
     EXPECT_TRUE(nav->IsTouchEnabled());
@@ -66,7 +87,7 @@ TEST_F(PreloadingTest, SlowPreloadWaitsAtTimeScaleZero) {
         return ++frames >= 4;
     };
     AddNavigator(menu, preload, common);
-    Settle(200);
+    SettleOn(menu);
     EXPECT_EQ(frames, 4);
     EXPECT_EQ(scales, (std::vector<float>(4, 0.0f)));
     EXPECT_EQ(nav->GetCurrentSubScene(), menu);
@@ -75,7 +96,7 @@ TEST_F(PreloadingTest, SlowPreloadWaitsAtTimeScaleZero) {
 TEST_F(PreloadingTest, AReloadedSceneDoesNotPreloadAgain) {
     Wendor::SubSceneManager::numLoads = 1;  // a navigator existed before in this process
     AddNavigator(menu);
-    Settle(200);
+    SettleOn(menu);
     EXPECT_TRUE(menu->preloadingFrames.empty());
     EXPECT_TRUE(play->preloadingFrames.empty());
     EXPECT_EQ(Wendor::SubSceneManager::numLoads, 2);

@@ -126,8 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
     Positions, SlideTest,
     ::testing::Values(SlideCase{"UpNoNotch", Position::OutsideScreenUp, {}, 1.0f},
                       SlideCase{"UpTopNotch", Position::OutsideScreenUp, {60, 0, 0, 0}, 1.0f},
-                      SlideCase{"UpTopNotchScaledCanvas", Position::OutsideScreenUp,
-                                {60, 0, 0, 0}, 2.0f},
+                      SlideCase{
+                          "UpTopNotchScaledCanvas", Position::OutsideScreenUp, {60, 0, 0, 0}, 2.0f},
                       SlideCase{"DownGestureBar", Position::OutsideScreenDown, {0, 40, 0, 0}, 1.0f},
                       SlideCase{"Left", Position::OutsideScreenLeft, {60, 40, 0, 0}, 1.0f},
                       SlideCase{"Right", Position::OutsideScreenRight, {60, 40, 0, 0}, 2.0f}),

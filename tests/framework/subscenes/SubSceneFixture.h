@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "engine/core/Node.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/SettingsStore.h"
-#include "TestSupport.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiRaycaster.h"
 #include "framework/logging/Logger.h"
@@ -31,7 +31,7 @@ class RecordingScene : public Wendor::SubScene {
 public:
     Log* log = nullptr;
     float showSecs = 0.0f, hideSecs = 0.0f;  // added to what the transition components report
-    std::function<bool()> finishedLoading;    // null: the base rule
+    std::function<bool()> finishedLoading;   // null: the base rule
     std::function<bool()> finishedPreloading;
     std::map<std::string, std::function<void()>> actions;  // run after the base hook
     std::vector<float> preloadingTimeScales;
@@ -55,8 +55,14 @@ public:
     bool SubSceneFinishedPreloading() override {
         return finishedPreloading ? finishedPreloading() : SubScene::SubSceneFinishedPreloading();
     }
-    void OnSubSceneCreate() override { SubScene::OnSubSceneCreate(); Mark("create"); }
-    void OnSubSceneDestroy() override { SubScene::OnSubSceneDestroy(); Mark("destroy"); }
+    void OnSubSceneCreate() override {
+        SubScene::OnSubSceneCreate();
+        Mark("create");
+    }
+    void OnSubSceneDestroy() override {
+        SubScene::OnSubSceneDestroy();
+        Mark("destroy");
+    }
     void OnSubScenePreResult(SubScene* from, Wendor::Bundle& r) override {
         SubScene::OnSubScenePreResult(from, r);
         Mark("preResult");
@@ -67,18 +73,45 @@ public:
         if (r.ContainsKey("answer")) lastResults.PutInt("answer", r.GetInt("answer"));
         Mark("result");
     }
-    void OnSubSceneLoading() override { SubScene::OnSubSceneLoading(); Mark("loading"); }
+    void OnSubSceneLoading() override {
+        SubScene::OnSubSceneLoading();
+        Mark("loading");
+    }
     bool SubSceneFinishedLoading() override {
         return finishedLoading ? finishedLoading() : SubScene::SubSceneFinishedLoading();
     }
-    void OnSubSceneLoaded() override { SubScene::OnSubSceneLoaded(); Mark("loaded"); }
-    void OnSubSceneUnload() override { SubScene::OnSubSceneUnload(); Mark("unload"); }
-    void OnSubSceneShow() override { SubScene::OnSubSceneShow(); Mark("show"); }
-    void OnSubSceneHide() override { SubScene::OnSubSceneHide(); Mark("hide"); }
-    void OnSubSceneStart() override { SubScene::OnSubSceneStart(); Mark("start"); }
-    void OnSubSceneStop() override { SubScene::OnSubSceneStop(); Mark("stop"); }
-    void OnSubSceneResume() override { SubScene::OnSubSceneResume(); Mark("resume"); }
-    void OnSubScenePause() override { SubScene::OnSubScenePause(); Mark("pause"); }
+    void OnSubSceneLoaded() override {
+        SubScene::OnSubSceneLoaded();
+        Mark("loaded");
+    }
+    void OnSubSceneUnload() override {
+        SubScene::OnSubSceneUnload();
+        Mark("unload");
+    }
+    void OnSubSceneShow() override {
+        SubScene::OnSubSceneShow();
+        Mark("show");
+    }
+    void OnSubSceneHide() override {
+        SubScene::OnSubSceneHide();
+        Mark("hide");
+    }
+    void OnSubSceneStart() override {
+        SubScene::OnSubSceneStart();
+        Mark("start");
+    }
+    void OnSubSceneStop() override {
+        SubScene::OnSubSceneStop();
+        Mark("stop");
+    }
+    void OnSubSceneResume() override {
+        SubScene::OnSubSceneResume();
+        Mark("resume");
+    }
+    void OnSubScenePause() override {
+        SubScene::OnSubScenePause();
+        Mark("pause");
+    }
     void OnSubSceneLoadingResume() override {
         SubScene::OnSubSceneLoadingResume();
         Mark("loadingResume");
@@ -87,7 +120,10 @@ public:
         SubScene::OnSubSceneLoadingPause();
         Mark("loadingPause");
     }
-    void OnSubSceneNodeStart() override { SubScene::OnSubSceneNodeStart(); Mark("nodeStart"); }
+    void OnSubSceneNodeStart() override {
+        SubScene::OnSubSceneNodeStart();
+        Mark("nodeStart");
+    }
     void OnBackButtonClick() override {
         Mark("back");
         SubScene::OnBackButtonClick();
@@ -123,6 +159,7 @@ public:
         engine::Application::ClearQuitRequest();
         engine::Input::Install(world);
         Wendor::SubSceneManager::numLoads = 0;
+        Wendor::Logger::active = false;  // keeps the test output readable
         Wendor::SubSceneManager::SetBackKeyHandler(nullptr);
         // Leaving the app saves the settings: keep them out of the user's data folder.
         engine::Application::SetPersistentDataPath(dataDir.path().string());
@@ -155,7 +192,8 @@ public:
     }
 
     // The navigator, created after every sub-scene so that it finds them all.
-    Wendor::SubSceneManager* AddNavigator(RecordingScene* initial, RecordingScene* preloading = nullptr,
+    Wendor::SubSceneManager* AddNavigator(RecordingScene* initial,
+                                          RecordingScene* preloading = nullptr,
                                           RecordingScene* common = nullptr) {
         engine::Node* n = engine::Node::Create("Navigator");
         n->SetActive(false);
@@ -178,6 +216,14 @@ public:
             if (!nav->IsDoingSubSceneTransition() && nav->GetCurrentSubScene()) return;
         }
         FAIL() << "the navigator did not settle";
+    }
+    // Steps until `current` is the current sub-scene and no move runs.
+    void SettleOn(Wendor::SubScene* current, int limit = 200) {
+        for (int i = 0; i < limit; ++i) {
+            world.Step();
+            if (!nav->IsDoingSubSceneTransition() && nav->GetCurrentSubScene() == current) return;
+        }
+        FAIL() << "the navigator did not reach " << current->node()->name();
     }
     // Two frames with the back key down, then up.
     void PressBack() {

@@ -38,10 +38,20 @@ public:
     RecordingScene *menu = nullptr, *record = nullptr, *play = nullptr, *modal = nullptr;
 };
 
-const Log OPEN_RECORD = {
-    "Menu.hideTransition", "Menu.hideTransitionFinished", "Menu.pause", "Menu.stop", "Menu.unload",
-    "Menu.hide", "Record.create", "Record.show", "Record.loading", "Record.loaded", "Record.start",
-    "Record.resume", "Record.showTransition", "Record.showTransitionFinished"};
+const Log OPEN_RECORD = {"Menu.hideTransition",
+                         "Menu.hideTransitionFinished",
+                         "Menu.pause",
+                         "Menu.stop",
+                         "Menu.unload",
+                         "Menu.hide",
+                         "Record.create",
+                         "Record.show",
+                         "Record.loading",
+                         "Record.loaded",
+                         "Record.start",
+                         "Record.resume",
+                         "Record.showTransition",
+                         "Record.showTransitionFinished"};
 
 }  // namespace
 
@@ -94,11 +104,11 @@ TEST_F(NavigatorTest, FinishHandsTheResultsBackAndBringsTheScreenBelowUp) {
     Open(menu, record);
     record->FinishSubScene([](Bundle& results) { results.PutInt("answer", 42); });
     Settle();
-    EXPECT_EQ(log, (Log{"Menu.preResult", "Record.hideTransition", "Record.hideTransitionFinished",
-                        "Record.pause", "Record.stop", "Record.unload", "Record.hide",
-                        "Record.destroy", "Menu.result", "Menu.show", "Menu.loading",
-                        "Menu.loaded", "Menu.start", "Menu.resume", "Menu.showTransition",
-                        "Menu.showTransitionFinished"}));
+    EXPECT_EQ(log,
+              (Log{"Menu.preResult", "Record.hideTransition", "Record.hideTransitionFinished",
+                   "Record.pause", "Record.stop", "Record.unload", "Record.hide", "Record.destroy",
+                   "Menu.result", "Menu.show", "Menu.loading", "Menu.loaded", "Menu.start",
+                   "Menu.resume", "Menu.showTransition", "Menu.showTransitionFinished"}));
     EXPECT_EQ(menu->lastResults.GetInt("answer"), 42);
     EXPECT_TRUE(record->GetResultArgs().IsEmpty()) << "results are cleared once handed over";
     EXPECT_TRUE(record->GetArgs().IsEmpty());
@@ -112,8 +122,8 @@ TEST_F(NavigatorTest, FinishingAModalOverlayOnlyResumesTheScreenBelow) {
     modal->FinishSubScene();
     Settle();
     EXPECT_EQ(log, (Log{"Menu.preResult", "Modal.hideTransition", "Modal.hideTransitionFinished",
-                        "Modal.pause", "Modal.stop", "Modal.unload", "Modal.hide",
-                        "Modal.destroy", "Menu.result", "Menu.resume"}));
+                        "Modal.pause", "Modal.stop", "Modal.unload", "Modal.hide", "Modal.destroy",
+                        "Menu.result", "Menu.resume"}));
     EXPECT_TRUE(menu->IsResumed());
 }
 
@@ -175,11 +185,11 @@ TEST_F(NavigatorTest, ScreenOpeningAnotherFromItsCreateHook) {
     log.clear();
     permission->FinishSubScene();
     Settle();
-    EXPECT_EQ(log, (Log{"Record.preResult", "Play.hideTransition", "Play.hideTransitionFinished",
-                        "Play.pause", "Play.stop", "Play.unload", "Play.hide", "Play.destroy",
-                        "Record.result", "Record.show", "Record.loading", "Record.loaded",
-                        "Record.start", "Record.resume", "Record.showTransition",
-                        "Record.showTransitionFinished"}));
+    EXPECT_EQ(
+        log, (Log{"Record.preResult", "Play.hideTransition", "Play.hideTransitionFinished",
+                  "Play.pause", "Play.stop", "Play.unload", "Play.hide", "Play.destroy",
+                  "Record.result", "Record.show", "Record.loading", "Record.loaded", "Record.start",
+                  "Record.resume", "Record.showTransition", "Record.showTransitionFinished"}));
 }
 
 TEST_F(NavigatorTest, ScreenFinishingFromItsResultHookSkipsItsOwnShow) {
@@ -343,7 +353,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BackButtonTest,
     ::testing::Values(
         BackButtonCase{"Visible", [](engine::Button*, RecordingScene*) {}, true},
-        BackButtonCase{"Hidden", [](engine::Button* b, RecordingScene*) { b->node()->SetActive(false); },
+        BackButtonCase{"Hidden",
+                       [](engine::Button* b, RecordingScene*) { b->node()->SetActive(false); },
                        false},
         BackButtonCase{"NotInteractable",
                        [](engine::Button* b, RecordingScene*) { b->interactable = false; }, false},
@@ -354,7 +365,8 @@ INSTANTIATE_TEST_SUITE_P(
                        false},
         BackButtonCase{"Covered",
                        [](engine::Button*, RecordingScene* s) {
-                           engine::Node* cover = engine::Node::Create("Cover", s->GetCanvas()->node());
+                           engine::Node* cover =
+                               engine::Node::Create("Cover", s->GetCanvas()->node());
                            engine::RectTransform::Of(cover)->SetSizeDelta({200, 200});
                            cover->AddComponent<engine::Image>();
                        },

@@ -129,7 +129,7 @@ TEST_F(SubSceneTest, BackButtonClickWithoutABackButtonDoesNothing) {
 // Delay rules: a delay inside the duration starts later for the rest; any other runs at once.
 struct DelayCase {
     float delay, duration;
-    int startFrames;  // frames after Run
+    int startFrames;  // frames after Run (the tween clock counts from the first step after it)
     float runFor;
 };
 
@@ -150,7 +150,7 @@ TEST_P(TransitionDelayTest, DelayRules) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TransitionDelayTest,
-                         ::testing::Values(DelayCase{0.25f, 0.5f, 2, 0.25f},
+                         ::testing::Values(DelayCase{0.25f, 0.5f, 3, 0.25f},
                                            DelayCase{0.0f, 0.5f, 0, 0.5f},
                                            DelayCase{0.75f, 0.5f, 0, 0.5f},
                                            DelayCase{0.5f, 0.5f, 0, 0.5f}));
