@@ -1,8 +1,15 @@
 // One frame (update + software rendering at 540 x 960, headless) of 150 sprites: character-like
-// parts of 40..120 px, some scaled, a few tilted, half of them translucent, on three layers.
+// parts of 40..120 px, one in five scaled, on three layers, in four mixes:
+//   opaque  untinted and opaque
+//   alpha   half of them at alpha 0.8
+//   tinted  half of them tinted, every fourth also at alpha 0.8
+//   tilted  as alpha, and one in ten tilted in 3D (drawn as triangles)
+// each drawn by the engine's own rasterizer ("own") and by SDL's software renderer ("sdl").
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
+
+#include <string>
 
 #include "engine/core/Node.h"
 #include "engine/core/Time.h"
@@ -26,11 +33,15 @@ std::shared_ptr<engine::Texture> Picture(int w, int h, uint8_t shade) {
     return t;
 }
 
+enum Mix { OPAQUE, ALPHA, TINTED, TILTED };
+
 void BM_Frame150Sprites(benchmark::State& state) {
-    const bool tilted = state.range(0) != 0;
+    const auto mix = static_cast<Mix>(state.range(0));
+    const bool own = state.range(1) != 0;
     engine::Time::Reset();
     engine::Time::SetFixedDelta(1.0f / 60.0f);
     engine::Display display({engine::DisplayOptions::Mode::Headless, 540, 960});
+    display.sceneRenderer().SetOwnRasterizer(own);
     engine::World world;
     display.Attach(world);
     auto* cam = engine::Node::Create("cam")->AddComponent<engine::Camera>();
@@ -43,20 +54,26 @@ void BM_Frame150Sprites(benchmark::State& state) {
         engine::Node* n = engine::Node::Create("s" + std::to_string(i));
         n->SetPosition({-2.4f + 0.032f * float(i % 150), -4.2f + 0.056f * float(i), 0});
         if (i % 5 == 0) n->SetLocalScale({1.3f, 1.3f, 1});
-        if (tilted && i % 10 == 0) n->SetLocalEulerAngles({30, 0, 15});
+        if (mix == TILTED && i % 10 == 0) n->SetLocalEulerAngles({30, 0, 15});
         auto* r = n->AddComponent<engine::SpriteRenderer>();
         r->sprite = engine::Sprite::Create(textures[size_t(i) % textures.size()]);
         r->SetSortingLayerName(layers[i % 3]);
         r->sortingOrder = i % 7;
-        if (i % 2) r->color = engine::Color{1, 1, 1, 0.8f};
+        if ((mix == ALPHA || mix == TILTED) && i % 2) r->color = engine::Color{1, 1, 1, 0.8f};
+        if (mix == TINTED && i % 2) r->color = engine::Color{1, 0.6f, 0.4f, i % 4 == 1 ? 0.8f : 1.0f};
     }
     for (auto _ : state) world.Step();
+    static const char* NAMES[] = {"opaque", "alpha", "tinted", "tilted"};
+    state.SetLabel(std::string(NAMES[mix]) + (own ? " own" : " sdl"));
     state.counters["items"] = display.sceneRenderer().lastStats().items;
     state.counters["batches"] = display.sceneRenderer().lastStats().batches;
     state.counters["copies"] = display.sceneRenderer().lastStats().copies;
     engine::Time::SetFixedDelta(0);
 }
-BENCHMARK(BM_Frame150Sprites)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame150Sprites)
+    ->ArgsProduct({{OPAQUE, ALPHA, TINTED, TILTED}, {1, 0}})
+    ->ArgNames({"mix", "own"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

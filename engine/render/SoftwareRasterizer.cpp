@@ -53,8 +53,21 @@ void BlendRow(uint32_t* __restrict dst, const uint32_t* __restrict src,
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i uniform = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), zero);
+    const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const bool plain = !VARYING && colour == 0xFFFFFFFFu;
     for (; i + 4 <= n; i += 4) {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        if constexpr (MODE != BlendMode::Opaque) {
+            // Shortcuts that give the same bytes: four transparent texels change nothing, four
+            // opaque unmodulated ones replace the pixels.
+            const __m128i a = _mm_and_si128(s, alphaMask);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) == 0xFFFF) continue;
+            if (MODE == BlendMode::Alpha && plain &&
+                _mm_movemask_epi8(_mm_cmpeq_epi32(a, alphaMask)) == 0xFFFF) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);
+                continue;
+            }
+        }
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
         __m128i mLo = uniform, mHi = uniform;
         if constexpr (VARYING) {
@@ -107,6 +120,25 @@ inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t f) {
     const uint32_t ag = (((a >> 8) & 0xFF00FFu) * g + ((b >> 8) & 0xFF00FFu) * f) & 0xFF00FF00u;
     return rb | ag;
 }
+
+#if defined(__SSE2__)
+// The four texels at r0[0], r0[1], r1[0], r1[1], weighted as Lerp(Lerp(..., fx), Lerp(..., fx), fy)
+// (the same truncations, so the same bytes as the scalar path).
+inline uint32_t Bilinear(const uint32_t* r0, const uint32_t* r1, uint32_t fx, uint32_t fy) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i q = _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0)),
+                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1)));
+    const __m128i left = _mm_unpacklo_epi8(q, zero), right = _mm_unpackhi_epi8(q, zero);
+    const short gx = static_cast<short>(256 - fx), wx = static_cast<short>(fx);
+    const __m128i h = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(left, _mm_set1_epi16(gx)),
+                                                   _mm_mullo_epi16(right, _mm_set1_epi16(wx))),
+                                     8);
+    const short gy = static_cast<short>(256 - fy), wy = static_cast<short>(fy);
+    const __m128i v = _mm_mullo_epi16(h, _mm_set_epi16(wy, wy, wy, wy, gy, gy, gy, gy));
+    const __m128i sum = _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_si128(v, 8)), 8);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum)));
+}
+#endif
 
 inline int32_t ToFixed(float v) {
     v = std::clamp(v * 65536.0f, -1.0e9f, 1.0e9f);
@@ -274,6 +306,16 @@ void SoftwareRasterizer::Triangle(PixelTarget target, const SDL_Rect& clip,
                     const int tx = u >> 16, ty = w >> 16;
                     const uint32_t ffx = (static_cast<uint32_t>(u) >> 8) & 255;
                     const uint32_t ffy = (static_cast<uint32_t>(w) >> 8) & 255;
+#if defined(__SSE2__)
+                    if (static_cast<unsigned>(tx - bounds.x0) <
+                            static_cast<unsigned>(bounds.x1 - bounds.x0) &&
+                        static_cast<unsigned>(ty - bounds.y0) <
+                            static_cast<unsigned>(bounds.y1 - bounds.y0)) {
+                        texels[static_cast<size_t>(i)] =
+                            Bilinear(tex + ty * pitch + tx, tex + (ty + 1) * pitch + tx, ffx, ffy);
+                        continue;
+                    }
+#endif
                     const int xa = std::clamp(tx, bounds.x0, bounds.x1);
                     const int xb = std::clamp(tx + 1, bounds.x0, bounds.x1);
                     const uint32_t* r0 = tex + std::clamp(ty, bounds.y0, bounds.y1) * pitch;
@@ -369,25 +411,42 @@ void SoftwareRasterizer::DrawCopy(PixelTarget target, const SDL_Rect& clip,
     if (texels.size() < count) texels.resize(count);
     const uint32_t colour = Pack(color);
     const int pitch = texture.width;
+    // Source rows resampled to the pixel columns, kept while the next rows still need them.
+    if (upper.size() < count) upper.resize(count);
+    if (lower.size() < count) lower.resize(count);
+    int upperRow = -1, lowerRow = -1;
+    auto resample = [&](int index, std::vector<uint32_t>& out) {
+        const uint32_t* r = texture.pixels + static_cast<size_t>(index) * pitch;
+        for (size_t i = 0; i < count; ++i) {
+            const Column& c = columns[i];
+            out[i] = c.f ? Lerp(r[c.i0], r[c.i1], c.f) : r[c.i0];
+        }
+    };
     for (int y = cy0; y < cy1; ++y) {
         const Sample row = axis(y, iy0, exactY, flipV, dst.y, dst.h, src.y, src.h);
-        const uint32_t* r0 = texture.pixels + static_cast<size_t>(row.i0) * pitch;
-        const uint32_t* r1 = texture.pixels + static_cast<size_t>(row.i1) * pitch;
         const uint32_t* line;
         if (straight && row.f == 0) {
-            line = r0 + columns[0].i0;
+            line = texture.pixels + static_cast<size_t>(row.i0) * pitch + columns[0].i0;
         } else {
-            for (size_t i = 0; i < count; ++i) {
-                const Column& c = columns[i];
-                const uint32_t top = c.f ? Lerp(r0[c.i0], r0[c.i1], c.f) : r0[c.i0];
-                if (row.f == 0) {
-                    texels[i] = top;
+            if (row.i0 != upperRow) {
+                if (row.i0 == lowerRow) {
+                    upper.swap(lower);
+                    std::swap(upperRow, lowerRow);
                 } else {
-                    const uint32_t bottom = c.f ? Lerp(r1[c.i0], r1[c.i1], c.f) : r1[c.i0];
-                    texels[i] = Lerp(top, bottom, row.f);
+                    resample(row.i0, upper);
+                    upperRow = row.i0;
                 }
             }
-            line = texels.data();
+            if (row.f == 0) {
+                line = upper.data();
+            } else {
+                if (row.i1 != lowerRow) {
+                    resample(row.i1, lower);
+                    lowerRow = row.i1;
+                }
+                for (size_t i = 0; i < count; ++i) texels[i] = Lerp(upper[i], lower[i], row.f);
+                line = texels.data();
+            }
         }
         BlendSpan(target.pixels + static_cast<size_t>(y) * target.width + cx0, line, nullptr,
                   colour, n, blend);

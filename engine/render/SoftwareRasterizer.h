@@ -77,6 +77,7 @@ private:
         uint32_t f;  // weight of i1, 0..256
     };
     std::vector<Column> columns;    // scratch: source columns of a stretched copy
+    std::vector<uint32_t> upper, lower;  // scratch: two source rows resampled to those columns
 };
 
 }  // namespace engine
