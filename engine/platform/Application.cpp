@@ -89,4 +89,44 @@ void Application::SetPersistentDataPath(const std::string& p) {
     if (!p.empty()) EnsurePrivateFolder(DataPath());
 }
 
+namespace {
+Application::UrlOpener& UrlOpenerSlot() {
+    static Application::UrlOpener opener;
+    return opener;
+}
+}  // namespace
+
+bool Application::IsAbsoluteUri(std::string_view text) {
+    const size_t colon = text.find(':');
+    // One letter before the colon is a drive ("C:\..."), not a scheme.
+    if (colon == std::string_view::npos || colon < 2 || colon + 1 >= text.size()) return false;
+    auto alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (!alpha(text[0])) return false;
+    for (size_t i = 1; i < colon; ++i) {
+        const char c = text[i];
+        if (!alpha(c) && !digit(c) && c != '+' && c != '-' && c != '.') return false;
+    }
+    for (size_t i = colon + 1; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c <= 0x20 || c == 0x7F) return false;
+    }
+    return true;
+}
+
+void Application::SetUrlOpener(UrlOpener opener) { UrlOpenerSlot() = std::move(opener); }
+
+bool Application::OpenURL(const std::string& url) {
+    if (!IsAbsoluteUri(url)) {
+        Log::Warning("Application: not opening '" + url + "': not an absolute address");
+        return false;
+    }
+    if (const UrlOpener& opener = UrlOpenerSlot()) return opener(url);
+    if (SDL_OpenURL(url.c_str()) != 0) {
+        Log::Warning("Application: could not open '" + url + "': " + SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace engine

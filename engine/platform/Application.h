@@ -1,7 +1,9 @@
 #pragma once
 // Process-wide facts about the running program: where its private data lives, whether this is a
 // debug build, requests to quit, and the app going to the background and coming back.
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "engine/core/Event.h"
 
@@ -48,6 +50,18 @@ public:
     }
     static bool isPaused() { return isPausedFlag; }
     static inline Event<bool> OnApplicationPause;
+
+    // Opening an address in the platform's browser (or its handler for the scheme). Only an
+    // absolute address is opened: a scheme of two or more characters (letters, digits, "+", "-",
+    // ".", starting with a letter), ":", and a non-empty rest without spaces or control
+    // characters. Anything else is refused with a warning. The address goes to the platform as one
+    // argument (SDL_OpenURL), never through a shell. False when refused or when the platform
+    // could not open it. Main thread.
+    static bool OpenURL(const std::string& url);
+    static bool IsAbsoluteUri(std::string_view text);
+    // Replaces the platform opener (tests, headless runs); an empty function restores it.
+    using UrlOpener = std::function<bool(const std::string& url)>;
+    static void SetUrlOpener(UrlOpener opener);
 
 private:
     static inline bool quitRequested = false;
