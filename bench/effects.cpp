@@ -57,8 +57,8 @@ void BM_OverlordBlock(benchmark::State& state) {
     mixer::ChannelGroup group;
     system.CreateChannelGroup("1000", group);
     mixer::Sound sound;
-    if (system.CreateSound(SPEECH_60S, mixer::MODE_CREATE_SAMPLE | mixer::MODE_LOOP_NORMAL, sound) !=
-        mixer::Result::Ok) {
+    if (system.CreateSound(SPEECH_60S, mixer::MODE_CREATE_SAMPLE | mixer::MODE_LOOP_NORMAL,
+                           sound) != mixer::Result::Ok) {
         state.SkipWithError("cannot load the speech clip");
         return;
     }
@@ -77,8 +77,7 @@ void BM_OverlordBlock(benchmark::State& state) {
     fft.SetParameterInt(mixer::FFT_WINDOWSIZE, 4096);
     fft.SetParameterInt(mixer::FFT_WINDOWTYPE, mixer::FFT_WINDOW_BLACKMANHARRIS);
     add(mixer::DspType::PitchShift, {1.0f, 256, 4, 0});
-    add(mixer::DspType::SfxReverb,
-        {4500, 20, 40, 5000, 50, 100, 100, 250, 0, 20000, 100, -6, 0});
+    add(mixer::DspType::SfxReverb, {4500, 20, 40, 5000, 50, 100, 100, 250, 0, 20000, 100, -6, 0});
     add(mixer::DspType::Echo, {450, 50, 0, -60});
     const mixer::DSP pitch = [&] {
         mixer::DSP d;
@@ -88,15 +87,16 @@ void BM_OverlordBlock(benchmark::State& state) {
     int64_t blocks = 0;
     for (auto _ : state) {
         // The warble of the effect: a new pitch every 1/15 s, about every 6 blocks.
-        if (blocks % 6 == 0) pitch.SetParameterFloat(mixer::PITCHSHIFT_PITCH, (blocks / 6) % 2 ? 0.85f : 0.95f);
+        if (blocks % 6 == 0)
+            pitch.SetParameterFloat(mixer::PITCHSHIFT_PITCH, (blocks / 6) % 2 ? 0.85f : 0.95f);
         system.Update();
         ++blocks;
     }
-    state.counters["blocks_per_s"] = benchmark::Counter(static_cast<double>(blocks),
-                                                        benchmark::Counter::kIsRate);
-    state.counters["cpu_share"] = benchmark::Counter(
-        static_cast<double>(blocks) * BLOCK / 48000.0, benchmark::Counter::kIsRate |
-                                                          benchmark::Counter::kInvert);
+    state.counters["blocks_per_s"] =
+        benchmark::Counter(static_cast<double>(blocks), benchmark::Counter::kIsRate);
+    state.counters["cpu_share"] =
+        benchmark::Counter(static_cast<double>(blocks) * BLOCK / 48000.0,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     system.Release();
     mixer::System::SetOutputOverride(mixer::OutputType::AutoDetect);
 }

@@ -17,7 +17,8 @@ void LogStep(const std::string& step) {
 
 }  // namespace
 
-AudioEngine::AudioEngine() : fftSpectrum(FFT_WINDOW_SIZE, 0.0f), tickWait(PLAY_TICK_INTERVAL_SECS) {}
+AudioEngine::AudioEngine()
+    : fftSpectrum(FFT_WINDOW_SIZE, 0.0f), tickWait(PLAY_TICK_INTERVAL_SECS) {}
 
 AudioEngine::~AudioEngine() {
     // Destroyed without OnDestroy (never awoken): free the mixer quietly, no events.
@@ -105,8 +106,8 @@ void AudioEngine::End() {
 bool AudioEngine::CreateSound(const std::string& filePath) {
     LogStep("CreateSound " + filePath);
     mixer::Sound sound;
-    const bool ok = CheckResult(gSystem.CreateSound(
-        filePath, mixer::MODE_CREATE_SAMPLE | mixer::MODE_LOOP_NORMAL, sound));
+    const bool ok = CheckResult(
+        gSystem.CreateSound(filePath, mixer::MODE_CREATE_SAMPLE | mixer::MODE_LOOP_NORMAL, sound));
     if (!ok) return false;
     // A reload replaces the clip; the old one would otherwise stay in memory until End.
     if (gSound) CheckResult(gSound.Release());
@@ -348,9 +349,8 @@ void AudioEngine::CreateAndAddCaptureOutputDSP() {
     if (CheckResult(gSystem.CreateDSP(captureOutputDspDesc, dsp))) AddDSP(-1, dsp);
 }
 
-mixer::Result AudioEngine::CaptureDspRead(mixer::DspState*, const float* inBuffer,
-                                          float* outBuffer, unsigned int length, int inChannels,
-                                          int*) {
+mixer::Result AudioEngine::CaptureDspRead(mixer::DspState*, const float* inBuffer, float* outBuffer,
+                                          unsigned int length, int inChannels, int*) {
     AudioEngine* self = instance;
     if (!self || self->OnCaptureOutput.Empty() || !inBuffer || length == 0)
         return mixer::Result::Ok;

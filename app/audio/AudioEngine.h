@@ -33,8 +33,8 @@ class AudioEngine final : public engine::Component,
                           public ISpectrumDataSource,
                           public Wendor::VideoCapture::IAudioDataSource {
 public:
-    static constexpr int MAX_CHANNELS = 5;                  // channel groups made at start
-    static constexpr int FFT_WINDOW_SIZE = 2048;            // spectrum values handed out
+    static constexpr int MAX_CHANNELS = 5;        // channel groups made at start
+    static constexpr int FFT_WINDOW_SIZE = 2048;  // spectrum values handed out
     static constexpr int FFT_WINDOW_TYPE = mixer::FFT_WINDOW_BLACKMANHARRIS;  // 5
     static constexpr float PLAY_TICK_INTERVAL_SECS = 0.2f;  // period of OnPlayTick
     static inline float REMOVE_EFFECT_DELAY = 3.0f;         // s from the end of a play to removal
@@ -87,7 +87,7 @@ public:
     float GetPitchShift(int dspPitchShiftIndex) const;
     void SetPitchShift(int dspPitchShiftIndex, float pitch);
     float GetSoundFrequency() const { return gSoundFrequency; }
-    bool CheckResult(mixer::Result result) const;    // true on success; logs real failures
+    bool CheckResult(mixer::Result result) const;  // true on success; logs real failures
 
     // Effect catalogue ----------------------------------------------------------------------
     float GetPlayingStepInterval() const;  // 1/15 s for the four effects that change, else 0
@@ -122,19 +122,21 @@ public:
     int GetBufferSizeInSamples() override { return static_cast<int>(gDspBufferSize); }
 
     // Events (copy-on-write lists; OnCaptureOutput is raised on the mixer thread)
-    engine::SharedEvent<uint32_t, float> OnPlayStarted;           // length ms, speed factor
+    engine::SharedEvent<uint32_t, float> OnPlayStarted;  // length ms, speed factor
     engine::SharedEvent<> OnPlayStopped;
-    engine::SharedEvent<uint32_t, uint32_t, float> OnPlayTick;    // position ms, length ms, factor
-    engine::SharedEvent<const float*, int> OnCaptureOutput;       // block, valid length
+    engine::SharedEvent<uint32_t, uint32_t, float> OnPlayTick;  // position ms, length ms, factor
+    engine::SharedEvent<const float*, int> OnCaptureOutput;     // block, valid length
 
     // Read-only state, for the play screen's tools and for tests
-    const std::string* GetCurrentEffect() const { return hasCurrentEffect ? &currentEffect : nullptr; }
+    const std::string* GetCurrentEffect() const {
+        return hasCurrentEffect ? &currentEffect : nullptr;
+    }
     bool IsRemovalPending() const { return removalRoutine != 0; }
     bool IsSoundLoaded() const { return static_cast<bool>(gSound); }
     uint32_t GetSoundLength() const { return gSoundLength; }
     const std::vector<SDSP>& GetInstalledDSPs() const { return gDSPs; }
     const std::vector<mixer::DSP>& GetPitchShifters() const { return gDSPsPitchShift; }
-    mixer::Channel GetChannel() const;             // the channel of group 0, or null
+    mixer::Channel GetChannel() const;  // the channel of group 0, or null
     const mixer::System& GetSystem() const { return gSystem; }
 
     // Effect names (set by InitEffectNames, in catalogue order)

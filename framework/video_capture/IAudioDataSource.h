@@ -19,8 +19,8 @@ public:
     // Returns the handle that unregisters the callback.
     virtual engine::EventHandle RegisterOnCaptureOutput(CaptureOutputCallback callback) = 0;
     virtual void UnregisterOnCaptureOutput(engine::EventHandle callback) = 0;
-    virtual int GetSampleRate() = 0;            // Hz
-    virtual int GetBufferSizeInSamples() = 0;   // samples per block
+    virtual int GetSampleRate() = 0;           // Hz
+    virtual int GetBufferSizeInSamples() = 0;  // samples per block
 };
 
 }  // namespace Wendor::VideoCapture

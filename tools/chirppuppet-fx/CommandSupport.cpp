@@ -22,8 +22,8 @@ bool WriteWav16(const std::string& path, const std::vector<float>& samples, int 
                 std::string& error) {
     const std::filesystem::path target(path);
     const std::filesystem::path part =
-        target.parent_path() / ("." + target.filename().string() + ".part-" +
-                                std::to_string(::getpid()));
+        target.parent_path() /
+        ("." + target.filename().string() + ".part-" + std::to_string(::getpid()));
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = 1;

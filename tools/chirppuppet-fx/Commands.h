@@ -24,10 +24,10 @@ using Args = std::vector<std::string>;  // the command line without the program 
 using CommandFunction = int (*)(const Args& args);
 
 struct Command {
-    const char* flag;     // selects the command, e.g. "--effect"
+    const char* flag;  // selects the command, e.g. "--effect"
     CommandFunction run;
-    const char* usage;    // the command line it takes
-    const char* help;     // one line for --help
+    const char* usage;  // the command line it takes
+    const char* help;   // one line for --help
     // Flags of other commands that this one takes as its own options, space-separated
     // (--levels takes --effect NAME); they do not count as a second command.
     const char* sharedOptions = nullptr;
@@ -44,7 +44,7 @@ int RunRecord(const Args& args);  // RecordCommand.cpp
 int RunLevels(const Args& args);  // LevelsCommand.cpp
 
 // Shared helpers (CommandSupport.cpp)
-int UsageError(const std::string& message);  // prints the message and a hint; EXIT_USAGE
+int UsageError(const std::string& message);   // prints the message and a hint; EXIT_USAGE
 void PrintError(const std::string& message);  // "chirppuppet-fx: <message>" on stderr
 // Writes mono 16-bit PCM (clipped) to a temporary file beside `path`, then renames it.
 bool WriteWav16(const std::string& path, const std::vector<float>& samples, int sampleRate,

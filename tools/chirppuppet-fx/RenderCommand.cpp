@@ -33,7 +33,8 @@ std::string Parse(const Args& args, const std::string& commandFlag, RenderArgs& 
             const std::string& value = args[++i];
             if (arg == "--rate") {
                 int rate = 0;
-                const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), rate);
+                const auto [ptr, ec] =
+                    std::from_chars(value.data(), value.data() + value.size(), rate);
                 if (ec != std::errc{} || ptr != value.data() + value.size() || rate < MIN_RATE ||
                     rate > MAX_RATE)
                     return "--rate takes a whole number of Hz from 8000 to 192000, not '" + value +
@@ -55,15 +56,17 @@ std::string Parse(const Args& args, const std::string& commandFlag, RenderArgs& 
 
 std::string RateText(const EffectRenderer::Output& o) {
     char text[96];
-    const double seconds = o.sampleRate > 0 ? static_cast<double>(o.samples.size()) / o.sampleRate : 0;
+    const double seconds =
+        o.sampleRate > 0 ? static_cast<double>(o.samples.size()) / o.sampleRate : 0;
     double peak = 0, sum = 0;
     for (float s : o.samples) {
         peak = std::max(peak, static_cast<double>(std::fabs(s)));
         sum += static_cast<double>(s) * s;
     }
-    const double rms = o.samples.empty() ? 0 : std::sqrt(sum / static_cast<double>(o.samples.size()));
-    std::snprintf(text, sizeof(text), "%.2f s at %d Hz, peak %.3f, RMS %.3f", seconds,
-                  o.sampleRate, peak, rms);
+    const double rms =
+        o.samples.empty() ? 0 : std::sqrt(sum / static_cast<double>(o.samples.size()));
+    std::snprintf(text, sizeof(text), "%.2f s at %d Hz, peak %.3f, RMS %.3f", seconds, o.sampleRate,
+                  peak, rms);
     return text;
 }
 
@@ -123,7 +126,8 @@ int RunAll(const Args& args) {
     }
     for (const std::string& effect : EffectRenderer::EffectNames()) {
         const std::string out = (std::filesystem::path(a.dir) / (effect + ".wav")).string();
-        if (int status = RenderOne(a.files[0], effect, a.rate, out); status != EXIT_OK) return status;
+        if (int status = RenderOne(a.files[0], effect, a.rate, out); status != EXIT_OK)
+            return status;
     }
     return EXIT_OK;
 }

@@ -71,12 +71,14 @@ void AudioEngine::InitEffectNames() {
 }
 
 std::vector<std::string> AudioEngine::GetEffectNames() const {
-    return {EFFECT_HELIUM,     EFFECT_DEVIL,       EFFECT_ROBOT,        EFFECT_ALIEN,
-            EFFECT_DARTH_VADER, EFFECT_SQUIRREL,   EFFECT_ET,           EFFECT_HAMSTER,
-            EFFECT_DUCK,       EFFECT_GIANT,       EFFECT_OVERLORD,     EFFECT_ZOMBIE,
-            EFFECT_MONSTER,    EFFECT_OGRE,        EFFECT_BACKWARDS,    EFFECT_TERMINATOR,
-            EFFECT_SANTA_CLAUS, EFFECT_DRUNK,      EFFECT_LOW_BATTERY,  EFFECT_DEATH,
-            EFFECT_RABBIT,     EFFECT_ROBOT_MECHA, EFFECT_MONKEY_RAPPER, EFFECT_POOP};
+    return {EFFECT_HELIUM,      EFFECT_DEVIL,         EFFECT_ROBOT,
+            EFFECT_ALIEN,       EFFECT_DARTH_VADER,   EFFECT_SQUIRREL,
+            EFFECT_ET,          EFFECT_HAMSTER,       EFFECT_DUCK,
+            EFFECT_GIANT,       EFFECT_OVERLORD,      EFFECT_ZOMBIE,
+            EFFECT_MONSTER,     EFFECT_OGRE,          EFFECT_BACKWARDS,
+            EFFECT_TERMINATOR,  EFFECT_SANTA_CLAUS,   EFFECT_DRUNK,
+            EFFECT_LOW_BATTERY, EFFECT_DEATH,         EFFECT_RABBIT,
+            EFFECT_ROBOT_MECHA, EFFECT_MONKEY_RAPPER, EFFECT_POOP};
 }
 
 void AudioEngine::InitEffectsParams() {
@@ -246,7 +248,8 @@ void AudioEngine::OnPlayingStep() {
             const float x = Remap(at, 0.0f, length, 0.0f, LOW_BATTERY_SHORT_END);
             factor = 1.0f - x * x;
         } else if (at < length - LOW_BATTERY_TAIL_MS) {
-            const float x = Remap(at, 0.0f, length - LOW_BATTERY_TAIL_MS, 0.0f, LOW_BATTERY_BODY_END);
+            const float x =
+                Remap(at, 0.0f, length - LOW_BATTERY_TAIL_MS, 0.0f, LOW_BATTERY_BODY_END);
             factor = 1.0f - x * x;
         } else {
             const float x =
@@ -293,10 +296,9 @@ mixer::DSP AudioEngine::AddSfxReverb(int channelIndex, float decayTime, float ea
                                      float lowShelfGain, float highCut, float earlyLateMix,
                                      float wetLevel, float dryLevel) {
     const mixer::DSP dsp = CreateAndAddDSP(channelIndex, mixer::DspType::SfxReverb);
-    const float values[] = {decayTime,    earlyDelay,        lateDelay,    hfReference,
-                            hfDecayRatio, diffusion,         density,      lowShelfFrequency,
-                            lowShelfGain, highCut,           earlyLateMix, wetLevel,
-                            dryLevel};
+    const float values[] = {decayTime,    earlyDelay, lateDelay,         hfReference,  hfDecayRatio,
+                            diffusion,    density,    lowShelfFrequency, lowShelfGain, highCut,
+                            earlyLateMix, wetLevel,   dryLevel};
     for (int i = mixer::SFXREVERB_DECAYTIME; i <= mixer::SFXREVERB_DRYLEVEL; ++i)
         CheckResult(dsp.SetParameterFloat(i, values[i]));
     return dsp;

@@ -114,9 +114,8 @@ bool EffectRenderer::Render(const std::string& inputPath, const std::string& eff
         // The slowest effect plays a clip at a tenth of its speed at worst; beyond that
         // something is wrong and the render stops instead of hanging.
         const double clipSeconds = output.clipLengthMs / 1000.0;
-        const int64_t maxFrames =
-            static_cast<int64_t>((clipSeconds * 12.0 + AudioEngine::REMOVE_EFFECT_DELAY + 5.0) /
-                                 FRAME_SECONDS);
+        const int64_t maxFrames = static_cast<int64_t>(
+            (clipSeconds * 12.0 + AudioEngine::REMOVE_EFFECT_DELAY + 5.0) / FRAME_SECONDS);
         while (!(stopped && !audio->IsRemovalPending())) {
             if (output.framesRun >= maxFrames) break;
             world.Step();

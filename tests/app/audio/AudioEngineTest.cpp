@@ -48,8 +48,9 @@ struct EventLog {
         audio.OnPlayTick.Add([this](uint32_t pos, uint32_t length, float f) {
             entries.push_back({"tick", engine::Time::frameCount(), pos, length, f});
         });
-        audio.OnPlayStopped.Add(
-            [this] { entries.push_back({"stopped", engine::Time::frameCount()}); });
+        audio.OnPlayStopped.Add([this] {
+            entries.push_back({"stopped", engine::Time::frameCount()});
+        });
     }
     int Count(const std::string& what) const {
         return static_cast<int>(std::count_if(entries.begin(), entries.end(),
@@ -382,7 +383,8 @@ TEST_F(AudioEngineTest, TheFirstSpectrumAfterInstallationIsZerosThenTheClipShows
         host.Steps(12);
         const float* s = audio.GetSpectrumData();
         ASSERT_NE(s, nullptr);
-        const int peak = static_cast<int>(std::max_element(s, s + AudioEngine::FFT_WINDOW_SIZE) - s);
+        const int peak =
+            static_cast<int>(std::max_element(s, s + AudioEngine::FFT_WINDOW_SIZE) - s);
         // Band k is centred on k * 48000 / 4096 Hz: 1000 Hz lies between bands 85 and 86.
         EXPECT_GE(peak, 85) << "play " << play;
         EXPECT_LE(peak, 86) << "play " << play;
@@ -520,7 +522,8 @@ TEST(AudioEngineThreaded, CaptureListenersComeAndGoWhileTheMixerThreadRaises) {
         audio->PlayEffect("Overlord");
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (blocks.load() < 20 && std::chrono::steady_clock::now() < deadline) {
-            const engine::EventHandle extra = audio->RegisterOnCaptureOutput([](const float*, int) {});
+            const engine::EventHandle extra =
+                audio->RegisterOnCaptureOutput([](const float*, int) {});
             world.Step();
             audio->UnregisterOnCaptureOutput(extra);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));

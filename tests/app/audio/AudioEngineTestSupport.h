@@ -21,8 +21,8 @@ namespace aetest {
 
 constexpr float FRAME = 1.0f / 60.0f;
 
-inline bool WriteWav(const std::filesystem::path& path, const std::vector<float>& samples,
-                     int rate, int format = SF_FORMAT_PCM_16) {
+inline bool WriteWav(const std::filesystem::path& path, const std::vector<float>& samples, int rate,
+                     int format = SF_FORMAT_PCM_16) {
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = 1;
@@ -77,8 +77,10 @@ inline double ToneFrequency(const std::vector<float>& s, int rate, size_t from, 
     for (size_t i = std::max<size_t>(from, 1); i < to; ++i) {
         if (s[i - 1] < 0.0f && s[i] >= 0.0f) {
             const double t = (i - 1) + s[i - 1] / (s[i - 1] - s[i]);
-            if (first < 0) first = t;
-            else ++crossings;
+            if (first < 0)
+                first = t;
+            else
+                ++crossings;
             last = t;
         }
     }

@@ -30,18 +30,23 @@ std::string Describe(const mixer::DSP& dsp) {
         return s + ")";
     };
     switch (type) {
-    case mixer::DspType::Fft: return "Fft";
-    case mixer::DspType::PitchShift: {
-        float overlap = 0, maxChannels = -1;
-        dsp.GetParameterFloat(mixer::PITCHSHIFT_OVERLAP, overlap);
-        dsp.GetParameterFloat(mixer::PITCHSHIFT_MAXCHANNELS, maxChannels);
-        if (overlap != 4.0f || maxChannels != 0.0f) return "Pitch with overlap/channels wrong";
-        return "Pitch" + params(2);
-    }
-    case mixer::DspType::Echo: return "Echo" + params(4);
-    case mixer::DspType::Flange: return "Flange" + params(3);
-    case mixer::DspType::SfxReverb: return "Reverb" + params(13);
-    default: return "?";
+        case mixer::DspType::Fft:
+            return "Fft";
+        case mixer::DspType::PitchShift: {
+            float overlap = 0, maxChannels = -1;
+            dsp.GetParameterFloat(mixer::PITCHSHIFT_OVERLAP, overlap);
+            dsp.GetParameterFloat(mixer::PITCHSHIFT_MAXCHANNELS, maxChannels);
+            if (overlap != 4.0f || maxChannels != 0.0f) return "Pitch with overlap/channels wrong";
+            return "Pitch" + params(2);
+        }
+        case mixer::DspType::Echo:
+            return "Echo" + params(4);
+        case mixer::DspType::Flange:
+            return "Flange" + params(3);
+        case mixer::DspType::SfxReverb:
+            return "Reverb" + params(13);
+        default:
+            return "?";
     }
 }
 
@@ -219,15 +224,14 @@ TEST_P(EffectLowBatteryTest, SpeedFollowsTheCurveOfTheClipPosition) {
     EXPECT_NEAR(frequency, 48000.0f * c.factor, 0.1f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Curve, EffectLowBatteryTest,
-    ::testing::Values(  // clip of 1.5 s or less: one parabola from 1 to 0.1
-        LowBatteryCase{1500, 0, 1.0f}, LowBatteryCase{1500, 750, 0.775f},
-        LowBatteryCase{1500, 1500, 0.1f}, LowBatteryCase{1000, 1000, 0.1f},
-        // longer: to 0.5 until 1.5 s before the end, then to 0.1 at the end
-        LowBatteryCase{4000, 0, 1.0f}, LowBatteryCase{4000, 1250, 0.875f},
-        LowBatteryCase{4000, 2500, 0.5f}, LowBatteryCase{4000, 3250, 0.4f},
-        LowBatteryCase{4000, 4000, 0.1f}));
+INSTANTIATE_TEST_SUITE_P(Curve, EffectLowBatteryTest,
+                         ::testing::Values(  // clip of 1.5 s or less: one parabola from 1 to 0.1
+                             LowBatteryCase{1500, 0, 1.0f}, LowBatteryCase{1500, 750, 0.775f},
+                             LowBatteryCase{1500, 1500, 0.1f}, LowBatteryCase{1000, 1000, 0.1f},
+                             // longer: to 0.5 until 1.5 s before the end, then to 0.1 at the end
+                             LowBatteryCase{4000, 0, 1.0f}, LowBatteryCase{4000, 1250, 0.875f},
+                             LowBatteryCase{4000, 2500, 0.5f}, LowBatteryCase{4000, 3250, 0.4f},
+                             LowBatteryCase{4000, 4000, 0.1f}));
 
 TEST_F(EffectCatalogueTest, LowBatteryStartsAtFullSpeedAndOnlySlowsWhilePlaying) {
     AudioEngine& audio = *host.audio;

@@ -45,7 +45,8 @@ TEST_P(EffectToneTest, ASineComesOutAtTheEffectsPitchAndLength) {
     const size_t end = aetest::SoundEnd(out.samples, 0.05f);
     const double seconds = static_cast<double>(end) / RATE;
     // Pitch shifters add up to about 80 ms of latency each.
-    EXPECT_NEAR(seconds, CLIP_SECONDS * c.durationRatio, 0.02 * CLIP_SECONDS * c.durationRatio + 0.17);
+    EXPECT_NEAR(seconds, CLIP_SECONDS * c.durationRatio,
+                0.02 * CLIP_SECONDS * c.durationRatio + 0.17);
     const double hz = aetest::ToneFrequency(out.samples, RATE, end / 5, end * 4 / 5);
     EXPECT_NEAR(hz / TONE, c.frequencyRatio, 0.015 * c.frequencyRatio);
     const double rms = aetest::Rms(out.samples, end / 5, end * 4 / 5);
@@ -55,18 +56,17 @@ TEST_P(EffectToneTest, ASineComesOutAtTheEffectsPitchAndLength) {
 
 INSTANTIATE_TEST_SUITE_P(
     Effects, EffectToneTest,
-    ::testing::Values(ToneCase{"NotInTheCatalogue", 1.0, 1.0}, ToneCase{"Squirrel", 2.0, 0.5},
-                      ToneCase{"Ogre", 0.75, 1 / 0.75}, ToneCase{"Hamster", 1.6, 1 / 1.6},
-                      ToneCase{"Backwards", 1.0, 1.0},
-                      ToneCase{"Helium", 2.0, 1.0}, ToneCase{"Giant", 0.64, 1.0},
-                      ToneCase{"Poop", 1.6, 1.0}, ToneCase{"Monster", 0.75 * 0.75, 1 / 0.75},
-                      ToneCase{"Extraterrestrial", 0.7 * 2, 1 / 0.7},
-                      ToneCase{"Rabbit", 2 * 0.6, 0.5}, ToneCase{"Zombie", 0.45 * 2, 1 / 0.45},
-                      ToneCase{"Terminator", 0.8 * 0.6 * 2, 1 / 0.8},
-                      ToneCase{"Duck", 0.85 * 4, 1 / 0.85}, ToneCase{"SantaClaus", 0.85 * 2, 1 / 0.85},
-                      ToneCase{"Drunk", 0.48 * 2, 1 / 0.48},
-                      // warbles: 0.95 and 0.85 (Devil), 1.45 and 1.15 (Alien) for equal times
-                      ToneCase{"Devil", 0.75 * 0.9, 1 / 0.75}, ToneCase{"Alien", 1.3, 1.0}),
+    ::testing::Values(
+        ToneCase{"NotInTheCatalogue", 1.0, 1.0}, ToneCase{"Squirrel", 2.0, 0.5},
+        ToneCase{"Ogre", 0.75, 1 / 0.75}, ToneCase{"Hamster", 1.6, 1 / 1.6},
+        ToneCase{"Backwards", 1.0, 1.0}, ToneCase{"Helium", 2.0, 1.0}, ToneCase{"Giant", 0.64, 1.0},
+        ToneCase{"Poop", 1.6, 1.0}, ToneCase{"Monster", 0.75 * 0.75, 1 / 0.75},
+        ToneCase{"Extraterrestrial", 0.7 * 2, 1 / 0.7}, ToneCase{"Rabbit", 2 * 0.6, 0.5},
+        ToneCase{"Zombie", 0.45 * 2, 1 / 0.45}, ToneCase{"Terminator", 0.8 * 0.6 * 2, 1 / 0.8},
+        ToneCase{"Duck", 0.85 * 4, 1 / 0.85}, ToneCase{"SantaClaus", 0.85 * 2, 1 / 0.85},
+        ToneCase{"Drunk", 0.48 * 2, 1 / 0.48},
+        // warbles: 0.95 and 0.85 (Devil), 1.45 and 1.15 (Alien) for equal times
+        ToneCase{"Devil", 0.75 * 0.9, 1 / 0.75}, ToneCase{"Alien", 1.3, 1.0}),
     [](const auto& info) { return std::string(info.param.effect); });
 
 TEST(EffectSoundTest, BackwardsIsTheClipReversed) {
@@ -93,7 +93,8 @@ TEST(EffectSoundTest, BackwardsIsTheClipReversed) {
         best = std::max(best, xy / std::sqrt(xx * yy + 1e-30));
     }
     EXPECT_GT(best, 0.995);
-    EXPECT_NEAR(static_cast<double>(out.samples.size()), static_cast<double>(clip.size()), RATE * 0.02);
+    EXPECT_NEAR(static_cast<double>(out.samples.size()), static_cast<double>(clip.size()),
+                RATE * 0.02);
 }
 
 TEST(EffectSoundTest, MonkeyRapperRepeatsABurstAfter450MsFiveDecibelsDown) {
@@ -103,7 +104,8 @@ TEST(EffectSoundTest, MonkeyRapperRepeatsABurstAfter450MsFiveDecibelsDown) {
     const auto out = RenderClip(clip, "MonkeyRapper");
     const auto peakIn = [&](double t0, double t1) {
         double p = 0;
-        for (size_t i = static_cast<size_t>(t0 * RATE); i < static_cast<size_t>(t1 * RATE) && i < out.samples.size(); ++i)
+        for (size_t i = static_cast<size_t>(t0 * RATE);
+             i < static_cast<size_t>(t1 * RATE) && i < out.samples.size(); ++i)
             p = std::max(p, static_cast<double>(std::fabs(out.samples[i])));
         return p;
     };

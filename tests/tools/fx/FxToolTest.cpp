@@ -22,9 +22,7 @@ struct ProgramRun {
     std::string output;  // stdout and stderr
 };
 
-fs::path Program() {
-    return fs::read_symlink("/proc/self/exe").parent_path() / "chirppuppet-fx";
-}
+fs::path Program() { return fs::read_symlink("/proc/self/exe").parent_path() / "chirppuppet-fx"; }
 
 std::string Quote(const std::string& s) {
     std::string q = "'";
@@ -169,8 +167,8 @@ TEST_F(FxToolTest, UnreadableInputsExitWithThreeNameTheFileAndKeepTheOldOutput) 
     for (const Case& c : cases) {
         for (const char* command : {"--effect", "--all"}) {
             const ProgramRun run = std::string(command) == "--effect"
-                                ? RunFx({"--effect", "Helium", c.file, out.string()})
-                                : RunFx({"--all", (dir / "all").string(), c.file});
+                                       ? RunFx({"--effect", "Helium", c.file, out.string()})
+                                       : RunFx({"--all", (dir / "all").string(), c.file});
             EXPECT_EQ(run.status, 3) << c.file << " " << command << "\n" << run.output;
             EXPECT_NE(run.output.find(c.file + ": cannot read: " + c.reason), std::string::npos)
                 << run.output;
@@ -184,7 +182,8 @@ TEST_F(FxToolTest, AClipCutInsideItsDataRendersWhatIsThere) {
     const std::string wav = ReadBytes(speech);
     WriteBytes(dir / "half.wav", wav.substr(0, 44 + (wav.size() - 44) / 2));
     const fs::path out = dir / "half_out.wav";
-    const ProgramRun run = RunFx({"--effect", "Squirrel", (dir / "half.wav").string(), out.string()});
+    const ProgramRun run =
+        RunFx({"--effect", "Squirrel", (dir / "half.wav").string(), out.string()});
     ASSERT_EQ(run.status, 0) << run.output;
     Wav w;
     ASSERT_TRUE(ReadWav(out, w));
