@@ -7,7 +7,7 @@ using Wendor::SubScene;
 
 namespace {
 
-class PreloadingTest : public NavigatorFixture {
+class SubScenePreloadingTest : public NavigatorFixture {
 public:
     void SetUp() override {
         NavigatorFixture::SetUp();
@@ -22,7 +22,7 @@ public:
 
 }  // namespace
 
-TEST_F(PreloadingTest, StartUpOrderWithPreloadingScreenAndCommonSubScene) {
+TEST_F(SubScenePreloadingTest, StartUpOrderWithPreloadingScreenAndCommonSubScene) {
     int playPreloadFrames = 0;
     play->finishedPreloading = [&] { return ++playPreloadFrames > 2; };
     std::vector<bool> touchWhilePreloading;
@@ -79,7 +79,7 @@ TEST_F(PreloadingTest, StartUpOrderWithPreloadingScreenAndCommonSubScene) {
     EXPECT_TRUE(nav->IsInForeground(common)) << "the common sub-scene is never on the stack";
 }
 
-TEST_F(PreloadingTest, SlowPreloadWaitsAtTimeScaleZero) {
+TEST_F(SubScenePreloadingTest, SlowPreloadWaitsAtTimeScaleZero) {
     int frames = 0;
     std::vector<float> scales;
     play->finishedPreloading = [&] {
@@ -93,7 +93,7 @@ TEST_F(PreloadingTest, SlowPreloadWaitsAtTimeScaleZero) {
     EXPECT_EQ(nav->GetCurrentSubScene(), menu);
 }
 
-TEST_F(PreloadingTest, AReloadedSceneDoesNotPreloadAgain) {
+TEST_F(SubScenePreloadingTest, AReloadedSceneDoesNotPreloadAgain) {
     Wendor::SubSceneManager::numLoads = 1;  // a navigator existed before in this process
     AddNavigator(menu);
     SettleOn(menu);
@@ -102,7 +102,7 @@ TEST_F(PreloadingTest, AReloadedSceneDoesNotPreloadAgain) {
     EXPECT_EQ(Wendor::SubSceneManager::numLoads, 2);
 }
 
-TEST_F(PreloadingTest, RegistrationDeactivatesEverySubSceneInSceneOrder) {
+TEST_F(SubScenePreloadingTest, RegistrationDeactivatesEverySubSceneInSceneOrder) {
     for (auto* s : {preload, common, menu, play}) s->node()->SetActive(true);
     AddNavigator(menu);
     EXPECT_EQ(nav->SubSceneList(), (std::vector<SubScene*>{preload, common, menu, play}));

@@ -24,7 +24,7 @@ struct SlideCase {
 };
 
 // A 200 x 100 panel at (10, 20) from the centre of a full-screen canvas, slid by a transition.
-class SlideTest : public ::testing::TestWithParam<SlideCase> {
+class RectOutOfScreenTransitionTest : public ::testing::TestWithParam<SlideCase> {
 public:
     void SetUp() override {
         engine::Time::SetFixedDelta(0.125f);
@@ -68,7 +68,7 @@ constexpr float EPS = 0.01f;
 
 }  // namespace
 
-TEST_P(SlideTest, StartsJustOutsideTheSafeAreaAndEndsWhereItWasAuthored) {
+TEST_P(RectOutOfScreenTransitionTest, StartsJustOutsideTheSafeAreaAndEndsWhereItWasAuthored) {
     const SlideCase c = GetParam();
     const auto W = static_cast<float>(engine::Screen::width());
     const auto H = static_cast<float>(engine::Screen::height());
@@ -106,7 +106,7 @@ TEST_P(SlideTest, StartsJustOutsideTheSafeAreaAndEndsWhereItWasAuthored) {
     EXPECT_NEAR(rt->anchoredPosition().y, 20.0f, EPS);
 }
 
-TEST_P(SlideTest, RunsOnRealTimeAndCancelStopsIt) {
+TEST_P(RectOutOfScreenTransitionTest, RunsOnRealTimeAndCancelStopsIt) {
     engine::Time::setTimeScale(0.0f);
     slide->Run();
     world.Step();
@@ -123,7 +123,7 @@ TEST_P(SlideTest, RunsOnRealTimeAndCancelStopsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Positions, SlideTest,
+    Positions, RectOutOfScreenTransitionTest,
     ::testing::Values(SlideCase{"UpNoNotch", Position::OutsideScreenUp, {}, 1.0f},
                       SlideCase{"UpTopNotch", Position::OutsideScreenUp, {60, 0, 0, 0}, 1.0f},
                       SlideCase{

@@ -17,7 +17,7 @@ using Wendor::SubScene;
 namespace {
 
 // Menu at the bottom; Record, Play and Modal to move to.
-class NavigatorTest : public NavigatorFixture {
+class SubSceneManagerTest : public NavigatorFixture {
 public:
     void SetUp() override {
         NavigatorFixture::SetUp();
@@ -55,7 +55,7 @@ const Log OPEN_RECORD = {"Menu.hideTransition",
 
 }  // namespace
 
-TEST_F(NavigatorTest, StartUpOpensTheInitialScreenAsTheBottomOfTheStack) {
+TEST_F(SubSceneManagerTest, StartUpOpensTheInitialScreenAsTheBottomOfTheStack) {
     EXPECT_EQ(nav->SubSceneList().size(), 4u);
     EXPECT_EQ(nav->SubSceneStack(), (std::vector<SubScene*>{menu}));
     EXPECT_TRUE(menu->IsResumed());
@@ -66,7 +66,7 @@ TEST_F(NavigatorTest, StartUpOpensTheInitialScreenAsTheBottomOfTheStack) {
     }
 }
 
-TEST_F(NavigatorTest, OpenRunsTheHooksOfBothInOrder) {
+TEST_F(SubSceneManagerTest, OpenRunsTheHooksOfBothInOrder) {
     menu->ShowSubScene(record, [](Bundle& args) { args.PutInt("level", 3); });
     Settle();
     EXPECT_EQ(log, OPEN_RECORD);
@@ -80,14 +80,14 @@ TEST_F(NavigatorTest, OpenRunsTheHooksOfBothInOrder) {
     EXPECT_TRUE(record->IsShowTransitionFinished());
 }
 
-TEST_F(NavigatorTest, OpenWaitsForTheEndOfTheFrame) {
+TEST_F(SubSceneManagerTest, OpenWaitsForTheEndOfTheFrame) {
     menu->ShowSubScene(record);
     EXPECT_TRUE(log.empty()) << "nothing happens inside the caller's frame step";
     Steps(1);
     EXPECT_EQ(log, OPEN_RECORD);
 }
 
-TEST_F(NavigatorTest, ModalOverlayOnlyPausesTheScreenBelow) {
+TEST_F(SubSceneManagerTest, ModalOverlayOnlyPausesTheScreenBelow) {
     menu->ShowSubSceneModal(modal);
     Settle();
     EXPECT_EQ(log, (Log{"Menu.pause", "Modal.create", "Modal.show", "Modal.loading", "Modal.loaded",
@@ -100,7 +100,7 @@ TEST_F(NavigatorTest, ModalOverlayOnlyPausesTheScreenBelow) {
     EXPECT_TRUE(menu->IsActive());
 }
 
-TEST_F(NavigatorTest, FinishHandsTheResultsBackAndBringsTheScreenBelowUp) {
+TEST_F(SubSceneManagerTest, FinishHandsTheResultsBackAndBringsTheScreenBelowUp) {
     Open(menu, record);
     record->FinishSubScene([](Bundle& results) { results.PutInt("answer", 42); });
     Settle();
@@ -115,7 +115,7 @@ TEST_F(NavigatorTest, FinishHandsTheResultsBackAndBringsTheScreenBelowUp) {
     EXPECT_EQ(nav->SubSceneStack(), (std::vector<SubScene*>{menu}));
 }
 
-TEST_F(NavigatorTest, FinishingAModalOverlayOnlyResumesTheScreenBelow) {
+TEST_F(SubSceneManagerTest, FinishingAModalOverlayOnlyResumesTheScreenBelow) {
     menu->ShowSubSceneModal(modal);
     Settle();
     log.clear();
@@ -127,7 +127,7 @@ TEST_F(NavigatorTest, FinishingAModalOverlayOnlyResumesTheScreenBelow) {
     EXPECT_TRUE(menu->IsResumed());
 }
 
-TEST_F(NavigatorTest, RemoveFromStackDestroysTheCurrentScreenAndIsNotPassedOn) {
+TEST_F(SubSceneManagerTest, RemoveFromStackDestroysTheCurrentScreenAndIsNotPassedOn) {
     Open(menu, record);
     auto openPlay = [](Bundle& args) { args.PutBool("RemoveFromStack", true); };
     record->ShowSubScene(play, openPlay);
@@ -146,7 +146,7 @@ TEST_F(NavigatorTest, RemoveFromStackDestroysTheCurrentScreenAndIsNotPassedOn) {
     EXPECT_EQ(nav->SubSceneStack(), (std::vector<SubScene*>{menu, play}));
 }
 
-TEST_F(NavigatorTest, OpeningAScreenAlreadyOnTheStackAppendsItAgain) {
+TEST_F(SubSceneManagerTest, OpeningAScreenAlreadyOnTheStackAppendsItAgain) {
     Open(menu, record);
     Open(record, menu);
     EXPECT_EQ(nav->SubSceneStack(), (std::vector<SubScene*>{menu, record, menu}));
@@ -156,7 +156,7 @@ TEST_F(NavigatorTest, OpeningAScreenAlreadyOnTheStackAppendsItAgain) {
     EXPECT_EQ(nav->SubSceneStack(), (std::vector<SubScene*>{menu, record}));
 }
 
-TEST_F(NavigatorTest, FinishingTheBottomScreenQuitsAfterStoppingIt) {
+TEST_F(SubSceneManagerTest, FinishingTheBottomScreenQuitsAfterStoppingIt) {
     menu->FinishSubScene();
     EXPECT_TRUE(engine::Application::IsQuitRequested());
     EXPECT_EQ(log, (Log{"Menu.pause", "Menu.stop"})) << "quitting pauses and stops";
@@ -164,7 +164,7 @@ TEST_F(NavigatorTest, FinishingTheBottomScreenQuitsAfterStoppingIt) {
 
 // A screen that opens another from inside its own create hook gets only create; the nested move
 // runs at once and the outer one skips the rest of its target.
-TEST_F(NavigatorTest, ScreenOpeningAnotherFromItsCreateHook) {
+TEST_F(SubSceneManagerTest, ScreenOpeningAnotherFromItsCreateHook) {
     RecordingScene* permission = play;
     bool asked = false;
     record->actions["create"] = [&] {
@@ -192,7 +192,7 @@ TEST_F(NavigatorTest, ScreenOpeningAnotherFromItsCreateHook) {
                   "Record.resume", "Record.showTransition", "Record.showTransitionFinished"}));
 }
 
-TEST_F(NavigatorTest, ScreenFinishingFromItsResultHookSkipsItsOwnShow) {
+TEST_F(SubSceneManagerTest, ScreenFinishingFromItsResultHookSkipsItsOwnShow) {
     RecordingScene* permission = play;
     bool asked = false;
     record->actions["create"] = [&] {
@@ -216,7 +216,7 @@ TEST_F(NavigatorTest, ScreenFinishingFromItsResultHookSkipsItsOwnShow) {
 
 // Touch ------------------------------------------------------------------------------------------
 
-TEST_F(NavigatorTest, TouchIsOffExactlyWhileTransitionSecondsRun) {
+TEST_F(SubSceneManagerTest, TouchIsOffExactlyWhileTransitionSecondsRun) {
     menu->hideSecs = 0.5f;
     record->showSecs = 0.25f;
     // A button on the record screen, to see the UI hit testers switch.
@@ -260,7 +260,7 @@ TEST_F(NavigatorTest, TouchIsOffExactlyWhileTransitionSecondsRun) {
     EXPECT_TRUE(menu->IsUiRaycastersEnabled());
 }
 
-TEST_F(NavigatorTest, NoTransitionSecondsNeverTouchTheSwitch) {
+TEST_F(SubSceneManagerTest, NoTransitionSecondsNeverTouchTheSwitch) {
     int switches = 0;
     nav->OnTouchDisabled.Add([&] { ++switches; });
     nav->OnTouchEnabled.Add([&] { ++switches; });
@@ -268,7 +268,7 @@ TEST_F(NavigatorTest, NoTransitionSecondsNeverTouchTheSwitch) {
     EXPECT_EQ(switches, 0);
 }
 
-TEST_F(NavigatorTest, TouchSwitchTwiceInARowAndScreensOpenedWhileOff) {
+TEST_F(SubSceneManagerTest, TouchSwitchTwiceInARowAndScreensOpenedWhileOff) {
     int offs = 0;
     nav->OnTouchDisabled.Add([&] { ++offs; });
     nav->SetTouchEnabled(false);
@@ -304,7 +304,7 @@ engine::Button* AddBackButton(RecordingScene* s) {
 }
 }  // namespace
 
-TEST_F(NavigatorTest, BackKeyGoesToThePopupsFirst) {
+TEST_F(SubSceneManagerTest, BackKeyGoesToThePopupsFirst) {
     FakePopups popups;
     Wendor::SubSceneManager::SetBackKeyHandler(&popups);
     Open(menu, record);
@@ -319,7 +319,7 @@ TEST_F(NavigatorTest, BackKeyGoesToThePopupsFirst) {
     EXPECT_EQ(nav->GetCurrentSubScene(), record);
 }
 
-TEST_F(NavigatorTest, BackKeyIsIgnoredDuringATransition) {
+TEST_F(SubSceneManagerTest, BackKeyIsIgnoredDuringATransition) {
     record->showSecs = 0.5f;
     menu->ShowSubScene(record);
     Steps(1);
@@ -337,10 +337,10 @@ struct BackButtonCase {
     bool finishes;
 };
 
-class BackButtonTest : public NavigatorTest,
-                       public ::testing::WithParamInterface<BackButtonCase> {};
+class SubSceneBackButtonTest : public SubSceneManagerTest,
+                               public ::testing::WithParamInterface<BackButtonCase> {};
 
-TEST_P(BackButtonTest, BackKeyFinishesOnlyWhenTheBackButtonCouldBeTapped) {
+TEST_P(SubSceneBackButtonTest, BackKeyFinishesOnlyWhenTheBackButtonCouldBeTapped) {
     engine::Button* button = AddBackButton(record);
     Open(menu, record);
     GetParam().change(button, record);
@@ -350,7 +350,7 @@ TEST_P(BackButtonTest, BackKeyFinishesOnlyWhenTheBackButtonCouldBeTapped) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, BackButtonTest,
+    Cases, SubSceneBackButtonTest,
     ::testing::Values(
         BackButtonCase{"Visible", [](engine::Button*, RecordingScene*) {}, true},
         BackButtonCase{"Hidden",
@@ -373,7 +373,7 @@ INSTANTIATE_TEST_SUITE_P(
                        false}),
     [](const auto& param) { return std::string(param.param.name); });
 
-TEST_F(NavigatorTest, BackButtonClickFinishesWhileResumedOnly) {
+TEST_F(SubSceneManagerTest, BackButtonClickFinishesWhileResumedOnly) {
     engine::Button* button = AddBackButton(record);
     Open(menu, record);
     button->Press();
@@ -385,7 +385,7 @@ TEST_F(NavigatorTest, BackButtonClickFinishesWhileResumedOnly) {
     EXPECT_TRUE(log.empty());
 }
 
-TEST_F(NavigatorTest, BackKeyOnTheBottomScreenWithABackButtonQuits) {
+TEST_F(SubSceneManagerTest, BackKeyOnTheBottomScreenWithABackButtonQuits) {
     AddBackButton(menu);
     menu->OnSubScenePause();  // re-subscribe to the new button
     menu->OnSubSceneResume();
@@ -395,7 +395,7 @@ TEST_F(NavigatorTest, BackKeyOnTheBottomScreenWithABackButtonQuits) {
 
 // Background -------------------------------------------------------------------------------------
 
-TEST_F(NavigatorTest, BackgroundWhileLoadingPausesTheLoadingAndSavesSettings) {
+TEST_F(SubSceneManagerTest, BackgroundWhileLoadingPausesTheLoadingAndSavesSettings) {
     engine::SettingsStore::SetInt("subscene_test", 7);
 
     bool ready = false;
@@ -415,7 +415,7 @@ TEST_F(NavigatorTest, BackgroundWhileLoadingPausesTheLoadingAndSavesSettings) {
     EXPECT_GT(record->LoadingTime(), 0.0f);
 }
 
-TEST_F(NavigatorTest, BackgroundStopsEveryShownScreenAndResumesOnlyTheForeground) {
+TEST_F(SubSceneManagerTest, BackgroundStopsEveryShownScreenAndResumesOnlyTheForeground) {
     menu->ShowSubSceneModal(modal);
     Settle();
     log.clear();
