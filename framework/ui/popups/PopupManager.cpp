@@ -9,7 +9,9 @@
 #include "engine/ui/UiHitTester.h"
 #include "framework/logging/Logger.h"
 #include "framework/messages/MessageSystem.h"
+#include "framework/input/TouchInputManager.h"
 #include "framework/pool/TemplatePool.h"
+#include "framework/subscenes/SubSceneManager.h"
 
 namespace Wendor {
 
@@ -72,6 +74,7 @@ Vec3 PopupManager::ShownPosition(Vec2 p, Vec2 q, HPos hp, VPos vp, Vec2 offset) 
 
 void PopupManager::Awake() {
     instance = this;
+    SubSceneManager::SetBackKeyHandler(this);
     if (!parentRect)
         throw std::runtime_error("PopupManager: parentRect is not assigned on '" + node()->Path() +
                                  "'");
@@ -89,15 +92,36 @@ void PopupManager::Awake() {
 }
 
 void PopupManager::OnDestroy() {
+    SubscribeTouches(false);
+    if (SubSceneManager::GetBackKeyHandler() == this) SubSceneManager::SetBackKeyHandler(nullptr);
     if (instance == this) instance = nullptr;
 }
 
+void PopupManager::SubscribeTouches(bool on) {
+    if (touchSource) {
+        static_cast<TouchInputManager*>(touchSource.get())->OnTouched.Remove(touchHandle);
+    }
+    touchSource = nullptr;
+    touchHandle = 0;
+    touchSubscribed = on;
+    if (on && TouchInputManager::instance) {
+        touchSource = TouchInputManager::instance;
+        touchHandle = TouchInputManager::instance->OnTouched.Add(
+            [this](TouchEventArgs& e) { OnScreenTouched(e); });
+    }
+}
+
 void PopupManager::Update() {
-    if (!touchSubscribed) return;
+    // Without a touch input manager in the scene, the input service's touches stand in for its
+    // raw event.
+    if (!touchSubscribed || touchSource) return;
     const std::vector<engine::Touch> touches = engine::Input::touches();
     for (const auto& t : touches) {
-        if (!touchSubscribed) break;
-        OnScreenTouched(t);
+        if (!touchSubscribed || touchSource) break;
+        TouchEventArgs e;
+        e.phase = t.phase;
+        e.screenTouchPoint = t.position;
+        OnScreenTouched(e);
     }
 }
 
@@ -168,7 +192,7 @@ engine::Routine PopupManager::ShowRoutine(Popup* p) {
                 .SetTarget(on)
                 .Start();
         }
-        touchSubscribed = true;
+        SubscribeTouches(true);
     }
     PutOverlayBelow(p, false);
     popupStack.push_back(p);
@@ -269,7 +293,7 @@ void PopupManager::DismissPopup(Popup* p, const OptionsCallback& options) {
                 on->SetActive(false);
             }
         }
-        touchSubscribed = false;
+        SubscribeTouches(false);
     }
 
     if (!n) {
@@ -325,12 +349,12 @@ void PopupManager::FinishDismiss(Popup* p, bool wasTop, Vec3 hidden) {
 
 // Input --------------------------------------------------------------------------------------
 
-void PopupManager::OnScreenTouched(const engine::Touch& touch) {
+void PopupManager::OnScreenTouched(TouchEventArgs& touch) {
     if (touch.phase != engine::TouchPhase::Began || IsDoingTransition() || popupStack.empty())
         return;
     Popup* top = popupStack.back();
     if (!top->options.dismissOnTouchOutside) return;
-    const auto hit = engine::UiHitTester::RaycastFirst(touch.position);
+    const auto hit = engine::UiHitTester::RaycastFirst(touch.screenTouchPoint);
     const Node* over = hit ? hit->node.get() : nullptr;
     if (over && top->node && over->IsChildOf(top->node.get())) return;
     DismissPopup(top, nullptr);

@@ -26,7 +26,8 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "framework/pool/ObjectPool.h"
-#include "framework/ui/popups/IBackKeyHandler.h"
+#include "framework/input/TouchEventArgs.h"
+#include "framework/subscenes/IBackKeyHandler.h"
 #include "framework/ui/popups/IPopupMessages.h"
 #include "framework/ui/popups/Popup.h"
 #include "framework/ui/popups/PopupHandler.h"
@@ -83,10 +84,12 @@ public:
     engine::Node* FindPopupNode(const PopupHandler* handler) const;
     PopupHandler* FindPopupHandler(const engine::Node* node) const;
 
-    // The back key, asked before the navigator's own handling: true when consumed.
+    // The back key, asked before the navigator's own handling (the manager registers itself as
+    // the navigator's back-key handler): true when consumed.
     bool OnBackButtonClick() override;
-    // A raw touch; only a touch that has just begun counts.
-    void OnScreenTouched(const engine::Touch& touch);
+    // A raw touch from the touch input manager (or, without one, from the input service); only a
+    // touch that has just begun counts. The touch is not marked handled.
+    void OnScreenTouched(TouchEventArgs& touch);
 
     // Where popups sit, in the parent's local coordinates (P = parent size, Q = popup size).
     static engine::Vec3 HiddenPosition(engine::Vec2 parentSize, engine::Vec2 popupSize, HPos h,
@@ -128,7 +131,11 @@ private:
     float overlayAlpha = 0.0f;
     std::vector<Popup*> popupStack;
     int runningTransitions = 0;
+    void SubscribeTouches(bool on);
+
     bool touchSubscribed = false;
+    engine::EventHandle touchHandle = 0;
+    engine::Ref<engine::Component> touchSource;  // the touch input manager subscribed to
     ObjectPool<Popup> popupPool{nullptr, [](Popup& p) { p.Reset(); }};
 };
 

@@ -17,7 +17,10 @@
 #include "engine/render/SortingLayers.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Label.h"
+#include "engine/ui/Toggle.h"
 #include "engine/ui/RectTransform.h"
 #include "framework/pool/TemplatePool.h"
 #include "framework/ui/popups/PopupManager.h"
@@ -29,9 +32,22 @@ using Wendor::PopupManager;
 
 inline constexpr float FRAME = 1.0f / 60.0f;
 
+// Test programs link the libraries as archives: naming each UI type's field table keeps the
+// object file that registers it, so the shipped templates can name them.
+[[maybe_unused]] inline const void* const UI_TYPES_LINKED[] = {
+    reinterpret_cast<const void*>(&RectTransform::Describe),
+    reinterpret_cast<const void*>(&CanvasGroup::Describe),
+    reinterpret_cast<const void*>(&Canvas::Describe),
+    reinterpret_cast<const void*>(&Image::Describe),
+    reinterpret_cast<const void*>(&Label::Describe),
+    reinterpret_cast<const void*>(&Button::Describe),
+    reinterpret_cast<const void*>(&Toggle::Describe),
+};
+
 class PopupFixture : public ::testing::Test {
 protected:
     void SetUp() override {
+        for (const void* linked : UI_TYPES_LINKED) ASSERT_NE(linked, nullptr);
         Time::SetFixedDelta(FRAME);
         Time::Reset();
         SortingLayers::SetNames({"Default", "UI"});

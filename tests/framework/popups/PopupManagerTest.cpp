@@ -2,6 +2,8 @@
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/ui/UiHitTester.h"
+#include "framework/input/TouchInputManager.h"
+#include "framework/subscenes/SubSceneManager.h"
 #include "framework/ui/popups/IPopupMessages.h"
 #include "framework/popups/PopupFixture.h"
 
@@ -53,9 +55,9 @@ protected:
         EXPECT_TRUE(h->IsShowingAndTransitionFinished());
         return h;
     }
-    static Touch Began(Vec2 at) {
-        Touch t;
-        t.position = at;
+    static Wendor::TouchEventArgs Began(Vec2 at) {
+        Wendor::TouchEventArgs t;
+        t.screenTouchPoint = at;
         t.phase = TouchPhase::Began;
         return t;
     }
@@ -215,7 +217,8 @@ TEST_F(PopupManagerTest, TouchOutsideClosesOnlyWhenAskedAndNeverOnThePopupItself
         PopupHandler* h = ShowAndSettle(
             a, [&](PopupOptions& o) { o.SetDismissOnTouchOutside(c.dismissOnTouchOutside); });
         Canvas::ForceUpdateCanvases();
-        manager->OnScreenTouched(Began(c.at));
+        auto touch = Began(c.at);
+        manager->OnScreenTouched(touch);
         EXPECT_EQ(!manager->IsShowing(h), c.closes) << c.at.x << "," << c.at.y;
         if (manager->IsShowing(h)) h->Dismiss();
         StepSeconds(0.3f);
@@ -227,10 +230,11 @@ TEST_F(PopupManagerTest, TouchesThatDidNotJustBeginOrCameDuringAnAnimationDoNoth
     Node* a = Panel("A");
     PopupHandler* h = Show(a, [](PopupOptions& o) { o.SetDismissOnTouchOutside(true); });
     Step(3);
-    manager->OnScreenTouched(Began({60, 60}));
+    auto began = Began({60, 60});
+    manager->OnScreenTouched(began);
     EXPECT_TRUE(manager->IsShowing(h));
     StepSeconds(0.3f);
-    Touch moved = Began({60, 60});
+    auto moved = Began({60, 60});
     moved.phase = TouchPhase::Moved;
     manager->OnScreenTouched(moved);
     EXPECT_TRUE(manager->IsShowing(h));
@@ -244,6 +248,26 @@ TEST_F(PopupManagerTest, AFingerDownOutsideThroughTheInputServiceClosesThePopup)
     EXPECT_FALSE(manager->IsShowing(h));
     Input::InjectTouch(0, {60, 60}, TouchAction::Up);
     Step();
+}
+
+TEST_F(PopupManagerTest, WithATouchInputManagerItsRawTouchesCloseThePopup) {
+    Node* tim = Node::Create("TouchInputManager");
+    tim->AddComponent<Wendor::TouchInputManager>();
+    PopupHandler* h =
+        ShowAndSettle(Panel("A"), [](PopupOptions& o) { o.SetDismissOnTouchOutside(true); });
+    EXPECT_EQ(Wendor::TouchInputManager::instance->OnTouched.Count(), 1u);
+    Input::InjectTouch(0, {60, 60}, TouchAction::Down);
+    Step();
+    EXPECT_FALSE(manager->IsShowing(h));
+    EXPECT_EQ(Wendor::TouchInputManager::instance->OnTouched.Count(), 0u);  // unsubscribed
+    Input::InjectTouch(0, {60, 60}, TouchAction::Up);
+    Step();
+}
+
+TEST_F(PopupManagerTest, IsTheNavigatorsBackKeyHandler) {
+    EXPECT_EQ(Wendor::SubSceneManager::GetBackKeyHandler(), manager);
+    world.DestroyImmediate(manager->node());
+    EXPECT_EQ(Wendor::SubSceneManager::GetBackKeyHandler(), nullptr);
 }
 
 TEST_F(PopupManagerTest, ZeroLengthDismissalCompletesInTheSameCall) {
