@@ -116,16 +116,20 @@ engine::Routine Visibility::FadeRoutine(float duration, float finalAlpha) {
     const float from = GetAlpha();
     if (!node()->activeSelf()) node()->SetActive(true);
     SetElementAlpha(from);
-    const float speed = duration > 0.0f ? std::fabs(from - finalAlpha) / duration : 0.0f;
+    if (duration <= 0.0f || Approximately(GetElementAlpha(), finalAlpha)) {
+        SetAlphaAndActiveStatus(finalAlpha);
+        co_return;
+    }
+    const float speed = std::fabs(from - finalAlpha) / duration;
+    // Each frame either ends the fade (the end was reached) or moves one step towards it.
     while (true) {
-        const float current = GetElementAlpha();
-        if (duration <= 0.0f || Approximately(current, finalAlpha)) {
+        co_await engine::NextFrame();
+        const float now = GetElementAlpha();
+        if (Approximately(now, finalAlpha)) {
             SetAlphaAndActiveStatus(finalAlpha);
             co_return;
         }
-        co_await engine::NextFrame();
         const float dt = ignoreTimeScale ? engine::Time::unscaledDeltaTime() : engine::Time::deltaTime();
-        const float now = GetElementAlpha();
         const float step = speed * dt;
         const float left = finalAlpha - now;
         SetElementAlpha(std::fabs(left) <= step ? finalAlpha : now + (left > 0 ? step : -step));

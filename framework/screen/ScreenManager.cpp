@@ -79,8 +79,10 @@ void ScreenManager::RefreshSafeArea() {
 
 int ScreenManager::GetOptimalDimensionPx(int target, int native) {
     if (target <= 0 || target >= native) return native;
-    const int q = ScreenUtils::Nearest(static_cast<double>(static_cast<float>(target) /
-                                                          static_cast<float>(native) * 4.0f));
+    int q = ScreenUtils::Nearest(static_cast<double>(static_cast<float>(target) /
+                                                    static_cast<float>(native) * 4.0f));
+    // A target below an eighth of the screen would round to no pixels at all: keep a quarter.
+    if (q < 1) q = 1;
     return static_cast<int>(q * 0.25 * native);
 }
 

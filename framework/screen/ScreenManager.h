@@ -44,6 +44,8 @@ public:
     void RefreshSafeArea();
     engine::Camera* GetMainCamera();
     void SetOptimalResolution();
+    // The native value when the target is 0 or not below it; else the nearest quarter step of
+    // the native value (at least one quarter).
     static int GetOptimalDimensionPx(int target, int native);
     void SetScreenResolution(int width, int height);
 

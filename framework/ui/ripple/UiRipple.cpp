@@ -9,6 +9,8 @@
 
 namespace Wendor {
 
+engine::Image* UiRipple::image() const { return img.get(); }
+
 void UiRipple::Awake() {
     img = node()->GetComponent<engine::Image>();
     if (engine::Node* p = node()->parent()) parentImage = p->GetComponent<engine::Image>();

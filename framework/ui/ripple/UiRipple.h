@@ -30,7 +30,7 @@ public:
     bool disappearCalled() const { return disappearing; }
     bool endRippleCalled() const { return endRequested; }
     bool timerPending() const { return timerId.has_value(); }
-    engine::Image* image() const { return img.get(); }
+    engine::Image* image() const;
 
 protected:
     void Awake() override;
