@@ -1,11 +1,20 @@
 // Mixer costs: one 512-frame block through the heaviest chain (two pitch shifters at FFT 4096,
-// echo, reverb and the analyser on a 48 kHz mono clip), and offline rendering of a 60 s clip.
-// Target: a block costs under 1 % of the 10.67 ms it plays for.
+// echo, reverb and the analyser on a 48 kHz mono clip), each unit alone on the same block size,
+// and offline rendering of a 60 s clip. Target: a block costs under 1 % of the 10.67 ms it
+// plays for.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "mixer/Mixer.h"
+#include "mixer/dsp/EchoUnit.h"
+#include "mixer/dsp/FftAnalyserUnit.h"
+#include "mixer/dsp/FlangeUnit.h"
+#include "mixer/dsp/PitchShiftUnit.h"
+#include "mixer/dsp/SfxReverbUnit.h"
 
 using namespace mixer;
 
@@ -71,6 +80,114 @@ void BM_HeavyChainBlock512(benchmark::State& state) {
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_HeavyChainBlock512)->Unit(benchmark::kMicrosecond);
+
+// ---- One unit, one 512-frame mono block at 48 kHz ------------------------------------------
+
+constexpr int RATE = 48000;
+constexpr int BLOCK = 512;
+
+// A second of a voice-like signal (a few partials with vibrato, a little noise), looped.
+const std::vector<float>& Voice() {
+    static const std::vector<float> v = [] {
+        std::vector<float> s(RATE);
+        unsigned noise = 1;
+        double phase = 0;
+        for (int i = 0; i < RATE; ++i) {
+            const double f0 = 180.0 + 15.0 * std::sin(2 * 3.14159265 * 5.0 * i / RATE);
+            phase += 2 * 3.14159265 * f0 / RATE;
+            double x = 0;
+            for (int k = 1; k <= 8; ++k) x += std::sin(k * phase) / k;
+            noise = noise * 1664525u + 1013904223u;
+            s[i] = static_cast<float>(0.2 * x + 0.01 * ((noise >> 8) / 16777216.0 - 0.5));
+        }
+        return s;
+    }();
+    return v;
+}
+
+// Renders blocks through the unit; reports the block's cost and its share of real time.
+void RunUnit(benchmark::State& state, mixer::dsp::DspUnit& unit) {
+    const auto& voice = Voice();
+    std::vector<float> out(BLOCK);
+    size_t at = 0;
+    auto next = [&] {
+        unit.Render(&voice[at], out.data(), BLOCK, 1);
+        at += BLOCK;
+        if (at + BLOCK > voice.size()) at = 0;
+    };
+    for (int i = 0; i < 40; ++i) next();  // past the start-up
+    for (auto _ : state) {
+        next();
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["realtime_share_pct"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * BLOCK / RATE / 100.0,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Pitch 2 (the helium voices) and 0.6 (the deep ones) at each FFT size in use.
+void BM_UnitPitchShift(benchmark::State& state) {
+    mixer::dsp::PitchShiftUnit unit(RATE, BLOCK);
+    unit.SetFloat(PITCHSHIFT_PITCH, static_cast<float>(state.range(1)) / 100.0f);
+    unit.SetFloat(PITCHSHIFT_FFTSIZE, static_cast<float>(state.range(0)));
+    unit.SetFloat(PITCHSHIFT_OVERLAP, 4);
+    RunUnit(state, unit);
+}
+BENCHMARK(BM_UnitPitchShift)->ArgsProduct({{1024, 2048, 4096}, {200, 60}})
+    ->ArgNames({"fft", "pitch_pct"})->Unit(benchmark::kMicrosecond);
+
+void BM_UnitSfxReverb(benchmark::State& state) {
+    mixer::dsp::SfxReverbUnit unit(RATE, BLOCK);
+    const float r[13] = {4500, 20, 40, 5000, 50, 100, 100, 250, 0, 20000, 100, -6, 0};
+    for (int i = 0; i < 13; ++i) unit.SetFloat(i, r[i]);
+    RunUnit(state, unit);
+}
+BENCHMARK(BM_UnitSfxReverb)->Unit(benchmark::kMicrosecond);
+
+void BM_UnitEcho(benchmark::State& state) {
+    mixer::dsp::EchoUnit unit(RATE, BLOCK);
+    unit.SetFloat(ECHO_DELAY, 450);
+    unit.SetFloat(ECHO_FEEDBACK, 50);
+    RunUnit(state, unit);
+}
+BENCHMARK(BM_UnitEcho)->Unit(benchmark::kMicrosecond);
+
+void BM_UnitFlange(benchmark::State& state) {
+    mixer::dsp::FlangeUnit unit(RATE, BLOCK);
+    unit.SetFloat(FLANGE_MIX, 100);
+    unit.SetFloat(FLANGE_DEPTH, 0.75f);
+    unit.SetFloat(FLANGE_RATE, 0.1f);
+    RunUnit(state, unit);
+}
+BENCHMARK(BM_UnitFlange)->Unit(benchmark::kMicrosecond);
+
+// The analyser's mixer-thread share (it hands the window over) at each window size.
+void BM_UnitFftAnalyser(benchmark::State& state) {
+    mixer::dsp::FftAnalyserUnit unit(RATE, BLOCK, 1);
+    unit.SetInt(FFT_WINDOWSIZE, static_cast<int>(state.range(0)));
+    unit.SetInt(FFT_WINDOWTYPE, FFT_WINDOW_BLACKMANHARRIS);
+    RunUnit(state, unit);
+}
+BENCHMARK(BM_UnitFftAnalyser)->Arg(1024)->Arg(4096)->Arg(16384)->Unit(benchmark::kMicrosecond);
+
+// The analyser's API-thread share: reading the spectrum after each block transforms it.
+void BM_FftAnalyserBlockAndRead(benchmark::State& state) {
+    mixer::dsp::FftAnalyserUnit unit(RATE, BLOCK, 1);
+    unit.SetInt(FFT_WINDOWSIZE, static_cast<int>(state.range(0)));
+    unit.SetInt(FFT_WINDOWTYPE, FFT_WINDOW_BLACKMANHARRIS);
+    const auto& voice = Voice();
+    std::vector<float> out(BLOCK);
+    size_t at = 0;
+    for (auto _ : state) {
+        unit.Render(&voice[at], out.data(), BLOCK, 1);
+        at = at + 2 * BLOCK > voice.size() ? 0 : at + BLOCK;
+        const void* data = nullptr;
+        unit.GetData(FFT_SPECTRUMDATA, &data, nullptr);
+        benchmark::DoNotOptimize(data);
+    }
+}
+BENCHMARK(BM_FftAnalyserBlockAndRead)->Arg(1024)->Arg(4096)->Arg(16384)
+    ->Unit(benchmark::kMicrosecond);
 
 // Whole 60 s clip rendered offline; reports the speed as a multiple of real time.
 void BM_OfflineRender60s(benchmark::State& state) {
