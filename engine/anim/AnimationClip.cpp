@@ -28,14 +28,14 @@ struct PropertyName {
     int width;  // floats per key: 1 number, 3 vector, 4 colour; 0 sprite name; -1 bool
 };
 constexpr PropertyName PROPERTIES[] = {
-    {"position", P::Position, 3},   {"position.x", P::PositionX, 1},
+    {"position", P::Position, 3},    {"position.x", P::PositionX, 1},
     {"position.y", P::PositionY, 1}, {"position.z", P::PositionZ, 1},
-    {"rotation", P::Rotation, 3},   {"rotation.x", P::RotationX, 1},
+    {"rotation", P::Rotation, 3},    {"rotation.x", P::RotationX, 1},
     {"rotation.y", P::RotationY, 1}, {"rotation.z", P::RotationZ, 1},
-    {"scale", P::Scale, 3},         {"scale.x", P::ScaleX, 1},
-    {"scale.y", P::ScaleY, 1},      {"scale.z", P::ScaleZ, 1},
-    {"color", P::Color, 4},         {"alpha", P::Alpha, 1},
-    {"sprite", P::Sprite, 0},       {"active", P::Active, -1},
+    {"scale", P::Scale, 3},          {"scale.x", P::ScaleX, 1},
+    {"scale.y", P::ScaleY, 1},       {"scale.z", P::ScaleZ, 1},
+    {"color", P::Color, 4},          {"alpha", P::Alpha, 1},
+    {"sprite", P::Sprite, 0},        {"active", P::Active, -1},
 };
 
 const PropertyName* FindProperty(const std::string& name) {
@@ -117,10 +117,14 @@ std::shared_ptr<const AnimationClip> AnimationClip::Parse(const json& j, const s
             if (cj.contains("interpolation")) {
                 const std::string i = r.Text(cj["interpolation"], "interpolation");
                 auto s = r.Enter("interpolation");
-                if (i == "linear") c.interpolation = Interpolation::Linear;
-                else if (i == "smooth") c.interpolation = Interpolation::Smooth;
-                else if (i == "constant") c.interpolation = Interpolation::Constant;
-                else r.Fail("expected \"linear\", \"smooth\" or \"constant\"");
+                if (i == "linear")
+                    c.interpolation = Interpolation::Linear;
+                else if (i == "smooth")
+                    c.interpolation = Interpolation::Smooth;
+                else if (i == "constant")
+                    c.interpolation = Interpolation::Constant;
+                else
+                    r.Fail("expected \"linear\", \"smooth\" or \"constant\"");
             }
             if (p->width <= 0) c.interpolation = Interpolation::Constant;  // sprites, flags hold
             auto ks = r.Enter("keys");
@@ -162,8 +166,9 @@ std::shared_ptr<const AnimationClip> AnimationClip::Parse(const json& j, const s
             last = std::max(last, e.time);
             clip->eventList.push_back(std::move(e));
         }
-        std::stable_sort(clip->eventList.begin(), clip->eventList.end(),
-                         [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
+        std::stable_sort(
+            clip->eventList.begin(), clip->eventList.end(),
+            [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
     }
 
     clip->clipLength = last;
@@ -206,27 +211,81 @@ void AnimationClip::Apply(Node* root, float time) const {
             return Vec3{v[0], v[1], std::isnan(v[2]) ? current.z : v[2]};
         };
         switch (c.property) {
-            case P::Position: n->SetLocalPosition(vec(n->localPosition())); break;
-            case P::PositionX: { Vec3 p = n->localPosition(); p.x = v[0]; n->SetLocalPosition(p); break; }
-            case P::PositionY: { Vec3 p = n->localPosition(); p.y = v[0]; n->SetLocalPosition(p); break; }
-            case P::PositionZ: { Vec3 p = n->localPosition(); p.z = v[0]; n->SetLocalPosition(p); break; }
-            case P::Rotation: n->SetLocalEulerAngles(vec(n->localEulerAngles())); break;
-            case P::RotationX: { Vec3 e = n->localEulerAngles(); e.x = v[0]; n->SetLocalEulerAngles(e); break; }
-            case P::RotationY: { Vec3 e = n->localEulerAngles(); e.y = v[0]; n->SetLocalEulerAngles(e); break; }
-            case P::RotationZ: { Vec3 e = n->localEulerAngles(); e.z = v[0]; n->SetLocalEulerAngles(e); break; }
-            case P::Scale: n->SetLocalScale(vec(n->localScale())); break;
-            case P::ScaleX: { Vec3 s = n->localScale(); s.x = v[0]; n->SetLocalScale(s); break; }
-            case P::ScaleY: { Vec3 s = n->localScale(); s.y = v[0]; n->SetLocalScale(s); break; }
-            case P::ScaleZ: { Vec3 s = n->localScale(); s.z = v[0]; n->SetLocalScale(s); break; }
+            case P::Position:
+                n->SetLocalPosition(vec(n->localPosition()));
+                break;
+            case P::PositionX: {
+                Vec3 p = n->localPosition();
+                p.x = v[0];
+                n->SetLocalPosition(p);
+                break;
+            }
+            case P::PositionY: {
+                Vec3 p = n->localPosition();
+                p.y = v[0];
+                n->SetLocalPosition(p);
+                break;
+            }
+            case P::PositionZ: {
+                Vec3 p = n->localPosition();
+                p.z = v[0];
+                n->SetLocalPosition(p);
+                break;
+            }
+            case P::Rotation:
+                n->SetLocalEulerAngles(vec(n->localEulerAngles()));
+                break;
+            case P::RotationX: {
+                Vec3 e = n->localEulerAngles();
+                e.x = v[0];
+                n->SetLocalEulerAngles(e);
+                break;
+            }
+            case P::RotationY: {
+                Vec3 e = n->localEulerAngles();
+                e.y = v[0];
+                n->SetLocalEulerAngles(e);
+                break;
+            }
+            case P::RotationZ: {
+                Vec3 e = n->localEulerAngles();
+                e.z = v[0];
+                n->SetLocalEulerAngles(e);
+                break;
+            }
+            case P::Scale:
+                n->SetLocalScale(vec(n->localScale()));
+                break;
+            case P::ScaleX: {
+                Vec3 s = n->localScale();
+                s.x = v[0];
+                n->SetLocalScale(s);
+                break;
+            }
+            case P::ScaleY: {
+                Vec3 s = n->localScale();
+                s.y = v[0];
+                n->SetLocalScale(s);
+                break;
+            }
+            case P::ScaleZ: {
+                Vec3 s = n->localScale();
+                s.z = v[0];
+                n->SetLocalScale(s);
+                break;
+            }
             case P::Color:
             case P::Alpha: {
                 const bool alphaOnly = c.property == P::Alpha;
                 auto blend = [&](Color cur) {
                     return alphaOnly ? cur.WithAlpha(v[0]) : Color{v[0], v[1], v[2], v[3]};
                 };
-                if (auto* sr = n->GetComponent<SpriteRenderer>()) sr->color = blend(sr->color);
-                else if (auto* g = n->GetComponent<Graphic>()) g->color = blend(g->color);
-                else if (auto* cg = n->GetComponent<CanvasGroup>(); cg && alphaOnly) cg->alpha = v[0];
+                if (auto* sr = n->GetComponent<SpriteRenderer>())
+                    sr->color = blend(sr->color);
+                else if (auto* g = n->GetComponent<Graphic>())
+                    g->color = blend(g->color);
+                else if (auto* cg = n->GetComponent<CanvasGroup>(); cg && alphaOnly)
+                    cg->alpha = v[0];
                 break;
             }
             case P::Sprite: {
@@ -246,8 +305,10 @@ void AnimationClip::Apply(Node* root, float time) const {
                 size_t i = 0;  // the key that holds now
                 while (i + 1 < c.keys.size() && c.keys[i + 1].time <= t) ++i;
                 const auto& s = c.sprites[i];
-                if (auto* sr = n->GetComponent<SpriteRenderer>()) sr->sprite = s;
-                else if (auto* img = n->GetComponent<Image>()) img->sprite = s;
+                if (auto* sr = n->GetComponent<SpriteRenderer>())
+                    sr->sprite = s;
+                else if (auto* img = n->GetComponent<Image>())
+                    img->sprite = s;
                 break;
             }
             case P::Active:

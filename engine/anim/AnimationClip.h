@@ -31,8 +31,8 @@ class Node;
 class Sprite;
 
 struct AnimationEvent {
-    float time = 0.0f;           // seconds into the clip
-    std::string functionName;    // the operation called (see AnimationOperations.h)
+    float time = 0.0f;         // seconds into the clip
+    std::string functionName;  // the operation called (see AnimationOperations.h)
     int intParameter = 0;
     float floatParameter = 0.0f;
     std::string stringParameter;
@@ -41,10 +41,22 @@ struct AnimationEvent {
 class AnimationClip {
 public:
     enum class Property {
-        Position, PositionX, PositionY, PositionZ,
-        Rotation, RotationX, RotationY, RotationZ,
-        Scale, ScaleX, ScaleY, ScaleZ,
-        Color, Alpha, Sprite, Active,
+        Position,
+        PositionX,
+        PositionY,
+        PositionZ,
+        Rotation,
+        RotationX,
+        RotationY,
+        RotationZ,
+        Scale,
+        ScaleX,
+        ScaleY,
+        ScaleZ,
+        Color,
+        Alpha,
+        Sprite,
+        Active,
     };
     enum class Interpolation { Linear, Smooth, Constant };
 

@@ -71,7 +71,6 @@ private:
 
 #define ENGINE_ANIM_CONCAT2(a, b) a##b
 #define ENGINE_ANIM_CONCAT(a, b) ENGINE_ANIM_CONCAT2(a, b)
-#define ENGINE_REGISTER_OPERATION(Type, Name, ...)                                           \
-    [[maybe_unused]] static const bool ENGINE_ANIM_CONCAT(engineOperationRegistered_,      \
-                                                          __LINE__) =                      \
+#define ENGINE_REGISTER_OPERATION(Type, Name, ...)                                                \
+    [[maybe_unused]] static const bool ENGINE_ANIM_CONCAT(engineOperationRegistered_, __LINE__) = \
         ::engine::AnimationOperations::Register<Type>(Name, __VA_ARGS__)

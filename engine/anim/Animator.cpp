@@ -52,18 +52,23 @@ void EnsureSystem(World* world) {
         for (ObjectId id : ids) {
             auto* a = dynamic_cast<Animator*>(Object::Find(id));
             if (!a || !a->isActiveAndEnabled()) continue;
-            a->Evaluate(a->updateMode == Animator::UpdateMode::UnscaledTime ? Time::unscaledDeltaTime()
-                                                                            : Time::deltaTime());
+            a->Evaluate(a->updateMode == Animator::UpdateMode::UnscaledTime
+                            ? Time::unscaledDeltaTime()
+                            : Time::deltaTime());
         }
     });
 }
 
 const char* TypeName(Type t) {
     switch (t) {
-        case Type::Float: return "float";
-        case Type::Int: return "int";
-        case Type::Bool: return "bool";
-        case Type::Trigger: return "trigger";
+        case Type::Float:
+            return "float";
+        case Type::Int:
+            return "int";
+        case Type::Bool:
+            return "bool";
+        case Type::Trigger:
+            return "trigger";
     }
     return "?";
 }
@@ -214,7 +219,8 @@ bool Animator::Play(const std::string& state, int layer, float normalizedTime) {
         if (layer >= 0 && li != layer) continue;
         const int s = controller->layers()[static_cast<size_t>(li)].FindState(state);
         if (s < 0) continue;
-        Enter(layers[static_cast<size_t>(li)], s, std::isfinite(normalizedTime) ? normalizedTime : 0.0f);
+        Enter(layers[static_cast<size_t>(li)], s,
+              std::isfinite(normalizedTime) ? normalizedTime : 0.0f);
         return true;
     }
     Log::Warning("Animator on '" + node()->Path() + "': Play: no state '" + state + "'" +
@@ -279,12 +285,24 @@ bool Animator::ConditionsHold(const AnimatorController::Transition& t) const {
         const float x = type == Type::Int ? static_cast<float>(v.i) : v.f;
         bool ok = false;
         switch (c.mode) {
-            case Mode::If: ok = v.b; break;
-            case Mode::IfNot: ok = !v.b; break;
-            case Mode::Greater: ok = x > c.threshold; break;
-            case Mode::Less: ok = x < c.threshold; break;
-            case Mode::Equals: ok = x == c.threshold; break;
-            case Mode::NotEqual: ok = x != c.threshold; break;
+            case Mode::If:
+                ok = v.b;
+                break;
+            case Mode::IfNot:
+                ok = !v.b;
+                break;
+            case Mode::Greater:
+                ok = x > c.threshold;
+                break;
+            case Mode::Less:
+                ok = x < c.threshold;
+                break;
+            case Mode::Equals:
+                ok = x == c.threshold;
+                break;
+            case Mode::NotEqual:
+                ok = x != c.threshold;
+                break;
         }
         if (!ok) return false;
     }
@@ -323,7 +341,8 @@ void Animator::Evaluate(float dt) {
             if (t.from < 0 && t.to == ls.state && !t.canTransitionToSelf) return false;
             if (!ExitTimeReached(t, prev / len, ls.time / len) || !ConditionsHold(t)) return false;
             for (const auto& c : t.conditions)
-                if (controller->parameters()[static_cast<size_t>(c.parameter)].type == Type::Trigger)
+                if (controller->parameters()[static_cast<size_t>(c.parameter)].type ==
+                    Type::Trigger)
                     values[static_cast<size_t>(c.parameter)].b = false;
             Enter(ls, t.to, t.offset);
             return true;

@@ -27,11 +27,11 @@
 namespace engine {
 
 struct AnimatorStateInfo {
-    std::string name;          // the state's name ("Idle"); empty without a controller
-    std::string fullPath;      // "<layer name>.<state name>"
+    std::string name;      // the state's name ("Idle"); empty without a controller
+    std::string fullPath;  // "<layer name>.<state name>"
     float normalizedTime = 0.0f;
-    float length = 0.0f;       // the state's clip length in seconds
-    float speed = 1.0f;        // the state's speed (times its parameter), without Animator::speed
+    float length = 0.0f;  // the state's clip length in seconds
+    float speed = 1.0f;   // the state's speed (times its parameter), without Animator::speed
     bool loop = false;
     bool IsName(std::string_view n) const { return !name.empty() && (n == name || n == fullPath); }
 };
@@ -47,8 +47,8 @@ public:
     enum class UpdateMode { Normal, UnscaledTime };
 
     std::shared_ptr<const AnimatorController> controller;  // authored: a resource path
-    float speed = 1.0f;                                     // multiplies every layer
-    UpdateMode updateMode = UpdateMode::Normal;             // UnscaledTime ignores Time::timeScale
+    float speed = 1.0f;                                    // multiplies every layer
+    UpdateMode updateMode = UpdateMode::Normal;            // UnscaledTime ignores Time::timeScale
 
     static void Describe(Fields<Animator>& f);
 

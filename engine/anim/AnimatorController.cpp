@@ -67,10 +67,14 @@ std::shared_ptr<const AnimatorController> AnimatorController::Parse(const json& 
             p.name = r.Text(pj["name"], "name");
             if (c->FindParameter(p.name) >= 0) r.Fail("a second parameter \"" + p.name + "\"");
             const std::string t = r.Text(pj["type"], "type");
-            if (t == "float") p.type = Type::Float;
-            else if (t == "int") p.type = Type::Int;
-            else if (t == "bool") p.type = Type::Bool;
-            else if (t == "trigger") p.type = Type::Trigger;
+            if (t == "float")
+                p.type = Type::Float;
+            else if (t == "int")
+                p.type = Type::Int;
+            else if (t == "bool")
+                p.type = Type::Bool;
+            else if (t == "trigger")
+                p.type = Type::Trigger;
             else {
                 auto ts = r.Enter("type");
                 r.Fail("expected \"int\", \"float\", \"bool\" or \"trigger\"");
@@ -79,7 +83,9 @@ std::shared_ptr<const AnimatorController> AnimatorController::Parse(const json& 
                 const json& d = pj["default"];
                 auto ds = r.Enter("default");
                 switch (p.type) {
-                    case Type::Float: p.defaultFloat = r.Number(d, "a number"); break;
+                    case Type::Float:
+                        p.defaultFloat = r.Number(d, "a number");
+                        break;
                     case Type::Int:
                         if (!d.is_number_integer()) r.Fail("expected a whole number");
                         p.defaultInt = d.get<int>();
@@ -121,12 +127,14 @@ std::shared_ptr<const AnimatorController> AnimatorController::Parse(const json& 
                 if (sj.contains("clip")) {
                     auto cs = r.Enter("clip");
                     const json& cj = sj["clip"];
-                    if (cj.is_string()) st.clip = LoadClip(cj.get<std::string>(), r);
+                    if (cj.is_string())
+                        st.clip = LoadClip(cj.get<std::string>(), r);
                     else if (cj.is_object()) {
                         try {
                             st.clip = AnimationClip::Parse(cj, file, st.name);
                         } catch (const AssetError& e) {
-                            r.Fail(e.field().empty() ? e.problem() : e.field() + ": " + e.problem());
+                            r.Fail(e.field().empty() ? e.problem()
+                                                     : e.field() + ": " + e.problem());
                         }
                     } else if (!cj.is_null())
                         r.Fail("expected a clip's resource path or a clip object");
@@ -157,8 +165,8 @@ std::shared_ptr<const AnimatorController> AnimatorController::Parse(const json& 
             for (size_t ti = 0; ti < lj["transitions"].size(); ++ti) {
                 auto tscope = r.Enter("[" + std::to_string(ti) + "]");
                 const json& tj = lj["transitions"][ti];
-                r.Object(tj, {"from", "to", "conditions", "exitTime", "offset",
-                              "canTransitionToSelf"});
+                r.Object(tj,
+                         {"from", "to", "conditions", "exitTime", "offset", "canTransitionToSelf"});
                 Transition t;
                 if (!tj.contains("from") || !tj.contains("to"))
                     r.Fail("a transition needs \"from\" and \"to\"");
@@ -184,7 +192,8 @@ std::shared_ptr<const AnimatorController> AnimatorController::Parse(const json& 
                     t.offset = r.Number(tj["offset"], "a normalized time");
                 }
                 if (tj.contains("canTransitionToSelf"))
-                    t.canTransitionToSelf = r.Bool(tj["canTransitionToSelf"], "canTransitionToSelf");
+                    t.canTransitionToSelf =
+                        r.Bool(tj["canTransitionToSelf"], "canTransitionToSelf");
                 if (tj.contains("conditions")) {
                     auto cs = r.Enter("conditions");
                     if (!tj["conditions"].is_array()) r.Fail("expected a list of conditions");
@@ -204,15 +213,22 @@ std::shared_ptr<const AnimatorController> AnimatorController::Parse(const json& 
                         const Type pt = c->params[cond.parameter].type;
                         const std::string m = r.Text(cj["mode"], "mode");
                         auto ms = r.Enter("mode");
-                        if (m == "if") cond.mode = Mode::If;
-                        else if (m == "ifNot") cond.mode = Mode::IfNot;
-                        else if (m == "greater") cond.mode = Mode::Greater;
-                        else if (m == "less") cond.mode = Mode::Less;
-                        else if (m == "equals") cond.mode = Mode::Equals;
-                        else if (m == "notEqual") cond.mode = Mode::NotEqual;
+                        if (m == "if")
+                            cond.mode = Mode::If;
+                        else if (m == "ifNot")
+                            cond.mode = Mode::IfNot;
+                        else if (m == "greater")
+                            cond.mode = Mode::Greater;
+                        else if (m == "less")
+                            cond.mode = Mode::Less;
+                        else if (m == "equals")
+                            cond.mode = Mode::Equals;
+                        else if (m == "notEqual")
+                            cond.mode = Mode::NotEqual;
                         else
-                            r.Fail("expected \"if\", \"ifNot\", \"greater\", \"less\", \"equals\" "
-                                   "or \"notEqual\"");
+                            r.Fail(
+                                "expected \"if\", \"ifNot\", \"greater\", \"less\", \"equals\" "
+                                "or \"notEqual\"");
                         const bool flag = pt == Type::Bool || pt == Type::Trigger;
                         const bool flagMode = cond.mode == Mode::If || cond.mode == Mode::IfNot;
                         if (flag != flagMode ||
@@ -221,7 +237,8 @@ std::shared_ptr<const AnimatorController> AnimatorController::Parse(const json& 
                             (pt == Type::Trigger && cond.mode == Mode::IfNot))
                             r.Fail("\"" + m + "\" does not apply to the parameter \"" + pn + "\"");
                         if (!flagMode) {
-                            if (!cj.contains("threshold")) r.Fail("\"" + m + "\" needs a threshold");
+                            if (!cj.contains("threshold"))
+                                r.Fail("\"" + m + "\" needs a threshold");
                             cond.threshold = r.Number(cj["threshold"], "a number");
                         }
                         t.conditions.push_back(cond);
@@ -230,8 +247,10 @@ std::shared_ptr<const AnimatorController> AnimatorController::Parse(const json& 
                 if (t.conditions.empty() && !t.exitTime)
                     r.Fail("a transition needs conditions or an exit time");
                 const int index = static_cast<int>(layer.transitions.size());
-                if (t.from < 0) layer.anyStateTransitions.push_back(index);
-                else layer.states[static_cast<size_t>(t.from)].transitions.push_back(index);
+                if (t.from < 0)
+                    layer.anyStateTransitions.push_back(index);
+                else
+                    layer.states[static_cast<size_t>(t.from)].transitions.push_back(index);
                 layer.transitions.push_back(std::move(t));
             }
         }

@@ -46,8 +46,8 @@ public:
         int from = -1;  // state index; -1: any state
         int to = 0;
         std::vector<Condition> conditions;
-        std::optional<float> exitTime;  // normalized; none: conditions alone
-        float offset = 0.0f;            // normalized start time in the destination
+        std::optional<float> exitTime;     // normalized; none: conditions alone
+        float offset = 0.0f;               // normalized start time in the destination
         bool canTransitionToSelf = false;  // any-state transitions only
     };
 
@@ -55,7 +55,7 @@ public:
         std::string name;
         std::shared_ptr<const AnimationClip> clip;  // null: an empty state
         float speed = 1.0f;
-        int speedParameter = -1;  // a float parameter multiplying speed; -1: none
+        int speedParameter = -1;       // a float parameter multiplying speed; -1: none
         std::vector<int> transitions;  // indices into the layer's transitions, in order
         float length() const { return clip ? clip->length() : EMPTY_STATE_LENGTH; }
         bool looping() const { return clip && clip->isLooping(); }
@@ -66,7 +66,7 @@ public:
         std::vector<State> states;
         int defaultState = 0;
         std::vector<Transition> transitions;
-        std::vector<int> anyStateTransitions;  // tried before the current state's own
+        std::vector<int> anyStateTransitions;          // tried before the current state's own
         int FindState(const std::string& name) const;  // -1 when missing
     };
 

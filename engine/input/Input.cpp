@@ -116,10 +116,14 @@ Vec2 WindowToScreen(uint32_t windowId, float x, float y) {
 
 int MouseButtonIndex(uint8_t sdlButton) {
     switch (sdlButton) {
-        case SDL_BUTTON_LEFT: return 0;
-        case SDL_BUTTON_RIGHT: return 1;
-        case SDL_BUTTON_MIDDLE: return 2;
-        default: return -1;
+        case SDL_BUTTON_LEFT:
+            return 0;
+        case SDL_BUTTON_RIGHT:
+            return 1;
+        case SDL_BUTTON_MIDDLE:
+            return 2;
+        default:
+            return -1;
     }
 }
 
@@ -129,13 +133,20 @@ struct KeyInfo {
     SDL_Keycode sym;
 };
 constexpr KeyInfo KEYS[] = {
-    {"back", KeyCode::Escape, SDLK_ESCAPE},      {"escape", KeyCode::Escape, SDLK_ESCAPE},
-    {"return", KeyCode::Return, SDLK_RETURN},    {"enter", KeyCode::Return, SDLK_RETURN},
-    {"backspace", KeyCode::Backspace, SDLK_BACKSPACE}, {"delete", KeyCode::Delete, SDLK_DELETE},
-    {"tab", KeyCode::Tab, SDLK_TAB},             {"space", KeyCode::Space, SDLK_SPACE},
-    {"left", KeyCode::Left, SDLK_LEFT},          {"right", KeyCode::Right, SDLK_RIGHT},
-    {"up", KeyCode::Up, SDLK_UP},                {"down", KeyCode::Down, SDLK_DOWN},
-    {"home", KeyCode::Home, SDLK_HOME},          {"end", KeyCode::End, SDLK_END},
+    {"back", KeyCode::Escape, SDLK_ESCAPE},
+    {"escape", KeyCode::Escape, SDLK_ESCAPE},
+    {"return", KeyCode::Return, SDLK_RETURN},
+    {"enter", KeyCode::Return, SDLK_RETURN},
+    {"backspace", KeyCode::Backspace, SDLK_BACKSPACE},
+    {"delete", KeyCode::Delete, SDLK_DELETE},
+    {"tab", KeyCode::Tab, SDLK_TAB},
+    {"space", KeyCode::Space, SDLK_SPACE},
+    {"left", KeyCode::Left, SDLK_LEFT},
+    {"right", KeyCode::Right, SDLK_RIGHT},
+    {"up", KeyCode::Up, SDLK_UP},
+    {"down", KeyCode::Down, SDLK_DOWN},
+    {"home", KeyCode::Home, SDLK_HOME},
+    {"end", KeyCode::End, SDLK_END},
 };
 
 SDL_Keycode SymOf(KeyCode key) {
@@ -203,8 +214,8 @@ void Apply(State& s, const Queued& q, std::vector<UiAction>& ui) {
         case K::MouseMove:
             s.mousePos = q.pos;
             s.mouseSeen = true;
-            ui.push_back({UiAction::Kind::Pointer, PointerEventData::MOUSE, q.pos,
-                          PointerAction::Move});
+            ui.push_back(
+                {UiAction::Kind::Pointer, PointerEventData::MOUSE, q.pos, PointerAction::Move});
             break;
         case K::Key:
             if (q.down) {
@@ -315,8 +326,8 @@ void Subscribe(State& s) {
     if (s.display && s.displayHandle && Display::Current() == s.display)
         s.display->OnSdlEvent.Remove(s.displayHandle);
     s.display = d;
-    s.displayHandle = d ? d->OnSdlEvent.Add([](const SDL_Event& e) { Input::HandleSdlEvent(e); })
-                        : 0;
+    s.displayHandle =
+        d ? d->OnSdlEvent.Add([](const SDL_Event& e) { Input::HandleSdlEvent(e); }) : 0;
 }
 
 }  // namespace

@@ -64,7 +64,8 @@ ScriptedInput::Step ReadStep(const json& j, const std::string& where) {
     if (!j.is_object()) throw ScriptError(where + "a step must be an object");
     ScriptedInput::Step s;
     const bool hasFrame = j.contains("frame"), hasTime = j.contains("time");
-    if (hasFrame == hasTime) throw ScriptError(where + "give exactly one of \"frame\" and \"time\"");
+    if (hasFrame == hasTime)
+        throw ScriptError(where + "give exactly one of \"frame\" and \"time\"");
     if (hasFrame) {
         if (!j["frame"].is_number_integer() || j["frame"].get<int64_t>() < 0)
             throw ScriptError(where + "\"frame\" must be a whole number of at least 0");
@@ -78,11 +79,10 @@ ScriptedInput::Step ReadStep(const json& j, const std::string& where) {
     int actions = 0;
     for (const char* k : ACTION_KEYS) actions += j.contains(k) ? 1 : 0;
     if (actions != 1)
-        throw ScriptError(where +
-                          "give exactly one action: touch, key, text, screenshot or quit");
+        throw ScriptError(where + "give exactly one action: touch, key, text, screenshot or quit");
 
-    static const char* known[] = {"frame", "time", "touch", "key",    "text",
-                                  "screenshot", "quit", "at", "finger", "mouse"};
+    static const char* known[] = {"frame",      "time", "touch", "key",    "text",
+                                  "screenshot", "quit", "at",    "finger", "mouse"};
     for (auto it = j.begin(); it != j.end(); ++it) {
         bool ok = false;
         for (const char* k : known) ok = ok || it.key() == k;
@@ -92,11 +92,16 @@ ScriptedInput::Step ReadStep(const json& j, const std::string& where) {
     if (j.contains("touch")) {
         const json& t = j["touch"];
         const std::string kind = t.is_string() ? t.get<std::string>() : "";
-        if (kind == "down") s.action = Action::TouchDown;
-        else if (kind == "move") s.action = Action::TouchMove;
-        else if (kind == "up") s.action = Action::TouchUp;
-        else if (kind == "tap") s.action = Action::Tap;
-        else throw ScriptError(where + "\"touch\" must be \"down\", \"move\", \"up\" or \"tap\"");
+        if (kind == "down")
+            s.action = Action::TouchDown;
+        else if (kind == "move")
+            s.action = Action::TouchMove;
+        else if (kind == "up")
+            s.action = Action::TouchUp;
+        else if (kind == "tap")
+            s.action = Action::Tap;
+        else
+            throw ScriptError(where + "\"touch\" must be \"down\", \"move\", \"up\" or \"tap\"");
         s.at = ReadPoint(j, where);
         if (j.contains("finger")) {
             if (!j["finger"].is_number_integer() || j["finger"].get<int>() < 0)
@@ -104,7 +109,8 @@ ScriptedInput::Step ReadStep(const json& j, const std::string& where) {
             s.finger = j["finger"].get<int>();
         }
         if (j.contains("mouse")) {
-            if (!j["mouse"].is_boolean()) throw ScriptError(where + "\"mouse\" must be true or false");
+            if (!j["mouse"].is_boolean())
+                throw ScriptError(where + "\"mouse\" must be true or false");
             s.mouse = j["mouse"].get<bool>();
         }
         return s;
@@ -202,8 +208,10 @@ void ScriptedInput::Hook(World& world, const std::string& screenshotsDir,
     Input::Install(world);
     shotsDir = screenshotsDir;
     ScriptedInput* self = this;
-    world.AddSystem(FramePhase::Input, [self, keep] { self->RunDue(); }, INJECT_ORDER);
-    world.AddSystem(FramePhase::Render, [self, keep] { self->WriteMarks(); }, SCREENSHOT_ORDER);
+    world.AddSystem(
+        FramePhase::Input, [self, keep] { self->RunDue(); }, INJECT_ORDER);
+    world.AddSystem(
+        FramePhase::Render, [self, keep] { self->WriteMarks(); }, SCREENSHOT_ORDER);
 }
 
 bool ScriptedInput::Due(const Step& s) const {

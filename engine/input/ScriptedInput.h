@@ -49,11 +49,11 @@ public:
         std::optional<int64_t> frame;  // exactly one of frame and time
         std::optional<double> time;
         Action action = Action::Quit;
-        Point at;               // touches
-        int finger = 0;         // touches by a finger
-        bool mouse = false;     // touches by the left mouse button instead
+        Point at;            // touches
+        int finger = 0;      // touches by a finger
+        bool mouse = false;  // touches by the left mouse button instead
         KeyCode key = KeyCode::Escape;
-        std::string text;       // Text: the typed text; Screenshot: the mark's name
+        std::string text;  // Text: the typed text; Screenshot: the mark's name
     };
 
     // Parses a script file; ScriptError names the file and the step at fault.
@@ -70,7 +70,7 @@ public:
 
     const std::vector<Step>& steps() const { return stepList; }
     const std::string& fileName() const { return file; }
-    size_t nextStep() const { return cursor; }   // index of the first step not yet run
+    size_t nextStep() const { return cursor; }  // index of the first step not yet run
     bool finished() const { return cursor >= stepList.size() && !tapRelease; }
     // Screenshots written so far (full paths).
     const std::vector<std::string>& screenshotsWritten() const { return written; }

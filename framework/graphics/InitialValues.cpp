@@ -90,7 +90,9 @@ void InitialValuesRecursive::RestoreValues(bool restoreActiveStatus, bool childr
     InitialValues::RestoreValues(restoreActiveStatus);
 }
 
-void InitialValuesRecursive::OnRestoreValues() { RestoreChildrenValues(restoreChildrenActiveStatus); }
+void InitialValuesRecursive::OnRestoreValues() {
+    RestoreChildrenValues(restoreChildrenActiveStatus);
+}
 
 void InitialValuesRecursive::RestoreChildrenValues(bool restoreActiveStatus) {
     engine::Node* n = node();

@@ -57,10 +57,10 @@ private:
     engine::Vec3 localPosition;
     engine::Vec3 localScale{1, 1, 1};
     engine::Quat localRotation;
-    engine::Vec2 anchoredPosition;          // (0, 0) without a UI rectangle
-    float groupAlpha = 0.0f;                // 0 without a group
+    engine::Vec2 anchoredPosition;  // (0, 0) without a UI rectangle
+    float groupAlpha = 0.0f;        // 0 without a group
     std::shared_ptr<engine::Sprite> sprite;
-    bool spriteEnabled = true;              // true without a sprite renderer
+    bool spriteEnabled = true;                           // true without a sprite renderer
     engine::Color spriteColor = engine::Color::Black();  // opaque black without one
 };
 

@@ -14,7 +14,8 @@ namespace {
 
 // Equal within the usual float tolerance.
 bool Approximately(float a, float b) {
-    return std::fabs(b - a) < std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), FLT_MIN * 8.0f);
+    return std::fabs(b - a) <
+           std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), FLT_MIN * 8.0f);
 }
 
 }  // namespace
@@ -46,7 +47,9 @@ void Visibility::SetAlpha(float alpha) {
     SetAlphaAndActiveStatus(alpha);
 }
 
-void Visibility::SetVisible(bool visible) { Fade(0.0f, visible ? 1.0f : 0.0f, engine::Ease::Linear); }
+void Visibility::SetVisible(bool visible) {
+    Fade(0.0f, visible ? 1.0f : 0.0f, engine::Ease::Linear);
+}
 void Visibility::Show() { SetVisible(true); }
 void Visibility::Hide() { SetVisible(false); }
 
@@ -129,7 +132,8 @@ engine::Routine Visibility::FadeRoutine(float duration, float finalAlpha) {
             SetAlphaAndActiveStatus(finalAlpha);
             co_return;
         }
-        const float dt = ignoreTimeScale ? engine::Time::unscaledDeltaTime() : engine::Time::deltaTime();
+        const float dt =
+            ignoreTimeScale ? engine::Time::unscaledDeltaTime() : engine::Time::deltaTime();
         const float step = speed * dt;
         const float left = finalAlpha - now;
         SetElementAlpha(std::fabs(left) <= step ? finalAlpha : now + (left > 0 ? step : -step));

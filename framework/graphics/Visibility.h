@@ -30,8 +30,8 @@ public:
 
     static void Describe(engine::Fields<Visibility>& f);
 
-    bool IsVisible();   // alpha above 0
-    float GetAlpha();   // 0 while the node is inactive itself, else the element's alpha
+    bool IsVisible();  // alpha above 0
+    float GetAlpha();  // 0 while the node is inactive itself, else the element's alpha
     void SetAlpha(float alpha);
     void SetVisible(bool visible);
     void Show();
@@ -41,7 +41,8 @@ public:
     void FadeIn(float duration, engine::Ease ease = DEFAULT_FADE_EASE, Done onComplete = {});
     void FadeOut(float duration, engine::Ease ease = DEFAULT_FADE_EASE, Done onComplete = {});
     void HideAndFadeIn(float duration, engine::Ease ease = DEFAULT_FADE_EASE, Done onComplete = {});
-    void ShowAndFadeOut(float duration, engine::Ease ease = DEFAULT_FADE_EASE, Done onComplete = {});
+    void ShowAndFadeOut(float duration, engine::Ease ease = DEFAULT_FADE_EASE,
+                        Done onComplete = {});
     void Fade(float duration, float finalAlpha, engine::Ease ease = DEFAULT_FADE_EASE,
               Done onComplete = {});
     void Cancel();

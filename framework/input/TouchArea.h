@@ -35,9 +35,9 @@ class TouchAreaEventArgs;
 class TouchArea : public engine::Component {
 public:
     enum class SortingMode {
-        AlwaysBehindUiObjects = 0,     // never touched while any UI element is under the pointer
-        AlwaysInFrontOfUiObjects = 1,  // UI elements never block it
-        CompareOrderWithUiObjects = 2, // touched only when drawn in front of that UI element
+        AlwaysBehindUiObjects = 0,      // never touched while any UI element is under the pointer
+        AlwaysInFrontOfUiObjects = 1,   // UI elements never block it
+        CompareOrderWithUiObjects = 2,  // touched only when drawn in front of that UI element
     };
 
     engine::Vec2 offset{0.0f, 0.0f};

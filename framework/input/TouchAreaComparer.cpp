@@ -8,7 +8,7 @@ namespace {
 
 int CompareOptional(const std::optional<int>& a, const std::optional<int>& b) {
     if (!a && !b) return 0;
-    if (!a) return 1;   // none ranks behind a value
+    if (!a) return 1;  // none ranks behind a value
     if (!b) return -1;
     if (*a == *b) return 0;
     return *a > *b ? -1 : 1;  // higher is in front

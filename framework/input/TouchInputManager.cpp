@@ -89,9 +89,8 @@ bool TouchInputManager::Qualifies(const TouchArea& area,
         case TouchArea::SortingMode::AlwaysInFrontOfUiObjects:
             return true;
         case TouchArea::SortingMode::CompareOrderWithUiObjects:
-            return TouchAreaComparer::Compare(
-                       {area.GetSortingLayerValue(), area.GetSortingOrder()},
-                       {hit->sortingLayer, hit->sortingOrder}) < 0;
+            return TouchAreaComparer::Compare({area.GetSortingLayerValue(), area.GetSortingOrder()},
+                                              {hit->sortingLayer, hit->sortingOrder}) < 0;
     }
     return false;
 }
@@ -103,7 +102,8 @@ void TouchInputManager::DeliverTo(TouchArea* area, TouchAreaEventArgs& e) {
             break;
         case TouchPhase::Moved:
         case TouchPhase::Stationary:
-            e.type = area == lastTouched.get() ? TouchAreaEventType::Move : TouchAreaEventType::Enter;
+            e.type =
+                area == lastTouched.get() ? TouchAreaEventType::Move : TouchAreaEventType::Enter;
             break;
         case TouchPhase::Ended:
         case TouchPhase::Canceled:
@@ -164,8 +164,8 @@ void TouchInputManager::Handle(engine::Vec2 screen, TouchPhase phase) {
         last->Deliver(leaveEvent);
     }
 
-    const bool ongoing = phase == TouchPhase::Began || phase == TouchPhase::Moved ||
-                         phase == TouchPhase::Stationary;
+    const bool ongoing =
+        phase == TouchPhase::Began || phase == TouchPhase::Moved || phase == TouchPhase::Stationary;
     lastTouched = currentEvent.handled && ongoing ? target : nullptr;
 }
 

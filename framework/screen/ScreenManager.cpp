@@ -38,7 +38,9 @@ void ScreenManager::OnDestroy() {
     if (instance == this) instance = nullptr;
 }
 
-int ScreenManager::NativeWidthPx() const { return nativeWidthPx != 0 ? nativeWidthPx : CurrentWidthPx(); }
+int ScreenManager::NativeWidthPx() const {
+    return nativeWidthPx != 0 ? nativeWidthPx : CurrentWidthPx();
+}
 int ScreenManager::NativeHeightPx() const {
     return nativeHeightPx != 0 ? nativeHeightPx : CurrentHeightPx();
 }
@@ -72,15 +74,15 @@ void ScreenManager::RefreshSafeArea() {
     unsafeAreaTopUnits = units / h * (h - static_cast<float>(area.y + area.height));
     unsafeAreaBottomUnits = static_cast<float>(area.y) * units / h;
     Logger::Write("ScreenManager -> Safe area: x " + std::to_string(area.x) + ", y " +
-                  std::to_string(area.y) + ", " + Size(area.width, area.height) +
-                  "; unsafe top " + std::to_string(unsafeAreaTopUnits) + " units, bottom " +
+                  std::to_string(area.y) + ", " + Size(area.width, area.height) + "; unsafe top " +
+                  std::to_string(unsafeAreaTopUnits) + " units, bottom " +
                   std::to_string(unsafeAreaBottomUnits) + " units");
 }
 
 int ScreenManager::GetOptimalDimensionPx(int target, int native) {
     if (target <= 0 || target >= native) return native;
-    int q = ScreenUtils::Nearest(static_cast<double>(static_cast<float>(target) /
-                                                    static_cast<float>(native) * 4.0f));
+    int q = ScreenUtils::Nearest(
+        static_cast<double>(static_cast<float>(target) / static_cast<float>(native) * 4.0f));
     // A target below an eighth of the screen would round to no pixels at all: keep a quarter.
     if (q < 1) q = 1;
     return static_cast<int>(q * 0.25 * native);
@@ -92,8 +94,8 @@ void ScreenManager::SetOptimalResolution() {
             "Please set targetHeightPx or targetWidthPx, but not both. Leave at least one of them "
             "as 0");
     engine::Camera* cam = GetMainCamera();
-    const double aspect = cam ? cam->aspect()
-                              : static_cast<double>(CurrentWidthPx()) / CurrentHeightPx();
+    const double aspect =
+        cam ? cam->aspect() : static_cast<double>(CurrentWidthPx()) / CurrentHeightPx();
     if (targetHeightPx != 0) {
         const int h = GetOptimalDimensionPx(targetHeightPx, NativeHeightPx());
         if (h != CurrentHeightPx()) SetScreenResolution(ScreenUtils::Nearest(aspect * h), h);
@@ -104,8 +106,8 @@ void ScreenManager::SetOptimalResolution() {
 }
 
 void ScreenManager::SetScreenResolution(int width, int height) {
-    Logger::Write("ScreenManager -> SetScreenResolution: " + Size(CurrentWidthPx(), CurrentHeightPx()) +
-                  " -> " + Size(width, height));
+    Logger::Write("ScreenManager -> SetScreenResolution: " +
+                  Size(CurrentWidthPx(), CurrentHeightPx()) + " -> " + Size(width, height));
     engine::Screen::SetResolution(width, height, true);
 }
 

@@ -34,11 +34,11 @@ public:
 
     static void Describe(engine::Fields<ScreenManager>& f);
 
-    int NativeWidthPx() const;   // the recorded native size; the current one while unrecorded
+    int NativeWidthPx() const;  // the recorded native size; the current one while unrecorded
     int NativeHeightPx() const;
     static int CurrentWidthPx() { return engine::Screen::width(); }
     static int CurrentHeightPx() { return engine::Screen::height(); }
-    float UnsafeAreaTopUnits();     // each refreshes first
+    float UnsafeAreaTopUnits();  // each refreshes first
     float UnsafeAreaBottomUnits();
 
     void RefreshSafeArea();

@@ -49,7 +49,8 @@ int ScreenUtils::ConvertDpToPx(float dp) {
 float ScreenUtils::ConvertPxToDp(float px) { return 160.0f / ScreenDpi() * px; }
 
 int ScreenUtils::ConvertUnitsToPx(float units, const engine::Camera* c) {
-    return Nearest(static_cast<double>(NativeHeight()) / (2.0 * CameraOr(c).orthographicSize) * units);
+    return Nearest(static_cast<double>(NativeHeight()) / (2.0 * CameraOr(c).orthographicSize) *
+                   units);
 }
 
 float ScreenUtils::ConvertPxToUnits(float px, const engine::Camera* c) {

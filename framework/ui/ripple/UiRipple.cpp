@@ -45,7 +45,8 @@ void UiRipple::StartRipple(engine::Vec2 p) {
     // Grow to 2.2 diagonals of the element, so the circle covers its corners from any point.
     float s = 0.0f;
     auto* own = node()->GetComponent<engine::RectTransform>();
-    auto* parent = node()->parent() ? node()->parent()->GetComponent<engine::RectTransform>() : nullptr;
+    auto* parent =
+        node()->parent() ? node()->parent()->GetComponent<engine::RectTransform>() : nullptr;
     if (own && parent && own->rect().width > 0.0f) {
         const engine::Vec2 size = parent->size();
         s = SIZE_TO_DIAGONAL * std::sqrt(size.x * size.x + size.y * size.y) / own->rect().width;
@@ -55,12 +56,15 @@ void UiRipple::StartRipple(engine::Vec2 p) {
         .SetEase(engine::Ease::OutQuad)
         .SetUseRealTime()
         .SetTarget(static_cast<const engine::Object*>(this))
-        .OnUpdate([n, s](float v) { n->SetLocalScale({v * s, v * s, 1}); })
+        .OnUpdate([n, s](float v) {
+            n->SetLocalScale({v * s, v * s, 1});
+        })
         .Start();
-    timerId = engine::Tween::DelayedCall(MIN_SHOW_SECS, [this] {
-                  timerId.reset();
-                  Disappear();
-              })
+    timerId = engine::Tween::DelayedCall(MIN_SHOW_SECS,
+                                         [this] {
+                                             timerId.reset();
+                                             Disappear();
+                                         })
                   .SetUseRealTime()
                   .SetTarget(static_cast<const engine::Object*>(this))
                   .Start();

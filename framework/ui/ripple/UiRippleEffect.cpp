@@ -57,8 +57,10 @@ void UiRippleEffect::Start() {
     const engine::Color color = UnpackColor(shapeColor);
     for (int i = 0; i < RIPPLE_COUNT; ++i) {
         engine::Node* r = engine::Node::Create("Ripple (Clone)", node());
-        if (overlay) r->SetAsLastSibling();
-        else r->SetAsFirstSibling();
+        if (overlay)
+            r->SetAsLastSibling();
+        else
+            r->SetAsFirstSibling();
         auto* rt = engine::RectTransform::Of(r);
         engine::Vec2 size{DEFAULT_RIPPLE_SIZE, DEFAULT_RIPPLE_SIZE};
         if (shape && shape->rect().width > 0.0f) size = {shape->rect().width, shape->rect().height};

@@ -34,10 +34,9 @@ public:
 ENGINE_REGISTER_OPERATION(EventProbe, "Ping", &EventProbe::Ping);
 ENGINE_REGISTER_OPERATION(EventProbe, "Count", &EventProbe::Count);
 ENGINE_REGISTER_OPERATION(EventProbe, "Say", &EventProbe::Say);
-ENGINE_REGISTER_OPERATION(EventProbe, "Scaled",
-                          [](EventProbe& p, const AnimationEvent& e) {
-                              p.calls.push_back("Scaled(" + std::to_string(e.floatParameter * 2) + ")");
-                          });
+ENGINE_REGISTER_OPERATION(EventProbe, "Scaled", [](EventProbe& p, const AnimationEvent& e) {
+    p.calls.push_back("Scaled(" + std::to_string(e.floatParameter * 2) + ")");
+});
 
 // The character's talk graph, reduced: a click starts it, an exit time ends the pre-talk, the
 // talk level picks the talk state, stop_talk ends it through an empty state.
@@ -89,9 +88,7 @@ protected:
     void Use(const std::string& json) {
         animator->SetController(AnimatorController::ParseText(json, "test.json"));
     }
-    std::string State() const {
-        return animator->GetCurrentAnimatorStateInfo(0).name;
-    }
+    std::string State() const { return animator->GetCurrentAnimatorStateInfo(0).name; }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) world->Step();
     }
@@ -213,8 +210,7 @@ TEST_F(AnimatorTest, ClipEventsFireOncePerPass) {
           {"time": 0.25, "function": "Count", "int": 1}, {"time": 0.5, "function": "Scaled", "float": 1.5}]}}
     ]}]})");
     Frames(20);  // 1.9 s: each event of the clip exactly once
-    EXPECT_EQ(probe->calls,
-              (std::vector<std::string>{"Ping@2", "Count(7)", "Say(end)"}));
+    EXPECT_EQ(probe->calls, (std::vector<std::string>{"Ping@2", "Count(7)", "Say(end)"}));
 
     // A frame that skips over events still fires them, in time order.
     probe->calls.clear();
@@ -227,9 +223,9 @@ TEST_F(AnimatorTest, ClipEventsFireOncePerPass) {
     animator->Play("Loop");
     animator->Evaluate(0.3f);
     animator->Evaluate(2.3f);  // to 2.6: passes 0.5, 1.25, 1.5, 2.25, 2.5
-    EXPECT_EQ(probe->calls, (std::vector<std::string>{"Count(1)", "Scaled(3.000000)", "Count(1)",
-                                                      "Scaled(3.000000)", "Count(1)",
-                                                      "Scaled(3.000000)"}));
+    EXPECT_EQ(probe->calls,
+              (std::vector<std::string>{"Count(1)", "Scaled(3.000000)", "Count(1)",
+                                        "Scaled(3.000000)", "Count(1)", "Scaled(3.000000)"}));
     probe->calls.clear();
     animator->Evaluate(0.0f);  // standing still fires nothing
     animator->speed = 0.0f;

@@ -152,7 +152,7 @@ TEST_F(InputTest, BackKeyIsDownForExactlyOneFrame) {
     world->Step();
     EXPECT_FALSE(Input::GetKeyDown(KeyCode::Escape));
     EXPECT_TRUE(Input::GetKey(KeyCode::Escape));  // still held
-    e.key.repeat = 1;                               // auto-repeat is no new press
+    e.key.repeat = 1;                             // auto-repeat is no new press
     Input::HandleSdlEvent(e);
     world->Step();
     EXPECT_FALSE(Input::GetKeyDown(KeyCode::Escape));

@@ -57,7 +57,8 @@ TEST(ScriptParse, BadScriptsNameTheFileAndTheStep) {
          "step 1: \"node\" must be a node path"},
         {"[{\"frame\": 1, \"key\": \"back\", \"at\": {\"screen\": [1, 2]}}]",
          "step 1: \"at\", \"finger\" and \"mouse\" belong to touches"},
-        {"[{\"frame\": 1, \"screenshot\": \"../x\"}]", "step 1: \"screenshot\" must be a file name"},
+        {"[{\"frame\": 1, \"screenshot\": \"../x\"}]",
+         "step 1: \"screenshot\" must be a file name"},
         {"[{\"frame\": 1, \"quit\": false}]", "step 1: \"quit\" must be true"},
         {"[{\"frame\": 1, \"key\": \"back\", \"when\": 3}]", "step 1: unknown field \"when\""},
         {"[{\"frame\": 5, \"key\": \"back\"}, {\"frame\": 4, \"key\": \"back\"}]",
@@ -125,7 +126,8 @@ protected:
         RectTransform::Of(b)->SetSizeDelta({100, 40});
         RectTransform::Of(b)->SetAnchoredPosition({100, -200});
         b->AddComponent<Image>();
-        b->AddComponent<Button>()->onClick.Add([this] { clickFrames.push_back(Time::frameCount()); });
+        b->AddComponent<Button>()->onClick.Add(
+            [this] { clickFrames.push_back(Time::frameCount()); });
     }
     void TearDown() override {
         world.reset();
@@ -186,7 +188,8 @@ TEST_F(ScriptReplay, WorldPointsGoThroughTheMainCamera) {
 }
 
 TEST_F(ScriptReplay, AMissingNodeStopsTheRunNamingTheStep) {
-    Play(R"([{"frame": 1, "key": "back"}, {"frame": 2, "touch": "tap", "at": {"node": "Canvas/Nope"}}])");
+    Play(
+        R"([{"frame": 1, "key": "back"}, {"frame": 2, "touch": "tap", "at": {"node": "Canvas/Nope"}}])");
     world->Step();
     try {
         world->Step();

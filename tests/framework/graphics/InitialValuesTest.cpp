@@ -16,7 +16,7 @@ using namespace Wendor;
 
 namespace {
 
-class InitialValuesTest : public ::testing::Test {
+class VisibilityInitialValuesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Time::Reset();
@@ -38,7 +38,7 @@ void Disturb(Node* n) {
     if (auto* g = n->GetComponent<CanvasGroup>()) g->alpha = 0.1f;
 }
 
-TEST_F(InitialValuesTest, RestoresPlacementSpriteAndGroupWithTheActiveFlagOnlyWhenAsked) {
+TEST_F(VisibilityInitialValuesTest, RestoresPlacementSpriteAndGroupWithTheActiveFlagOnlyWhenAsked) {
     Node* n = Node::Create("Character");
     n->SetLocalPosition({1, 2, 0});
     n->SetLocalScale({0.5f, 0.5f, 1});
@@ -65,7 +65,7 @@ TEST_F(InitialValuesTest, RestoresPlacementSpriteAndGroupWithTheActiveFlagOnlyWh
     EXPECT_TRUE(n->activeSelf());
 }
 
-TEST_F(InitialValuesTest, RecordsOnceUntilForcedAndNothingBeforeRecording) {
+TEST_F(VisibilityInitialValuesTest, RecordsOnceUntilForcedAndNothingBeforeRecording) {
     Node* n = Node::Create("Node");
     n->SetActive(false);
     auto* iv = n->AddComponent<InitialValues>();
@@ -89,7 +89,7 @@ TEST_F(InitialValuesTest, RecordsOnceUntilForcedAndNothingBeforeRecording) {
     EXPECT_EQ(iv->GetInitialSpriteColor(), Color::Black());  // no sprite: opaque black
 }
 
-TEST_F(InitialValuesTest, RestoresTheAnchoredPositionOfUiRectangles) {
+TEST_F(VisibilityInitialValuesTest, RestoresTheAnchoredPositionOfUiRectangles) {
     Node* c = Node::Create("Canvas");
     c->AddComponent<Canvas>()->UpdateLayout();
     Node* b = Node::Create("Button", c);
@@ -103,7 +103,7 @@ TEST_F(InitialValuesTest, RestoresTheAnchoredPositionOfUiRectangles) {
     EXPECT_EQ(iv->GetInitialAnchoredPosition(), (Vec2{-40, -30}));
 }
 
-TEST_F(InitialValuesTest, TheRecursiveRecorderCoversTheSubtreeLevelByLevel) {
+TEST_F(VisibilityInitialValuesTest, TheRecursiveRecorderCoversTheSubtreeLevelByLevel) {
     Node* root = Node::Create("Item");
     Node* body = Node::Create("Body", root);
     Node* eye = Node::Create("Eye", body);
@@ -139,6 +139,23 @@ TEST_F(InitialValuesTest, TheRecursiveRecorderCoversTheSubtreeLevelByLevel) {
     iv->RestoreValues(true, true);
     EXPECT_TRUE(body->activeSelf());
     EXPECT_FALSE(hidden->activeSelf());
+}
+
+}  // namespace
+
+#include "engine/assets/ComponentRegistry.h"
+
+namespace {
+
+TEST(VisibilityRegistration, ScenesCanAuthorTheVisibilityFamily) {
+    for (const char* name : {"UiVisibility", "SpriteVisibility", "InitialValues",
+                             "InitialValuesRecursive", "UiRippleEffect"})
+        EXPECT_NE(engine::ComponentRegistry::Find(name), nullptr) << name;
+    EXPECT_TRUE(
+        engine::ComponentRegistry::Find("UiVisibility")->HasField("notInteractableIfTransparent"));
+    EXPECT_TRUE(engine::ComponentRegistry::Find("UiVisibility")->HasField("deactivateOnHide"));
+    EXPECT_TRUE(
+        engine::ComponentRegistry::Find("InitialValuesRecursive")->HasField("autoInitialize"));
 }
 
 }  // namespace

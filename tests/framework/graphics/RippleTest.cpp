@@ -64,10 +64,11 @@ TEST(RippleColor, PackedColoursUnpackByteByByte) {
     const Case cases[] = {
         {0x40FFFFFFu, Color::FromBytes(255, 255, 255, 64)},
         {0x00123456u, Color::FromBytes(0x12, 0x34, 0x56, 255)},  // no alpha byte: opaque
-        {0x80FF0000u, Color::FromBytes(255, 0, 0, 128)},        // top bit set: still its alpha
+        {0x80FF0000u, Color::FromBytes(255, 0, 0, 128)},         // top bit set: still its alpha
         {0x01000000u, Color::FromBytes(0, 0, 0, 1)},
     };
-    for (const Case& c : cases) EXPECT_EQ(UiRippleEffect::UnpackColor(c.argb), c.expected) << c.argb;
+    for (const Case& c : cases)
+        EXPECT_EQ(UiRippleEffect::UnpackColor(c.argb), c.expected) << c.argb;
 }
 
 TEST_F(RippleTest, TheEffectMakesTwoHiddenRipplesAboveTheChildrenAndEnablesTheMask) {

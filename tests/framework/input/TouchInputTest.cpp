@@ -124,7 +124,8 @@ TEST_F(TouchInputTest, ATouchStaysBoundToTheAreaItBeganOn) {
     manager->touchBindingsEnabled = false;
     Touch(TouchAction::Down, {0, 0});
     Touch(TouchAction::Move, {2, 0});
-    EXPECT_EQ(log, (std::vector<std::string>{"Character:Down", "Microphone:Enter", "Character:Exit"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"Character:Down", "Microphone:Enter", "Character:Exit"}));
 }
 
 TEST_F(TouchInputTest, UiElementsBlockAreasByTheirSortingMode) {
@@ -152,9 +153,8 @@ TEST_F(TouchInputTest, UiElementsBlockAreasByTheirSortingMode) {
         a->sortingMode = c.mode;
         Warm();
         Touch(TouchAction::Down, {0, 0});
-        EXPECT_EQ(log.size(), c.gets ? 1u : 0u)
-            << static_cast<int>(c.mode) << " " << c.areaLayer << "/" << c.areaOrder << " vs "
-            << c.uiLayer;
+        EXPECT_EQ(log.size(), c.gets ? 1u : 0u) << static_cast<int>(c.mode) << " " << c.areaLayer
+                                                << "/" << c.areaOrder << " vs " << c.uiLayer;
         // Outside the UI element nothing blocks it.
         log.clear();
         Touch(TouchAction::Up, {0, 0});
@@ -201,7 +201,8 @@ TEST_F(TouchInputTest, AnUnhandledEventGoesOnToTheAreasBehindAndBindsNothing) {
     Warm();
     Touch(TouchAction::Down, {0, 0});
     Touch(TouchAction::Move, {0.1f, 0});
-    EXPECT_EQ(log, (std::vector<std::string>{"Front:Down", "Back:Down", "Front:Enter", "Back:Enter"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"Front:Down", "Back:Down", "Front:Enter", "Back:Enter"}));
     EXPECT_EQ(manager->lastTouchedTouchArea(), nullptr);
 }
 
@@ -258,8 +259,8 @@ TEST_F(TouchInputTest, EdgesLeftAndBottomAreInsideRightAndTopOutside) {
         float x, y;
         bool inside;
     };
-    const Case cases[] = {{1, 0, true}, {2.999f, 1.999f, true}, {3, 1, false}, {2, 2, false},
-                          {0.999f, 1, false}, {2, -0.001f, false}, {2, 1, true}};
+    const Case cases[] = {{1, 0, true},       {2.999f, 1.999f, true}, {3, 1, false}, {2, 2, false},
+                          {0.999f, 1, false}, {2, -0.001f, false},    {2, 1, true}};
     for (const Case& c : cases) EXPECT_EQ(a->IsTouchingMe(c.x, c.y), c.inside) << c.x << "," << c.y;
 }
 
@@ -270,12 +271,8 @@ TEST(TouchAreaComparerTable, RanksLayersThenOrdersWithNoneBehind) {
         int sign;
     };
     const Case cases[] = {
-        {{2, 0}, {1, 9}, -1},
-        {{1, 9}, {2, 0}, 1},
-        {{1, 3}, {1, 2}, -1},
-        {{1, {}}, {1, -100}, 1},
-        {{{}, 5}, {0, {}}, 1},
-        {{{}, {}}, {{}, {}}, 0},
+        {{2, 0}, {1, 9}, -1},    {{1, 9}, {2, 0}, 1},   {{1, 3}, {1, 2}, -1},
+        {{1, {}}, {1, -100}, 1}, {{{}, 5}, {0, {}}, 1}, {{{}, {}}, {{}, {}}, 0},
         {{{}, 2}, {{}, 1}, -1},  // no layers: equal there, so the order decides
         {{1, 1}, {1, 1}, 0},
     };
@@ -351,6 +348,22 @@ TEST_F(TouchInputTest, TapInputModuleReportsTheNodeUnderThePointer) {
     EXPECT_TRUE(m->IsPointerJustOverNode(panel));  // cached until the next frame
     world->Step();
     EXPECT_FALSE(m->IsPointerJustOverNode(panel));
+}
+
+}  // namespace
+
+#include "engine/assets/ComponentRegistry.h"
+
+namespace {
+
+TEST(TouchRegistration, ScenesCanAuthorTheTouchComponents) {
+    for (const char* name : {"TouchArea", "TouchInputManager", "TapInputModule"})
+        EXPECT_NE(engine::ComponentRegistry::Find(name), nullptr) << name;
+    const auto* area = engine::ComponentRegistry::Find("TouchArea");
+    ASSERT_NE(area, nullptr);
+    for (const char* field : {"offset", "size", "sortingMode", "overrideSorting",
+                              "sortingLayerName", "sortingOrder", "additionalListeners"})
+        EXPECT_TRUE(area->HasField(field)) << field;
 }
 
 }  // namespace

@@ -60,11 +60,9 @@ TEST(ScreenManagerMath, OptimalDimensionsAreQuarterStepsOfTheNativeSize) {
         {1080, 3120, 780},   // 1.38 -> 1 quarter: 780
         {1080, 2400, 1200},  // 1.8 -> 2
         {0, 2000, 2000},     // no target
-        {-5, 2000, 2000},
-        {2500, 2000, 2000},
-        {625, 1000, 500},    // 2.5 -> 2 (halves to even)
-        {875, 1000, 1000},   // 3.5 -> 4
-        {1, 1000, 250},      // 0.004 -> 0, kept at one quarter rather than no pixels
+        {-5, 2000, 2000},   {2500, 2000, 2000}, {625, 1000, 500},  // 2.5 -> 2 (halves to even)
+        {875, 1000, 1000},                                         // 3.5 -> 4
+        {1, 1000, 250},  // 0.004 -> 0, kept at one quarter rather than no pixels
     };
     for (const Case& c : cases)
         EXPECT_EQ(ScreenManager::GetOptimalDimensionPx(c.target, c.native), c.expected)
@@ -130,10 +128,10 @@ TEST_F(ScreenMetricsTest, UnsafeAreasAreMeasuredInWorldUnitsAndFollowTheSafeArea
         float top, bottom;
     };
     const Case cases[] = {
-        {{}, 0.0f, 0.0f},                  // the whole screen is safe
-        {{100, 100, 0, 0}, 0.5f, 0.5f},    // safe area from y 100, 1800 high, of 2000
-        {{150, 0, 0, 0}, 0.75f, 0.0f},     // a notch only
-        {{0, 60, 20, 20}, 0.0f, 0.3f},     // a gesture bar, side insets do not count
+        {{}, 0.0f, 0.0f},                // the whole screen is safe
+        {{100, 100, 0, 0}, 0.5f, 0.5f},  // safe area from y 100, 1800 high, of 2000
+        {{150, 0, 0, 0}, 0.75f, 0.0f},   // a notch only
+        {{0, 60, 20, 20}, 0.0f, 0.3f},   // a gesture bar, side insets do not count
     };
     ScreenManager* m = Make(1000, 2000, /*resize=*/false);
     for (const Case& c : cases) {
@@ -158,10 +156,10 @@ TEST_F(ScreenMetricsTest, ConversionsUseTheDensityAndTheNativeHeight) {
         int px;
     };
     const Case cases[] = {
-        {0, 160, 96},   // no density reported: 96
+        {0, 160, 96},  // no density reported: 96
         {480, 10, 30},
-        {100, 4, 2},    // 2.5 -> 2
-        {100, 12, 8},   // 7.5 -> 8
+        {100, 4, 2},   // 2.5 -> 2
+        {100, 12, 8},  // 7.5 -> 8
     };
     for (const Case& c : cases) {
         Screen::SetDpi(c.dpi);
@@ -175,6 +173,19 @@ TEST_F(ScreenMetricsTest, ConversionsUseTheDensityAndTheNativeHeight) {
 TEST(ScreenUtilsWithoutCamera, AskingForUnitsWithoutAMainCameraIsAnError) {
     World world;
     EXPECT_THROW(ScreenUtils::ScreenHeightUnits(), std::logic_error);
+}
+
+}  // namespace
+
+#include "engine/assets/ComponentRegistry.h"
+
+namespace {
+
+TEST(ScreenRegistration, ScenesCanAuthorTheScreenManager) {
+    const auto* t = engine::ComponentRegistry::Find("ScreenManager");
+    ASSERT_NE(t, nullptr);
+    for (const char* field : {"resize", "targetWidthPx", "targetHeightPx"})
+        EXPECT_TRUE(t->HasField(field)) << field;
 }
 
 }  // namespace
