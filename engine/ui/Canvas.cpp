@@ -1,9 +1,8 @@
 #include "engine/ui/Canvas.h"
 
-#include "engine/assets/ComponentRegistry.h"
-
 #include <algorithm>
 
+#include "engine/assets/ComponentRegistry.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/SortingLayers.h"
 #include "engine/ui/CanvasScaler.h"

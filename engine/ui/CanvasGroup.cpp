@@ -1,8 +1,8 @@
 #include "engine/ui/CanvasGroup.h"
 
-#include "engine/assets/ComponentRegistry.h"
-
 #include <vector>
+
+#include "engine/assets/ComponentRegistry.h"
 
 namespace engine {
 

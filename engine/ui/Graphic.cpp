@@ -1,9 +1,8 @@
 #include "engine/ui/Graphic.h"
 
-#include "engine/assets/ComponentRegistry.h"
-
 #include <vector>
 
+#include "engine/assets/ComponentRegistry.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectMask.h"

@@ -1,12 +1,11 @@
 #include "engine/ui/Image.h"
 
-#include "engine/assets/ComponentRegistry.h"
-
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
 
+#include "engine/assets/ComponentRegistry.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Canvas.h"

@@ -1,11 +1,10 @@
 #include "engine/ui/Label.h"
 
-#include "engine/assets/ComponentRegistry.h"
-
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
+#include "engine/assets/ComponentRegistry.h"
 #include "engine/core/Log.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/RectTransform.h"
@@ -273,10 +272,14 @@ void Label::Describe(Fields<Label>& f) {
         .Field("italic", &Label::italic)
         .Field("font", &Label::font)
         .Field("alignment", &Label::alignment,
-               {{"UpperLeft", TextAnchor::UpperLeft}, {"UpperCenter", TextAnchor::UpperCenter},
-                {"UpperRight", TextAnchor::UpperRight}, {"MiddleLeft", TextAnchor::MiddleLeft},
-                {"MiddleCenter", TextAnchor::MiddleCenter}, {"MiddleRight", TextAnchor::MiddleRight},
-                {"LowerLeft", TextAnchor::LowerLeft}, {"LowerCenter", TextAnchor::LowerCenter},
+               {{"UpperLeft", TextAnchor::UpperLeft},
+                {"UpperCenter", TextAnchor::UpperCenter},
+                {"UpperRight", TextAnchor::UpperRight},
+                {"MiddleLeft", TextAnchor::MiddleLeft},
+                {"MiddleCenter", TextAnchor::MiddleCenter},
+                {"MiddleRight", TextAnchor::MiddleRight},
+                {"LowerLeft", TextAnchor::LowerLeft},
+                {"LowerCenter", TextAnchor::LowerCenter},
                 {"LowerRight", TextAnchor::LowerRight}})
         .Field("wrap", &Label::wrap)
         .Field("lineSpacing", &Label::lineSpacing);

@@ -1,8 +1,8 @@
 #include "engine/ui/RectTransform.h"
 
-#include "engine/assets/ComponentRegistry.h"
-
 #include <algorithm>
+
+#include "engine/assets/ComponentRegistry.h"
 
 namespace engine {
 
@@ -170,10 +170,13 @@ Rect RectTransform::WorldBounds() const {
 ENGINE_REGISTER_COMPONENT(RectTransform);
 
 void RectTransform::Describe(Fields<RectTransform>& f) {
-    f.Custom("anchorMin", [](RectTransform& r, const FieldValue& v) { r.SetAnchorMin(v.As<Vec2>()); })
-        .Custom("anchorMax", [](RectTransform& r, const FieldValue& v) { r.SetAnchorMax(v.As<Vec2>()); })
+    f.Custom("anchorMin",
+             [](RectTransform& r, const FieldValue& v) { r.SetAnchorMin(v.As<Vec2>()); })
+        .Custom("anchorMax",
+                [](RectTransform& r, const FieldValue& v) { r.SetAnchorMax(v.As<Vec2>()); })
         .Custom("pivot", [](RectTransform& r, const FieldValue& v) { r.SetPivot(v.As<Vec2>()); })
-        .Custom("sizeDelta", [](RectTransform& r, const FieldValue& v) { r.SetSizeDelta(v.As<Vec2>()); })
+        .Custom("sizeDelta",
+                [](RectTransform& r, const FieldValue& v) { r.SetSizeDelta(v.As<Vec2>()); })
         .Custom("anchoredPosition",
                 [](RectTransform& r, const FieldValue& v) { r.SetAnchoredPosition(v.As<Vec2>()); });
 }

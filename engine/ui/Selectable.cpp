@@ -1,7 +1,6 @@
 #include "engine/ui/Selectable.h"
 
 #include "engine/assets/ComponentRegistry.h"
-
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
 

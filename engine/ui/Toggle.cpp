@@ -1,9 +1,8 @@
 #include "engine/ui/Toggle.h"
 
-#include "engine/assets/ComponentRegistry.h"
-
 #include <algorithm>
 
+#include "engine/assets/ComponentRegistry.h"
 #include "engine/ui/Graphic.h"
 
 namespace engine {
@@ -77,7 +76,8 @@ ENGINE_REGISTER_COMPONENT(Toggle);
 void Toggle::Describe(Fields<Toggle>& f) {
     f.Include<Selectable>()
         .Field("graphic", &Toggle::graphic)
-        .Custom("isOn", [](Toggle& t, const FieldValue& v) { t.SetIsOnWithoutNotify(v.As<bool>()); });
+        .Custom("isOn",
+                [](Toggle& t, const FieldValue& v) { t.SetIsOnWithoutNotify(v.As<bool>()); });
 }
 
 }  // namespace engine
