@@ -1,7 +1,18 @@
 #include "app/audio/AudioPlayerComponent.h"
 
+#include "engine/assets/ComponentRegistry.h"
+
+ENGINE_REGISTER_COMPONENT(AudioPlayerComponent);
+
+void AudioPlayerComponent::Describe(engine::Fields<AudioPlayerComponent>& f) {
+    f.Field("playOnAwake", &AudioPlayerComponent::playOnAwake)
+        .Field("volume", &AudioPlayerComponent::volume);
+}
+
 AudioPlayerComponent::AudioPlayerComponent(engine::AudioPlayer::Output output, int outputRate)
     : audioPlayer(output, outputRate) {}
+
+void AudioPlayerComponent::Awake() { audioPlayer.SetVolume(volume); }
 
 void AudioPlayerComponent::Start() {
     if (playOnAwake && audioPlayer.clip()) audioPlayer.Play();

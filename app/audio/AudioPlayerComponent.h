@@ -8,6 +8,7 @@
 //
 // With the frame-clock output (headless runs, tests) Update renders one frame of sound; with a
 // sound card the device thread renders and Update does nothing.
+#include "engine/assets/FieldReader.h"
 #include "engine/audio/AudioPlayer.h"
 #include "engine/core/Component.h"
 
@@ -23,8 +24,13 @@ public:
 
     // Authored: play the clip given before the first frame (checked once, in Start).
     bool playOnAwake = true;
+    // Authored: the player's volume, applied on creation (the recorder's monitor has 0).
+    float volume = 1.0f;
+
+    static void Describe(engine::Fields<AudioPlayerComponent>& f);
 
 protected:
+    void Awake() override;
     void Start() override;
     void Update() override;
     void OnDisable() override;

@@ -10,10 +10,13 @@
 #include <system_error>
 
 #include "app/recordings/FileUtils.h"
+#include "engine/assets/ComponentRegistry.h"
 #include "engine/audio/Microphone.h"
 #include "framework/logging/Logger.h"
 
 namespace fs = std::filesystem;
+
+ENGINE_REGISTER_COMPONENT(AudioRecorder);
 
 namespace {
 

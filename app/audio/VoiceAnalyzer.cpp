@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/assets/ComponentRegistry.h"
 #include "engine/core/Time.h"
+
+ENGINE_REGISTER_COMPONENT(VoiceAnalyzer);
 
 VoiceAnalyzer::VoiceAnalyzer() {
     SetLowFreqFilter(VOICE_LOW_FREQ);

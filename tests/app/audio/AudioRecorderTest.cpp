@@ -306,9 +306,8 @@ TEST(AudioRecorderMonitor, PlayerStartsOnlyOnceAdjustedLatencySamplesAreIn) {
         ASSERT_TRUE(player.isPlaying()) << "frame " << c.frame;
         EXPECT_GE(r.recorder->GetSamplesRecorded(), r.recorder->GetAdjustedLatency());
         EXPECT_NEAR(r.recorder->GetAdjustedLatency(), c.expectedLatency, 1.0f);
-        EXPECT_EQ(player.clip().get() != nullptr, true);
-        EXPECT_TRUE(player.loop());
-        EXPECT_FLOAT_EQ(player.volume(), r.monitor->player().volume());
+        EXPECT_NE(player.clip(), nullptr);
+        EXPECT_TRUE(player.loop()) << "the monitor loops over the capture buffer";
 
         // Held about that far behind, at one of the three speeds.
         scene.Seconds(3.0);
