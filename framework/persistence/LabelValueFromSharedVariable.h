@@ -23,14 +23,15 @@ public:
     std::shared_ptr<V> sharedVariable;  // authored: a variable file's resource path
 
     static void Describe(engine::Fields<LabelValueFromSharedVariable>& f) {
-        f.Custom("sharedVariable", [](LabelValueFromSharedVariable& c, const engine::FieldValue& v) {
-            const auto path = v.As<std::string>();
-            try {
-                c.sharedVariable = path.empty() ? nullptr : SharedVariableAssets::Load<V>(path);
-            } catch (const std::exception& e) {
-                v.Fail(e.what());
-            }
-        });
+        f.Custom(
+            "sharedVariable", [](LabelValueFromSharedVariable& c, const engine::FieldValue& v) {
+                const auto path = v.As<std::string>();
+                try {
+                    c.sharedVariable = path.empty() ? nullptr : SharedVariableAssets::Load<V>(path);
+                } catch (const std::exception& e) {
+                    v.Fail(e.what());
+                }
+            });
     }
 
     static std::string Format(const ValueType& value) {
@@ -48,8 +49,8 @@ protected:
     void OnEnable() override {
         if (!sharedVariable) return;
         Write(sharedVariable->Value());
-        subscription = sharedVariable->OnValueChanged.Add(
-            [this](ValueType now, ValueType) { Write(now); });
+        subscription =
+            sharedVariable->OnValueChanged.Add([this](ValueType now, ValueType) { Write(now); });
     }
     void OnDisable() override {
         if (sharedVariable && subscription) sharedVariable->OnValueChanged.Remove(subscription);

@@ -34,7 +34,9 @@ public:
 
     SharedVariable() = default;
     SharedVariable(std::string assetName, T defaultValue, bool persistent = false)
-        : name(std::move(assetName)), isPersistent(persistent), defaultValue(defaultValue),
+        : name(std::move(assetName)),
+          isPersistent(persistent),
+          defaultValue(defaultValue),
           value(defaultValue) {}
     SharedVariable(const SharedVariable&) = delete;
     SharedVariable& operator=(const SharedVariable&) = delete;

@@ -47,9 +47,15 @@ std::map<std::string, std::shared_ptr<SharedVariableBase>>& SharedVariableAssets
     return cache;
 }
 
-void SharedVariableAssets::Read(const std::string& path, SharedBool& out) { ReadInto(path, "bool", out); }
-void SharedVariableAssets::Read(const std::string& path, SharedInt& out) { ReadInto(path, "int", out); }
-void SharedVariableAssets::Read(const std::string& path, SharedFloat& out) { ReadInto(path, "float", out); }
+void SharedVariableAssets::Read(const std::string& path, SharedBool& out) {
+    ReadInto(path, "bool", out);
+}
+void SharedVariableAssets::Read(const std::string& path, SharedInt& out) {
+    ReadInto(path, "int", out);
+}
+void SharedVariableAssets::Read(const std::string& path, SharedFloat& out) {
+    ReadInto(path, "float", out);
+}
 void SharedVariableAssets::Read(const std::string& path, SharedString& out) {
     ReadInto(path, "string", out);
 }

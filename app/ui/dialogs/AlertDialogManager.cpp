@@ -40,9 +40,11 @@ Wendor::PopupHandler* AlertDialogManager::ShowWith(Fill&& fill) {
     return Wendor::PopupManager::instance->ShowTemplate(alertDialogTemplate, [&](engine::Node* n) {
         setupArgs.Clear();
         fill(setupArgs);
-        if (auto* script = n->GetComponent<AlertDialogScript>()) script->Setup(&setupArgs);
-        else Wendor::Logger::WriteError("AlertDialogManager -> '" + n->name() +
-                                        "' has no AlertDialogScript");
+        if (auto* script = n->GetComponent<AlertDialogScript>())
+            script->Setup(&setupArgs);
+        else
+            Wendor::Logger::WriteError("AlertDialogManager -> '" + n->name() +
+                                       "' has no AlertDialogScript");
     });
 }
 

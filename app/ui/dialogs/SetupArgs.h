@@ -10,8 +10,14 @@ class SetupArgs {
 public:
     using Action = std::function<void()>;
 
-    SetupArgs& SetTitle(std::string v) { title = std::move(v); return *this; }
-    SetupArgs& SetText(std::string v) { text = std::move(v); return *this; }
+    SetupArgs& SetTitle(std::string v) {
+        title = std::move(v);
+        return *this;
+    }
+    SetupArgs& SetText(std::string v) {
+        text = std::move(v);
+        return *this;
+    }
     // A null action hides that button.
     SetupArgs& SetPositiveButton(Action action, bool autoDismiss) {
         positiveButtonAction = std::move(action);
@@ -24,9 +30,18 @@ public:
         return *this;
     }
     // An empty text hides the check box.
-    SetupArgs& SetToggleText(std::string v) { toggleText = std::move(v); return *this; }
-    SetupArgs& SetToggleIsOn(bool v) { toggleIsOn = v; return *this; }
-    SetupArgs& SetCloseButtonVisible(bool v) { closeButtonVisible = v; return *this; }
+    SetupArgs& SetToggleText(std::string v) {
+        toggleText = std::move(v);
+        return *this;
+    }
+    SetupArgs& SetToggleIsOn(bool v) {
+        toggleIsOn = v;
+        return *this;
+    }
+    SetupArgs& SetCloseButtonVisible(bool v) {
+        closeButtonVisible = v;
+        return *this;
+    }
     SetupArgs& Clear() { return *this = SetupArgs(); }
 
     const std::string& GetTitle() const { return title; }

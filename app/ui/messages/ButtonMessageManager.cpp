@@ -27,7 +27,8 @@ void ButtonMessageManager::Add(const std::string& key, ButtonMessageScript* mess
     if (!message) throw std::invalid_argument("ButtonMessageManager: no message for '" + key + "'");
     if (messagesByKey.contains(key))
         throw std::invalid_argument("ButtonMessageManager: the key '" + key + "' is already added");
-    messages.push_back(std::make_unique<ButtonMessageWrapper>(ButtonMessageWrapper{message, false}));
+    messages.push_back(
+        std::make_unique<ButtonMessageWrapper>(ButtonMessageWrapper{message, false}));
     messagesByKey[key] = messages.back().get();
     if (auto* button = message->node()->GetComponent<engine::Button>()) {
         engine::Ref<ButtonMessageScript> ref = message;
@@ -82,4 +83,6 @@ void ButtonMessageManager::HideMessages() {
     }
 }
 
-void ButtonMessageManager::HideMessage(const std::string& key) { Find(key).message->Hide(TRANSITION_SECS); }
+void ButtonMessageManager::HideMessage(const std::string& key) {
+    Find(key).message->Hide(TRANSITION_SECS);
+}

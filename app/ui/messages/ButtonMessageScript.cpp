@@ -72,8 +72,9 @@ void ButtonMessageScript::Hide(float t) {
         ResetIcon();
         return;
     }
-    messageTweenId =
-        Tween::Scale(message.get(), engine::Vec3{0.0f, 0.0f, 1.0f}, t).SetEase(Ease::OutQuad).Start();
+    messageTweenId = Tween::Scale(message.get(), engine::Vec3{0.0f, 0.0f, 1.0f}, t)
+                         .SetEase(Ease::OutQuad)
+                         .Start();
     if (!iconNode) return;
     engine::Ref<engine::Node> iconRef = iconNode;
     iconTweenId = Tween::RotateZ(iconNode.get(), 0.0f, t)

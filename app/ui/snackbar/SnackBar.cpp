@@ -23,9 +23,12 @@ void SnackBar::OnDestroy() {
 
 float SnackBar::GetDurationSeconds(Length length) {
     switch (length) {
-        case Length::Long: return SECONDS_LONG;
-        case Length::Short: return SECONDS_SHORT;
-        case Length::Indefinite: return 0.0f;
+        case Length::Long:
+            return SECONDS_LONG;
+        case Length::Short:
+            return SECONDS_SHORT;
+        case Length::Indefinite:
+            return 0.0f;
     }
     return 0.0f;
 }
@@ -55,13 +58,16 @@ void SnackBar::ShowNext(bool shouldWait) {
             engine::RectTransform* rt = background.get();
             rt->SetAnchoredPosition({rt->anchoredPosition().x, HiddenY()});
             engine::Ref<engine::RectTransform> ref = rt;
-            showTweenId = Tween::MoveAnchoredY([ref] { return ref ? ref->anchoredPosition() : Vec2{}; },
-                                               [ref](Vec2 p) { if (ref) ref->SetAnchoredPosition(p); },
-                                               ShownY(), TRANSITION_SECS)
-                              .SetEase(SHOW_EASE)
-                              .SetTarget(rt)
-                              .OnComplete([this] { OnShown(); })
-                              .Start();
+            showTweenId =
+                Tween::MoveAnchoredY([ref] { return ref ? ref->anchoredPosition() : Vec2{}; },
+                                     [ref](Vec2 p) {
+                                         if (ref) ref->SetAnchoredPosition(p);
+                                     },
+                                     ShownY(), TRANSITION_SECS)
+                    .SetEase(SHOW_EASE)
+                    .SetTarget(rt)
+                    .OnComplete([this] { OnShown(); })
+                    .Start();
             break;
         }
         case Status::Showing:
@@ -79,13 +85,15 @@ void SnackBar::OnShown() {
     showTweenId = 0;
     status = Status::Shown;
     const float secs = currentSnackbar.duration > 0.0f ? currentSnackbar.duration : SECONDS_LONG;
-    delayedCallTweenId = Tween::DelayedCall(secs, [this] {
-                             delayedCallTweenId = 0;
-                             currentSnackbar.finished = true;
-                             if (currentSnackbar.duration > 0.0f || !queue.empty()) Dismiss();
-                         })
-                             .SetTarget(node())
-                             .Start();
+    delayedCallTweenId =
+        Tween::DelayedCall(secs,
+                           [this] {
+                               delayedCallTweenId = 0;
+                               currentSnackbar.finished = true;
+                               if (currentSnackbar.duration > 0.0f || !queue.empty()) Dismiss();
+                           })
+            .SetTarget(node())
+            .Start();
 }
 
 void SnackBar::Dismiss() {
@@ -96,7 +104,9 @@ void SnackBar::Dismiss() {
         engine::RectTransform* rt = background.get();
         engine::Ref<engine::RectTransform> ref = rt;
         hideTweenId = Tween::MoveAnchoredY([ref] { return ref ? ref->anchoredPosition() : Vec2{}; },
-                                           [ref](Vec2 p) { if (ref) ref->SetAnchoredPosition(p); },
+                                           [ref](Vec2 p) {
+                                               if (ref) ref->SetAnchoredPosition(p);
+                                           },
                                            HiddenY(), TRANSITION_SECS)
                           .SetEase(HIDE_EASE)
                           .SetTarget(rt)

@@ -7,9 +7,9 @@
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/UiHitTester.h"
+#include "framework/input/TouchInputManager.h"
 #include "framework/logging/Logger.h"
 #include "framework/messages/MessageSystem.h"
-#include "framework/input/TouchInputManager.h"
 #include "framework/pool/TemplatePool.h"
 #include "framework/subscenes/SubSceneManager.h"
 
@@ -29,7 +29,8 @@ const engine::EnumNames<HPos> H_NAMES = {
 const engine::EnumNames<VPos> V_NAMES = {
     {"Top", VPos::Top}, {"Center", VPos::Center}, {"Bottom", VPos::Bottom}};
 
-std::function<void(PopupManager&, const engine::FieldValue&)> EaseField(engine::Ease PopupManager::*m) {
+std::function<void(PopupManager&, const engine::FieldValue&)> EaseField(
+    engine::Ease PopupManager::*m) {
     return [m](PopupManager& pm, const engine::FieldValue& v) {
         const auto ease = engine::EaseFromName(v.As<std::string>());
         if (!ease) v.Fail("unknown ease curve");
@@ -212,10 +213,16 @@ engine::Routine PopupManager::ShowRoutine(Popup* p) {
     group->interactable = false;
     Tween::Cancel(n);
     if (o.scaleShowTransition)
-        Tween::Scale(n, 1.0f, d).SetEase(o.showPopupEasing).SetUseRealTime(o.ignoreTimeScale).Start();
+        Tween::Scale(n, 1.0f, d)
+            .SetEase(o.showPopupEasing)
+            .SetUseRealTime(o.ignoreTimeScale)
+            .Start();
     if (o.fadeShowTransition) {
         engine::Ref<engine::CanvasGroup> g = group;
-        Tween::Alpha([g] { return g ? g->alpha : 1.0f; }, [g](float a) { if (g) g->alpha = a; },
+        Tween::Alpha([g] { return g ? g->alpha : 1.0f; },
+                     [g](float a) {
+                         if (g) g->alpha = a;
+                     },
                      1.0f, d)
             .SetEase(o.showPopupEasing)
             .SetUseRealTime(o.ignoreTimeScale)
@@ -312,7 +319,10 @@ void PopupManager::DismissPopup(Popup* p, const OptionsCallback& options) {
             .Start();
     if (o.fadeHideTransition) {
         engine::Ref<engine::CanvasGroup> g = p->group;
-        Tween::Alpha([g] { return g ? g->alpha : 0.0f; }, [g](float a) { if (g) g->alpha = a; },
+        Tween::Alpha([g] { return g ? g->alpha : 0.0f; },
+                     [g](float a) {
+                         if (g) g->alpha = a;
+                     },
                      0.0f, d)
             .SetEase(o.hidePopupEasing)
             .SetUseRealTime(o.ignoreTimeScale)
@@ -332,8 +342,10 @@ void PopupManager::FinishDismiss(Popup* p, bool wasTop, Vec3 hidden) {
     if (auto hiddenAction = p->handler.OnHidden) hiddenAction();
     if (n) Send(n.get(), &IPopupMessages::OnHidden);
     if (Node* node = n.get()) {
-        if (p->popupTemplate && TemplatePool::instance) TemplatePool::instance->Recycle(node);
-        else node->SetActive(false);
+        if (p->popupTemplate && TemplatePool::instance)
+            TemplatePool::instance->Recycle(node);
+        else
+            node->SetActive(false);
         node->SetLocalPosition(hidden);
     }
     popupPool.Release(p);
@@ -364,8 +376,10 @@ bool PopupManager::OnBackButtonClick() {
     if (IsDoingTransition()) return true;
     if (popupStack.empty()) return false;
     Popup* top = popupStack.back();
-    if (top->options.dismissOnBackButtonClick) DismissPopup(top, nullptr);
-    else if (top->node) Send(top->node.get(), &IPopupMessages::OnBackButtonClick);
+    if (top->options.dismissOnBackButtonClick)
+        DismissPopup(top, nullptr);
+    else if (top->node)
+        Send(top->node.get(), &IPopupMessages::OnBackButtonClick);
     return true;
 }
 

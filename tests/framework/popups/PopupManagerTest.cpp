@@ -3,9 +3,9 @@
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/ui/UiHitTester.h"
 #include "framework/input/TouchInputManager.h"
+#include "framework/popups/PopupFixture.h"
 #include "framework/subscenes/SubSceneManager.h"
 #include "framework/ui/popups/IPopupMessages.h"
-#include "framework/popups/PopupFixture.h"
 
 namespace popuptest {
 
@@ -189,7 +189,8 @@ TEST_F(PopupManagerTest, BackKeyIsSwallowedDuringAnimationsThenGoesToThePopupOrC
     EXPECT_TRUE(manager->IsShowing(h));
 
     Node* b = Panel("B");
-    PopupHandler* hb = ShowAndSettle(b, [](PopupOptions& o) { o.SetDismissOnBackButtonClick(true); });
+    PopupHandler* hb =
+        ShowAndSettle(b, [](PopupOptions& o) { o.SetDismissOnBackButtonClick(true); });
     heard.clear();
     EXPECT_TRUE(manager->OnBackButtonClick());
     EXPECT_FALSE(manager->IsShowing(hb));
@@ -300,7 +301,8 @@ TEST_F(PopupManagerTest, ShowingEndsWhenDismissIsCalledButHiddenFollowsTheAnimat
     Node* a = Panel("A");
     PopupHandler* h = ShowAndSettle(a);
     heard.clear();
-    h->Dismiss([](PopupOptions& o) { o.SetAfterShowHPos(HPos::Right).SetAfterShowVPos(VPos::Center); });
+    h->Dismiss(
+        [](PopupOptions& o) { o.SetAfterShowHPos(HPos::Right).SetAfterShowVPos(VPos::Center); });
     EXPECT_FALSE(manager->IsShowing(h));
     EXPECT_FALSE(manager->IsShowing(a));
     EXPECT_TRUE(manager->IsDoingTransition());

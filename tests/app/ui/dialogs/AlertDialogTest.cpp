@@ -80,7 +80,8 @@ TEST_F(AlertDialogTest, ProgressWithoutCancelHasNoButtonAndStaysUntilItsOwnerDis
 
 TEST_F(AlertDialogTest, AReusedDialogRunsOnlyTheActionsOfItsCurrentSetup) {
     int firstOk = 0, firstCancel = 0, secondOk = 0;
-    PopupHandler* h = alerts->ShowConfirm("", "One", [&] { ++firstOk; }, [&] { ++firstCancel; });
+    PopupHandler* h = alerts->ShowConfirm(
+        "", "One", [&] { ++firstOk; }, [&] { ++firstCancel; });
     Node* node = manager->FindPopupNode(h);
     Settle();
     Dialog(h)->GetPositiveButton()->Press();
@@ -141,13 +142,14 @@ TEST_F(AlertDialogTest, ShowingResetsTheResultToCancel) {
 
 TEST_F(AlertDialogTest, TickedNeverAskBoxCountsWhicheverButtonClosedTheDialog) {
     int ok = 0, cancel = 0;
-    PopupHandler* h = alerts->ShowConfirmWithNeverAskCheckbox("", "Delete?", "delete", [&] { ++ok; },
-                                                              [&] { ++cancel; });
+    PopupHandler* h = alerts->ShowConfirmWithNeverAskCheckbox(
+        "", "Delete?", "delete", [&] { ++ok; }, [&] { ++cancel; });
     ASSERT_NE(h, nullptr);
     AlertDialogScript* d = Dialog(h);
     ASSERT_TRUE(Shows(d->GetToggle()));
     EXPECT_FALSE(d->GetToggle()->isOn());
-    EXPECT_EQ(d->GetToggle()->node()->Find("Label")->GetComponent<Label>()->text, "Don't ask again");
+    EXPECT_EQ(d->GetToggle()->node()->Find("Label")->GetComponent<Label>()->text,
+              "Don't ask again");
     Settle();
     d->GetToggle()->SetIsOn(true);
     d->GetNegativeButton()->Press();
@@ -161,11 +163,12 @@ TEST_F(AlertDialogTest, TickedNeverAskBoxCountsWhicheverButtonClosedTheDialog) {
     struct Case {
         std::optional<AlertDialogAction> defaultAction;
         int ok, cancel;
-    } cases[] = {{std::nullopt, 0, 0}, {AlertDialogAction::Ok, 1, 0}, {AlertDialogAction::Cancel, 0, 1}};
+    } cases[] = {
+        {std::nullopt, 0, 0}, {AlertDialogAction::Ok, 1, 0}, {AlertDialogAction::Cancel, 0, 1}};
     for (const auto& c : cases) {
         ok = cancel = 0;
-        EXPECT_EQ(alerts->ShowConfirmWithNeverAskCheckbox("", "Delete?", "delete", [&] { ++ok; },
-                                                          [&] { ++cancel; }, c.defaultAction),
+        EXPECT_EQ(alerts->ShowConfirmWithNeverAskCheckbox(
+                      "", "Delete?", "delete", [&] { ++ok; }, [&] { ++cancel; }, c.defaultAction),
                   nullptr);
         EXPECT_EQ(ok, c.ok);
         EXPECT_EQ(cancel, c.cancel);
@@ -191,7 +194,11 @@ TEST_F(AlertDialogTest, UntickedNeverAskBoxStoresNothingAndAskingAgainShowsTheDi
 
 TEST_F(AlertDialogTest, CloseButtonAndToggleFollowTheSetup) {
     SetupArgs args;
-    args.SetTitle("Title").SetText("Body").SetCloseButtonVisible(true).SetToggleText("Tick").SetToggleIsOn(true);
+    args.SetTitle("Title")
+        .SetText("Body")
+        .SetCloseButtonVisible(true)
+        .SetToggleText("Tick")
+        .SetToggleIsOn(true);
     PopupHandler* h = alerts->Show(args);
     AlertDialogScript* d = Dialog(h);
     EXPECT_EQ(d->GetTitleLabel()->text, "Title");

@@ -7,8 +7,8 @@ class SnackBarTest : public PopupFixture {
 protected:
     void SetUp() override {
         PopupFixture::SetUp();
-        Node* n = Instantiate(*Load("templates/ui/SnackBar"), world.FindNode("Canvas"), {},
-                              Quat{}, Vec3::One());
+        Node* n = Instantiate(*Load("templates/ui/SnackBar"), world.FindNode("Canvas"), {}, Quat{},
+                              Vec3::One());
         bar = n->GetComponent<SnackBar>();
         ASSERT_NE(bar, nullptr);
         ASSERT_EQ(SnackBar::instance, bar);
