@@ -11,6 +11,8 @@
 #include "engine/audio/Microphone.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "engine/input/Input.h"
+#include "engine/input/ScriptedInput.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Display.h"
 #include "engine/platform/LaunchOptions.h"
@@ -68,6 +70,9 @@ int main(int argc, char** argv) {
         displayOptions.mode = headless ? DisplayOptions::Mode::Headless : DisplayOptions::Mode::Window;
         Display display(displayOptions);
         display.Attach(world);
+        Input::Install(world);  // latches input each frame and feeds the UI's pointer events
+        if (!options->script.empty())
+            ScriptedInput::Install(world, options->script, options->screenshotsDir);
         world.AddSystem(FramePhase::Input, [] { Microphone::Pump(); }, 100);
         if (!options->screenshotsDir.empty()) display.SetScreenshotSchedule(options->screenshotsDir);
 
