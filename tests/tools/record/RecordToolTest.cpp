@@ -109,6 +109,21 @@ TEST(RecordTool, FileMicrophoneAtAnotherRateIsRecordedAtThatRate) {
     ExpectFirstSecondsOf("speech_en_22k.wav", 3.0, 22050);
 }
 
+// The real default device (the test programs' dummy SDL driver, which captures silence) takes any
+// rate, so the recording is made at 16000 Hz.
+TEST(RecordTool, DefaultMicrophoneTakingAnyRateRecordsAt16000) {
+    testsupport::TempDir dir;
+    const fs::path out = dir / "mic.wav";
+    const ProgramRun run = Fx({"--record", "0.25", out.string()});
+    ASSERT_EQ(run.status, 0) << run.out;
+    Wav got;
+    ASSERT_TRUE(ReadWav(out, got)) << sf_strerror(nullptr);
+    EXPECT_EQ(got.info.samplerate, 16000);
+    EXPECT_EQ(got.info.channels, 1);
+    EXPECT_GE(got.samples.size(), 4000u);
+    EXPECT_EQ(fs::file_size(out), 44 + 2 * got.samples.size());
+}
+
 TEST(RecordTool, BadRequestsFailClearlyAndLeaveNothing) {
     testsupport::TempDir dir;
     const std::string mic = testsupport::Fixture("speech_en_48k.wav").string();
