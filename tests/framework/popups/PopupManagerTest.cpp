@@ -271,6 +271,32 @@ TEST_F(PopupManagerTest, IsTheNavigatorsBackKeyHandler) {
     EXPECT_EQ(Wendor::SubSceneManager::GetBackKeyHandler(), nullptr);
 }
 
+TEST_F(PopupManagerTest, AnimationsStillRunningAfterAnotherEndsKeepTheBackKeySwallowed) {
+    PopupHandler* a = ShowAndSettle(Panel("A"));
+    a->Dismiss();
+    Step();
+    PopupHandler* b = Show(Panel("B"));  // B's move starts two frames after A's
+    bool aHidden = false;
+    a->OnHidden = [&] { aHidden = true; };
+    while (!aHidden) Step();
+    EXPECT_FALSE(b->IsShowingAndTransitionFinished());
+    EXPECT_TRUE(manager->IsDoingTransition());
+    heard.clear();
+    EXPECT_TRUE(manager->OnBackButtonClick());
+    EXPECT_TRUE(heard.empty());
+    StepSeconds(0.1f);
+    EXPECT_TRUE(b->IsShowingAndTransitionFinished());
+}
+
+TEST_F(PopupManagerTest, APopupWithoutGroupIsReportedAndStillShown) {
+    Node* bare = Node::Create("Bare", world.FindNode("Canvas"));
+    RectTransform::Of(bare)->SetSizeDelta({100, 100});
+    PopupHandler* h = manager->ShowNode(bare);
+    EXPECT_NE(bare->GetComponent<CanvasGroup>(), nullptr);
+    StepSeconds(0.3f);
+    EXPECT_TRUE(h->IsShowingAndTransitionFinished());
+}
+
 TEST_F(PopupManagerTest, ZeroLengthDismissalCompletesInTheSameCall) {
     Node* a = Panel("A");
     PopupHandler* h = ShowAndSettle(a);
