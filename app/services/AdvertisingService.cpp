@@ -4,7 +4,6 @@
 
 #include "app/services/EnvironmentSetting.h"
 
-
 AdvertisingService::Settings AdvertisingService::Settings::FromEnvironment() {
     Settings s;
     if (auto h = EnvironmentNumber("CHIRPPUPPET_SIM_BANNER_HEIGHT")) s.simulatedBannerHeight = *h;

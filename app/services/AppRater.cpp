@@ -57,7 +57,8 @@ bool AppRater::AppLaunched() {
         const std::string first = SettingsStore::GetString(KEY_FIRST_LAUNCH, "");
         if (!ParseSeconds(first)) {
             if (!first.empty())
-                Wendor::Logger::WriteWarning("AppRater -> unreadable first launch date, counting from now");
+                Wendor::Logger::WriteWarning(
+                    "AppRater -> unreadable first launch date, counting from now");
             SettingsStore::SetString(KEY_FIRST_LAUNCH, std::to_string(NowSeconds()));
         }
         const int count = GetLaunchCount();

@@ -19,8 +19,8 @@ public:
     static constexpr int DEFAULT_LAUNCHES_UNTIL_PROMPT = 5;
     static constexpr int DEFAULT_DAYS_UNTIL_PROMPT = 3;
 
-    static inline const std::string KEY_LAUNCH_COUNT = "apprtlnch";   // int
-    static inline const std::string KEY_FIRST_LAUNCH = "apprtfrst";   // text: seconds since 1970
+    static inline const std::string KEY_LAUNCH_COUNT = "apprtlnch";    // int
+    static inline const std::string KEY_FIRST_LAUNCH = "apprtfrst";    // text: seconds since 1970
     static inline const std::string KEY_DONT_SHOW_AGAIN = "apprtdsa";  // int, 1 after rating
 
     using Clock = std::function<std::chrono::system_clock::time_point()>;

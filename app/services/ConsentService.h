@@ -19,7 +19,7 @@ class IConsentListener;
 class ConsentService {
 public:
     struct Settings {
-        float consentDelaySecs = 0.0f;       // CHIRPPUPPET_SIM_CONSENT_SECS
+        float consentDelaySecs = 0.0f;        // CHIRPPUPPET_SIM_CONSENT_SECS
         bool privacyOptionsRequired = false;  // no privacy-options form on the desktop
         static Settings FromEnvironment();
     };

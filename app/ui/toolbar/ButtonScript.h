@@ -18,7 +18,7 @@ public:
     // Sets the icon's picture and resizes the icon to the picture's natural size.
     void SetIcon(std::shared_ptr<engine::Sprite> picture);
 
-    engine::Image* GetIcon() const;    // null without an "Icon" child
+    engine::Image* GetIcon() const;     // null without an "Icon" child
     engine::Button* GetButton() const;  // null without a button
     engine::RectTransform* GetRectTransform() const;
 

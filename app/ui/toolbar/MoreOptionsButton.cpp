@@ -7,9 +7,9 @@
 #include "engine/assets/FieldReader.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Button.h"
-#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiHitTester.h"
+#include "framework/graphics/UiVisibility.h"
 #include "framework/input/TapInputModule.h"
 #include "framework/input/TouchInputManager.h"
 
@@ -65,8 +65,8 @@ void MoreOptionsButton::Awake() {
                                "' needs a child 'Icon' and a sibling 'OptionsPanel'");
     icon = RectTransform::Of(iconNode);
     panel = RectTransform::Of(panelNode);
-    CanvasGroup* group = panelNode->GetComponent<CanvasGroup>();
-    panelUiVisibility = group ? group : panelNode->AddComponent<CanvasGroup>();
+    auto* visibility = panelNode->GetComponent<Wendor::UiVisibility>();
+    panelUiVisibility = visibility ? visibility : panelNode->AddComponent<Wendor::UiVisibility>();
 
     // Options start folded against the panel's top.
     for (int i = 0; i < panelNode->childCount(); ++i) {
@@ -133,9 +133,11 @@ float MoreOptionsButton::UpdateSize() {
     }
     const float width = widest + paddingLeft + paddingRight;
     for (auto& ref : buttonRects)
-        if (RectTransform* rt = ref.get()) SetX(rt, (width - rt->rect().width) * 0.5f - paddingRight);
+        if (RectTransform* rt = ref.get())
+            SetX(rt, (width - rt->rect().width) * 0.5f - paddingRight);
     panel->SetSizeWithCurrentAnchors(RectTransform::Axis::Horizontal, width);
-    return heights + paddingTop + paddingBottom + buttonSeparation * static_cast<float>(std::max(n - 1, 0));
+    return heights + paddingTop + paddingBottom +
+           buttonSeparation * static_cast<float>(std::max(n - 1, 0));
 }
 
 void MoreOptionsButton::OnClick() {
@@ -155,7 +157,7 @@ void MoreOptionsButton::OnClick() {
     const float openHeight = UpdateSize();
 
     Tween::Cancel(node());
-    if (opening) ShowPanel();
+    if (opening) panelUiVisibility->Show();
 
     Tween::Value(0.0f, TRANSITION_DURATION, TRANSITION_DURATION)
         .SetEase(Ease::OutQuad)
@@ -174,8 +176,9 @@ void MoreOptionsButton::Apply(float v, bool opening, float notedAngle, float not
     e.z = Map(v, 0.0f, END, notedAngle, opening ? 180.0f : 0.0f);
     icon->node()->SetLocalEulerAngles(e);
 
-    panel->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical,
-                                     Map(v, 0.0f, END, notedHeight, opening ? openHeight : heightClosed));
+    panel->SetSizeWithCurrentAnchors(
+        RectTransform::Axis::Vertical,
+        Map(v, 0.0f, END, notedHeight, opening ? openHeight : heightClosed));
 
     if (opening)
         SetPanelAlpha(Map(v, 0.0f, HALF, 0.0f, 1.0f));
@@ -205,24 +208,14 @@ void MoreOptionsButton::Finish() {
             if (b) b->interactable = true;
         onOpened.Invoke();
     } else {
-        HidePanel();
+        panelUiVisibility->Hide();
         panel->node()->SetActive(false);
         onClosed.Invoke();
     }
 }
 
-void MoreOptionsButton::ShowPanel() {
-    panel->node()->SetActive(true);
-    SetPanelAlpha(1.0f);
-}
-
-void MoreOptionsButton::HidePanel() {
-    SetPanelAlpha(0.0f);
-    panel->node()->SetActive(false);
-}
-
 void MoreOptionsButton::SetPanelAlpha(float alpha) {
-    if (panelUiVisibility) panelUiVisibility->alpha = alpha;
+    if (panelUiVisibility) panelUiVisibility->SetElementAlpha(alpha);
 }
 
 RectTransform* MoreOptionsButton::GetPanel() const { return panel.get(); }

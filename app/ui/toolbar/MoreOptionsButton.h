@@ -25,13 +25,13 @@ namespace engine {
 template <class C>
 class Fields;
 class Button;
-class CanvasGroup;
 class RectTransform;
 }  // namespace engine
 
 namespace Wendor {
 class TouchEventArgs;
 class TouchInputManager;
+class UiVisibility;
 }  // namespace Wendor
 
 class MoreOptionsButton final : public engine::Component {
@@ -79,15 +79,13 @@ private:
     void OnTouched(Wendor::TouchEventArgs& e);
     void Apply(float v, bool opening, float notedAngle, float notedHeight, float openHeight);
     void Finish();
-    // The panel's visibility: the alpha of its group, the node active exactly while it shows.
-    void ShowPanel();
-    void HidePanel();
+    // Steps write the panel's alpha alone; its visibility component shows and hides it.
     void SetPanelAlpha(float alpha);
     Wendor::TouchInputManager* TouchManager() const;
 
-    engine::Ref<engine::RectTransform> icon;   // "Icon"
-    engine::Ref<engine::RectTransform> panel;  // sibling "OptionsPanel"
-    engine::Ref<engine::CanvasGroup> panelUiVisibility;
+    engine::Ref<engine::RectTransform> icon;                      // "Icon"
+    engine::Ref<engine::RectTransform> panel;                     // sibling "OptionsPanel"
+    engine::Ref<Wendor::UiVisibility> panelUiVisibility;          // added when missing
     std::vector<engine::Ref<engine::RectTransform>> buttonRects;  // panel children, child order
     std::vector<engine::Ref<engine::Button>> buttons;             // their buttons (may be null)
     std::vector<float> currentButtonsYPos;  // per option, its y when the animation started

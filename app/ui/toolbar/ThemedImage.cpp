@@ -17,9 +17,12 @@ void ThemedImage::Describe(Fields<ThemedImage>& f) {
 
 Color ThemedImage::ColorFor(Type type, Color c, float imageAlpha) {
     switch (type) {
-        case Type::Button: return {0.65f * c.r, 0.65f * c.g, 0.65f * c.b, imageAlpha};
-        case Type::Panel: return c;
-        case Type::TopBar: return {0.82f * c.r, 0.82f * c.g, 0.82f * c.b, c.a + (1.0f - c.a) * 0.18f};
+        case Type::Button:
+            return {0.65f * c.r, 0.65f * c.g, 0.65f * c.b, imageAlpha};
+        case Type::Panel:
+            return c;
+        case Type::TopBar:
+            return {0.82f * c.r, 0.82f * c.g, 0.82f * c.b, c.a + (1.0f - c.a) * 0.18f};
     }
     return c;
 }
@@ -37,8 +40,7 @@ void ThemedImage::Awake() {
 }
 
 void ThemedImage::OnEnable() {
-    if (themerComponent)
-        changeHandle = themer->ColorChangedEvent().Add([this] { UpdateColor(); });
+    if (themerComponent) changeHandle = themer->ColorChangedEvent().Add([this] { UpdateColor(); });
     UpdateColor();
 }
 

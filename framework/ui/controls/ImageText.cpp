@@ -19,8 +19,11 @@ std::vector<char32_t> CodePoints(const std::string& s) {
     size_t i = 0;
     while (i < s.size()) {
         const auto lead = static_cast<unsigned char>(s[i]);
-        size_t extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2
-                                     : (lead >> 3) == 0x1E ? 3 : 0;
+        size_t extra = lead < 0x80           ? 0
+                       : (lead >> 5) == 0x6  ? 1
+                       : (lead >> 4) == 0xE  ? 2
+                       : (lead >> 3) == 0x1E ? 3
+                                             : 0;
         char32_t cp = extra ? lead & (0x3F >> extra) : lead;
         bool valid = i + extra < s.size();
         for (size_t k = 1; valid && k <= extra; ++k) {
@@ -48,7 +51,8 @@ void ImageText::Describe(engine::Fields<ImageText>& f) {
 
 void ImageText::Awake() {
     for (int i = 0; i < node()->childCount() && images.empty(); ++i)
-        if (auto* image = node()->GetChild(i)->GetComponent<engine::Image>()) images.emplace_back(image);
+        if (auto* image = node()->GetChild(i)->GetComponent<engine::Image>())
+            images.emplace_back(image);
     if (images.empty())
         throw std::logic_error("ImageText on '" + node()->Path() + "' has no image child");
     for (const auto& c : chars) {
@@ -87,7 +91,8 @@ void ImageText::Draw() {
     const auto cps = CodePoints(text);
     for (char32_t cp : cps)
         if (!charToSprite.count(cp))
-            throw std::invalid_argument("ImageText on '" + node()->Path() + "': no picture for a character of '" + text + "'");
+            throw std::invalid_argument("ImageText on '" + node()->Path() +
+                                        "': no picture for a character of '" + text + "'");
     while (images.size() < cps.size()) AddCopy();
     for (size_t i = 0; i < images.size(); ++i) {
         engine::Image* image = images[i].get();

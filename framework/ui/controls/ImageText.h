@@ -24,8 +24,8 @@ namespace Wendor {
 
 class ImageText final : public engine::Component {
 public:
-    std::string text;                    // authored; change it to redraw
-    int numCachedImages = 5;             // authored
+    std::string text;                      // authored; change it to redraw
+    int numCachedImages = 5;               // authored
     std::vector<UiSpriteCharacter> chars;  // authored; each character once
 
     void SetText(std::string value) { text = std::move(value); }

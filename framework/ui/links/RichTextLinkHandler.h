@@ -23,7 +23,7 @@ namespace Wendor {
 
 class RichTextLinkHandler final : public engine::Component, public engine::IPointerClickHandler {
 public:
-    bool autoOpenUris = true;                  // authored
+    bool autoOpenUris = true;                   // authored
     engine::Event<const std::string&> OnClick;  // the link id, when it is not opened here
 
     // The link at a screen point (pixels, y up): opened or raised as above; false when the point

@@ -45,7 +45,7 @@ TEST_F(BannerAds, ASimulatedBannerComesOnWithTheAdvertsAndFollowsItsSwitch) {
     ads.EnableAds(0.5f);
     EXPECT_TRUE(ads.IsBannerAdsEnabled());
     EXPECT_FLOAT_EQ(ads.GetBannerAppearSecs(), 0.5f);
-    ads.EnableAds(0.5f);  // no change, no event
+    ads.EnableAds(0.5f);             // no change, no event
     ads.SetBannerAdsEnabled(false);  // a video take
     EXPECT_FALSE(ads.IsBannerAdsEnabled());
     EXPECT_FLOAT_EQ(ads.GetBannerHeight(), 0.8f);  // the height stays known
@@ -58,8 +58,8 @@ TEST_F(BannerAds, ASimulatedBannerComesOnWithTheAdvertsAndFollowsItsSwitch) {
 }
 
 TEST_F(BannerAds, BadHeightsMeanNoBanner) {
-    for (float h : {-1.0f, std::numeric_limits<float>::quiet_NaN(),
-                    std::numeric_limits<float>::infinity()}) {
+    for (float h :
+         {-1.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
         AdvertisingService ads(AdvertisingService::Settings{h});
         ads.EnableAds(0.5f);
         EXPECT_EQ(ads.GetBannerHeight(), 0.0f) << h;
@@ -71,7 +71,7 @@ TEST_F(BannerAds, TheSimulatedHeightComesFromTheEnvironment) {
     struct Case {
         const char* value;
         float height;
-    } cases[] = {{"0.75", 0.75f}, {"2", 2.0f}, {"", 0.0f},     {"abc", 0.0f},
+    } cases[] = {{"0.75", 0.75f}, {"2", 2.0f},  {"", 0.0f},    {"abc", 0.0f},
                  {"-1", 0.0f},    {"1x", 0.0f}, {"nan", 0.0f}, {"inf", 0.0f}};
     engine::Log::ScopedSink quiet([](engine::LogLevel, std::string_view) {});
     for (const auto& c : cases) {
@@ -124,7 +124,7 @@ TEST_F(Consent, ADelayedStepShowsItsLabelAndEndsAfterTheDelayInRealTime) {
     Start(consent);
     EXPECT_TRUE(consent.IsConsentStepRunning());
     EXPECT_EQ(loading, (std::vector<bool>{true}));
-    Start(consent);  // a second start while it runs changes nothing
+    Start(consent);                             // a second start while it runs changes nothing
     for (int i = 0; i < 25; ++i) world.Step();  // about 0.4 s
     EXPECT_FALSE(consent.IsConsentStepDone());
     EXPECT_FALSE(consent.CanRequestAds());

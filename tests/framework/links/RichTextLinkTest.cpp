@@ -106,12 +106,12 @@ TEST(LinkOpenUrl, OnlyAbsoluteAddressesReachThePlatform) {
         {"policy", false},
         {"", false},
         {":nothing-before", false},
-        {"https:", false},                // nothing after the scheme
-        {"C:\\Users\\file.txt", false},    // a drive, not a scheme
-        {"1http://x", false},             // a scheme starts with a letter
+        {"https:", false},               // nothing after the scheme
+        {"C:\\Users\\file.txt", false},  // a drive, not a scheme
+        {"1http://x", false},            // a scheme starts with a letter
         {"ht tp://x", false},
-        {"https://x y", false},           // spaces end an address
-        {"https://x\n--flag", false},     // control characters too
+        {"https://x y", false},        // spaces end an address
+        {"https://x\n--flag", false},  // control characters too
         {"https://x\x7f", false},
         {"web+app:thing", true},
     };

@@ -236,7 +236,7 @@ TEST_F(MoreOptions, ATouchOutsideFoldsTheOpenMenuButNotOneOnThePanel) {
     touch->Handle(Centre(optionRects[2]), Wendor::TouchPhase::Began);
     EXPECT_EQ(menu->GetStatus(), Status::OPEN);
     touch->Handle(Centre(RectTransform::Of(ownButton->node())), Wendor::TouchPhase::Began);
-    EXPECT_EQ(menu->GetStatus(), Status::OPEN);  // the button's own click decides
+    EXPECT_EQ(menu->GetStatus(), Status::OPEN);          // the button's own click decides
     touch->Handle({50, 50}, Wendor::TouchPhase::Moved);  // not a new touch
     EXPECT_EQ(menu->GetStatus(), Status::OPEN);
 

@@ -56,8 +56,8 @@ protected:
     // A picture of w x h pixels at 100 pixels per unit (one canvas unit per pixel).
     std::shared_ptr<Sprite> MakeSprite(int w, int h) {
         if (!display)
-            display = std::make_unique<Display>(
-                DisplayOptions{DisplayOptions::Mode::Headless, 64, 64});
+            display =
+                std::make_unique<Display>(DisplayOptions{DisplayOptions::Mode::Headless, 64, 64});
         SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
         auto sprite = Sprite::Create(Texture::FromSurface(s, "test"));
         SDL_FreeSurface(s);

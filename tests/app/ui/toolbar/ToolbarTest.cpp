@@ -24,7 +24,8 @@ protected:
         RectTransform* bar = MakeRect("ToolBar", canvas->node(), {0, 0}, {800, BAR_HEIGHT},
                                       {0.5f, 1.0f}, {0.5f, 1.0f});
         Node* buttons = MakeRect("Buttons", bar->node(), {0, 0}, {800, BUTTONS_HEIGHT},
-                                 {0.5f, 1.0f}, {0.5f, 1.0f})->node();
+                                 {0.5f, 1.0f}, {0.5f, 1.0f})
+                            ->node();
         Node* left = MakeRect("Left", buttons, {-300, 0}, {200, 80})->node();
         Node* right = MakeRect("Right", buttons, {300, 0}, {200, 80})->node();
         MakeRect("Record", left, {0, 0}, {60, 60});
