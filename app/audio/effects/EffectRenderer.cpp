@@ -3,6 +3,7 @@
 #include <sndfile.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -50,8 +51,15 @@ bool ReadMono(const std::filesystem::path& path, std::vector<float>& samples, in
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file) return false;
     rate = info.samplerate;
-    std::vector<float> block(4096 * static_cast<size_t>(std::max(info.channels, 1)));
     samples.clear();
+    if (info.channels == 1 && info.frames > 0) {  // the mixer's own output: read it in one go
+        samples.resize(static_cast<size_t>(info.frames));
+        samples.resize(static_cast<size_t>(
+            std::max<sf_count_t>(0, sf_readf_float(file, samples.data(), info.frames))));
+        sf_close(file);
+        return true;
+    }
+    std::vector<float> block(4096 * static_cast<size_t>(std::max(info.channels, 1)));
     for (;;) {
         const sf_count_t got = sf_readf_float(file, block.data(), 4096);
         if (got <= 0) break;
