@@ -27,8 +27,17 @@ function(chirp_test_dir dir)
     # test discovery in one piece.
     add_executable(${name} ${sources} ${CMAKE_SOURCE_DIR}/tests/support/TestEnvironment.cpp)
     target_link_libraries(${name} PRIVATE chirp_test_support chirp_warnings)
+    chirp_link_whole(${name})
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         PROPERTIES LABELS "${rel}"
         DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# Components register themselves from static initialisers; linking our libraries whole keeps the
+# registrations that no code names, so scenes and templates find every component type.
+function(chirp_link_whole target)
+    target_link_options(${target} PRIVATE "LINKER:--whole-archive" $<TARGET_FILE:app>
+        $<TARGET_FILE:framework> $<TARGET_FILE:engine> "LINKER:--no-whole-archive")
+    add_dependencies(${target} app framework engine)
 endfunction()
