@@ -12,7 +12,7 @@ InstanceBuilder::~InstanceBuilder() {
         if (Node* n = it->node.get()) n->world()->DestroyImmediate(n);
 }
 
-Node* InstanceBuilder::Build(const NodeSpec& spec, Node* parent) {
+Node* InstanceBuilder::Build(const NodeDesc& spec, Node* parent) {
     if (!parent && !World::Current()) throw AssetError(file, "there is no world to build into");
     Node* n = Node::Create(spec.name, parent);
     n->SetActive(false);  // nothing wakes before the whole tree is wired
@@ -21,7 +21,7 @@ Node* InstanceBuilder::Build(const NodeSpec& spec, Node* parent) {
     return n;
 }
 
-void InstanceBuilder::BuildInto(Node* n, const NodeSpec& spec) {
+void InstanceBuilder::BuildInto(Node* n, const NodeDesc& spec) {
     n->SetLocalPosition(spec.position);
     n->SetLocalRotation(spec.rotation);
     n->SetLocalScale(spec.scale);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/assets/FieldReader.h"
-#include "engine/assets/NodeSpec.h"
+#include "engine/assets/NodeDesc.h"
 #include "engine/core/Ref.h"
 
 namespace engine {
@@ -22,7 +22,7 @@ public:
     InstanceBuilder(const InstanceBuilder&) = delete;
     InstanceBuilder& operator=(const InstanceBuilder&) = delete;
 
-    Node* Build(const NodeSpec& root, Node* parent);
+    Node* Build(const NodeDesc& root, Node* parent);
     // single: relative paths start below the one root (a template); else they start with the
     // name of one of the roots (a scene).
     void Resolve(bool single);
@@ -30,7 +30,7 @@ public:
     void Commit() { committed = true; }
 
 private:
-    void BuildInto(Node* n, const NodeSpec& spec);
+    void BuildInto(Node* n, const NodeDesc& spec);
 
     std::string file;
     struct Root {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/assets/Assets.h"
-#include "engine/assets/NodeSpec.h"
+#include "engine/assets/NodeDesc.h"
 
 namespace engine {
 
@@ -16,12 +16,12 @@ public:
     static Assets::Kind<Scene> AssetKind();  // ".json" under scenes/, parsed on a worker
 
     const std::string& file() const { return fileName; }
-    const std::vector<NodeSpec>& nodes() const { return roots; }
+    const std::vector<NodeDesc>& nodes() const { return roots; }
 
 private:
-    Scene(std::string f, std::vector<NodeSpec> r) : fileName(std::move(f)), roots(std::move(r)) {}
+    Scene(std::string f, std::vector<NodeDesc> r) : fileName(std::move(f)), roots(std::move(r)) {}
     std::string fileName;
-    std::vector<NodeSpec> roots;
+    std::vector<NodeDesc> roots;
 };
 
 }  // namespace engine

@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "engine/assets/Assets.h"
-#include "engine/assets/NodeSpec.h"
+#include "engine/assets/NodeDesc.h"
 
 namespace engine {
 
@@ -27,17 +27,17 @@ public:
     static Assets::Kind<Template> AssetKind();
 
     const std::string& file() const { return fileName; }
-    const std::string& name() const { return rootSpec.name; }
-    const NodeSpec& root() const { return rootSpec; }
+    const std::string& name() const { return rootDesc.name; }
+    const NodeDesc& root() const { return rootDesc; }
     // The root's authored transform.
-    Vec3 localPosition() const { return rootSpec.position; }
-    Quat localRotation() const { return rootSpec.rotation; }
-    Vec3 localScale() const { return rootSpec.scale; }
+    Vec3 localPosition() const { return rootDesc.position; }
+    Quat localRotation() const { return rootDesc.rotation; }
+    Vec3 localScale() const { return rootDesc.scale; }
 
 private:
-    Template(std::string file, NodeSpec root) : fileName(std::move(file)), rootSpec(std::move(root)) {}
+    Template(std::string file, NodeDesc root) : fileName(std::move(file)), rootDesc(std::move(root)) {}
     std::string fileName;
-    NodeSpec rootSpec;
+    NodeDesc rootDesc;
 };
 
 using TemplateHandle = std::shared_ptr<const Template>;

@@ -1,4 +1,4 @@
-#include "engine/assets/NodeSpec.h"
+#include "engine/assets/NodeDesc.h"
 
 #include <filesystem>
 #include <fstream>
@@ -25,7 +25,7 @@ class Parser {
 public:
     explicit Parser(const std::string& f) : file(f) {}
 
-    NodeSpec Node(nlohmann::json& j, const std::string& parentPath, const std::string& where,
+    NodeDesc Node(nlohmann::json& j, const std::string& parentPath, const std::string& where,
                   const std::string& defaultName, int depth) {
         if (depth > MAX_DEPTH)
             throw AssetError(file, parentPath, "", "children",
@@ -33,7 +33,7 @@ public:
         if (!j.is_object())
             throw AssetError(file, parentPath, "", where,
                              std::string("expected a node object (got ") + j.type_name() + ")");
-        NodeSpec n;
+        NodeDesc n;
         n.name = defaultName;
         if (auto it = j.find("name"); it != j.end()) {
             if (!it->is_string() || it->get_ref<const std::string&>().empty())
@@ -93,7 +93,7 @@ public:
     }
 
 private:
-    ComponentSpec Component(nlohmann::json& j, const std::string& nodePath, size_t index) {
+    ComponentDesc Component(nlohmann::json& j, const std::string& nodePath, size_t index) {
         const std::string where = "components[" + std::to_string(index) + "]";
         if (!j.is_object())
             throw AssetError(file, nodePath, "", where,
@@ -102,7 +102,7 @@ private:
         if (t == j.end() || !t->is_string())
             throw AssetError(file, nodePath, "", where + ".type", "expected the component's type name");
         const std::string typeName = t->get<std::string>();
-        ComponentSpec c;
+        ComponentDesc c;
         c.type = ComponentRegistry::Find(typeName);
         if (!c.type) throw AssetError(file, nodePath, typeName, "type", "unknown component type");
         for (auto it = j.begin(); it != j.end(); ++it) {
@@ -125,7 +125,7 @@ private:
 
 }  // namespace
 
-std::vector<NodeSpec> ParseNodeTree(std::string_view text, const std::string& file, bool scene) {
+std::vector<NodeDesc> ParseNodeTree(std::string_view text, const std::string& file, bool scene) {
     nlohmann::json doc;
     try {
         doc = nlohmann::json::parse(text.begin(), text.end());
@@ -134,7 +134,7 @@ std::vector<NodeSpec> ParseNodeTree(std::string_view text, const std::string& fi
     }
     Parser p(file);
     const std::string stem = std::filesystem::path(file).stem().string();
-    std::vector<NodeSpec> roots;
+    std::vector<NodeDesc> roots;
     if (scene && doc.is_object() && doc.contains("nodes")) {
         for (auto it = doc.begin(); it != doc.end(); ++it)
             if (it.key() != "nodes") throw AssetError(file, "", "", it.key(), "unknown scene key");

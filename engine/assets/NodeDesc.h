@@ -13,26 +13,26 @@
 
 namespace engine {
 
-struct ComponentSpec {
+struct ComponentDesc {
     const ComponentRegistry::Type* type = nullptr;
     bool enabled = true;
     nlohmann::json fields = nlohmann::json::object();  // without "type" and "enabled"
 };
 
-struct NodeSpec {
+struct NodeDesc {
     std::string name;
     std::string path;  // from the top of the file ("Game/Canvas/ToolBar"), for messages
     bool active = true;
     Vec3 position{};
     Quat rotation{};
     Vec3 scale = Vec3::One();
-    std::vector<ComponentSpec> components;
-    std::vector<NodeSpec> children;
+    std::vector<ComponentDesc> components;
+    std::vector<NodeDesc> children;
 };
 
 // Parses a file's text. A template file is one node object; a scene file is {"nodes": [...]}
 // (or one node object) when `scene` is set. Throws AssetError naming the file, node and field.
-std::vector<NodeSpec> ParseNodeTree(std::string_view text, const std::string& file, bool scene);
+std::vector<NodeDesc> ParseNodeTree(std::string_view text, const std::string& file, bool scene);
 
 // Reads a whole file (for the asset kinds' decoders). Throws AssetError when it cannot.
 std::string ReadTextFile(const std::filesystem::path& file, const std::string& displayName);
