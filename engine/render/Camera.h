@@ -32,6 +32,9 @@
 
 namespace engine {
 
+template <class C>
+class Fields;
+
 class Texture;
 
 class Camera final : public Component {
@@ -75,6 +78,10 @@ public:
 
     // Copies the settings (not the node) of another camera.
     void CopyFrom(const Camera& other);
+
+    // Authored fields: the settings above; "cullingLayers" (layer names) sets cullingMask and
+    // "targetTexture" {"width", "height"} makes a render texture of that size (null: the screen).
+    static void Describe(Fields<Camera>& f);
 
 protected:
     void OnEnable() override;

@@ -15,6 +15,9 @@
 
 namespace engine {
 
+template <class C>
+class Fields;
+
 class Sprite;
 
 class SpriteRenderer : public Renderer {
@@ -34,6 +37,10 @@ public:
     void GetWorldCorners(Vec3 out[4]) const;
 
     void Submit(RenderQueue& queue) override;
+
+    // Authored fields: "sprite" ("<sheet>#<part>" or null), color, flipX, flipY,
+    // "sortingLayerName" (a project layer) and sortingOrder.
+    static void Describe(Fields<SpriteRenderer>& f);
 
 private:
     std::string layerName = "Default";

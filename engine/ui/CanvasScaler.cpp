@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/assets/ComponentRegistry.h"
+
 namespace engine {
 
 float CanvasScaler::ScaleFactorFor(Vec2 screen) const {
@@ -14,6 +16,18 @@ float CanvasScaler::ScaleFactorFor(Vec2 screen) const {
     const float lw = std::log2(screen.x / referenceResolution.x);
     const float lh = std::log2(screen.y / referenceResolution.y);
     return std::exp2(lw + (lh - lw) * m);
+}
+
+ENGINE_REGISTER_COMPONENT(CanvasScaler);
+
+void CanvasScaler::Describe(Fields<CanvasScaler>& f) {
+    f.Field("uiScaleMode", &CanvasScaler::uiScaleMode,
+            {{"ConstantPixelSize", ScaleMode::ConstantPixelSize},
+             {"ScaleWithScreenSize", ScaleMode::ScaleWithScreenSize}})
+        .Field("scaleFactor", &CanvasScaler::scaleFactor)
+        .Field("referenceResolution", &CanvasScaler::referenceResolution)
+        .Field("matchWidthOrHeight", &CanvasScaler::matchWidthOrHeight)
+        .Field("referencePixelsPerUnit", &CanvasScaler::referencePixelsPerUnit);
 }
 
 }  // namespace engine

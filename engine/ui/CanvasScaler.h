@@ -6,6 +6,9 @@
 
 namespace engine {
 
+template <class C>
+class Fields;
+
 class CanvasScaler final : public Component {
 public:
     enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize };
@@ -19,6 +22,8 @@ public:
     // Screen pixels per canvas unit for this screen size (geometric blend of the two axes, so
     // halving one axis and doubling the other at match 0.5 keeps the scale).
     float ScaleFactorFor(Vec2 screen) const;
+
+    static void Describe(Fields<CanvasScaler>& f);
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/assets/ComponentRegistry.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/LayoutUtility.h"
 #include "engine/ui/RectTransform.h"
@@ -33,6 +34,16 @@ bool ContentSizeFitter::NeedsFit() const {
 
 void ContentSizeFitter::OnEnable() {
     if (auto* g = node()->GetComponent<LayoutGroup>()) g->SetDirty();
+}
+
+ENGINE_REGISTER_COMPONENT(ContentSizeFitter);
+
+void ContentSizeFitter::Describe(Fields<ContentSizeFitter>& f) {
+    const EnumNames<FitMode> modes = {{"Unconstrained", FitMode::Unconstrained},
+                                      {"MinSize", FitMode::MinSize},
+                                      {"PreferredSize", FitMode::PreferredSize}};
+    f.Field("horizontalFit", &ContentSizeFitter::horizontalFit, modes)
+        .Field("verticalFit", &ContentSizeFitter::verticalFit, modes);
 }
 
 }  // namespace engine

@@ -5,6 +5,9 @@
 
 namespace engine {
 
+template <class C>
+class Fields;
+
 class ContentSizeFitter final : public Component {
 public:
     enum class FitMode { Unconstrained, MinSize, PreferredSize };
@@ -16,6 +19,8 @@ public:
     void Fit(int axis);
     // True when the element's size differs from what the fit asks for.
     bool NeedsFit() const;
+
+    static void Describe(Fields<ContentSizeFitter>& f);
 
 protected:
     void OnEnable() override;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/assets/ComponentRegistry.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Display.h"
 #include "engine/ui/Canvas.h"
@@ -224,6 +225,13 @@ bool EventSystem::HandleSdlEvent(const SDL_Event& e) {
         default:
             return false;
     }
+}
+
+ENGINE_REGISTER_COMPONENT(EventSystem);
+
+void EventSystem::Describe(Fields<EventSystem>& f) {
+    f.Field("dragThreshold", &EventSystem::dragThreshold)
+        .Field("listenToDisplay", &EventSystem::listenToDisplay);
 }
 
 }  // namespace engine

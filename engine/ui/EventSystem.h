@@ -23,6 +23,9 @@
 
 namespace engine {
 
+template <class C>
+class Fields;
+
 class Display;
 
 enum class PointerAction { Down, Up, Move, Cancel };
@@ -50,6 +53,8 @@ public:
     // The record of a pointer, or null when it has never been seen.
     const PointerEventData* GetPointer(int pointerId) const;
     bool IsPointerOverUi(int pointerId = PointerEventData::MOUSE) const;
+
+    static void Describe(Fields<EventSystem>& f);  // dragThreshold, listenToDisplay
 
 protected:
     void OnEnable() override;

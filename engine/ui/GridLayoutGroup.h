@@ -5,6 +5,9 @@
 
 namespace engine {
 
+template <class C>
+class Fields;
+
 class GridLayoutGroup final : public LayoutGroup {
 public:
     enum class Corner { UpperLeft = 0, UpperRight = 1, LowerLeft = 2, LowerRight = 3 };
@@ -20,6 +23,8 @@ public:
 
     void CalculateLayout(int axis) override;
     void SetLayout(int axis) override;
+
+    static void Describe(Fields<GridLayoutGroup>& f);
 
 private:
     int ColumnsThatFit() const;

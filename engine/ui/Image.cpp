@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/render/RenderComponents.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Canvas.h"
@@ -131,8 +132,15 @@ ENGINE_REGISTER_COMPONENT(Image);
 
 void Image::Describe(Fields<Image>& f) {
     f.Include<Graphic>()
+        .Custom("sprite", [](Image& i, const FieldValue& v) { i.sprite = ReadSpriteField(v); })
         .Field("type", &Image::type, {{"Simple", Type::Simple}, {"Filled", Type::Filled}})
+        .Field("fillMethod", &Image::fillMethod,
+               {{"Horizontal", FillMethod::Horizontal},
+                {"Vertical", FillMethod::Vertical},
+                {"Radial360", FillMethod::Radial360}})
+        .Field("fillOrigin", &Image::fillOrigin)
         .Field("fillAmount", &Image::fillAmount)
+        .Field("fillClockwise", &Image::fillClockwise)
         .Field("preserveAspect", &Image::preserveAspect);
 }
 

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "engine/assets/ComponentRegistry.h"
 #include "engine/core/Time.h"
 #include "engine/render/TextRenderer.h"
 #include "engine/ui/EventSystem.h"
@@ -176,6 +177,20 @@ void InputField::LateUpdate() {
     Node* cn = caret->node();
     const Vec3 local = cn->parent() ? cn->parent()->InverseTransformPoint(world) : world;
     cn->SetLocalPosition({local.x, local.y, cn->localPosition().z});
+}
+
+ENGINE_REGISTER_COMPONENT(InputField);
+
+void InputField::Describe(Fields<InputField>& f) {
+    f.Include<Selectable>()
+        .Field("textComponent", &InputField::textComponent)
+        .Field("placeholder", &InputField::placeholder)
+        .Field("caret", &InputField::caret)
+        .Field("characterLimit", &InputField::characterLimit)
+        .Field("caretBlinkRate", &InputField::caretBlinkRate)
+        .Custom("text", [](InputField& i, const FieldValue& v) {
+            i.SetTextWithoutNotify(v.As<std::string>());
+        });
 }
 
 }  // namespace engine

@@ -11,6 +11,9 @@
 
 namespace engine {
 
+template <class C>
+class Fields;
+
 class Graphic;
 class Image;
 class Label;
@@ -43,6 +46,10 @@ public:
     void OnDeselect() override;
     void OnTextInput(const std::string& utf8) override;
     void OnKeyDown(SDL_Keycode key, uint16_t modifiers) override;
+
+    // Authored fields: the Selectable ones, textComponent, placeholder, caret, characterLimit,
+    // caretBlinkRate and the initial "text".
+    static void Describe(Fields<InputField>& f);
 
 protected:
     void LateUpdate() override;

@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/ui/GridLayoutGroup.h"
+#include "engine/ui/HorizontalLayoutGroup.h"
+#include "engine/ui/LayoutElement.h"
 #include "engine/ui/LayoutUtility.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/VerticalLayoutGroup.h"
 
 namespace engine {
 
@@ -167,6 +172,90 @@ void HorizontalOrVerticalLayoutGroup::SetLayout(int axis) {
         }
         pos += childSize + spacing;
     }
+}
+
+// Registered here, with the base every layout group links: the row and column groups and the
+// layout element are header-only, so a file of their own would be dropped from a static link.
+ENGINE_REGISTER_COMPONENT(VerticalLayoutGroup);
+ENGINE_REGISTER_COMPONENT(HorizontalLayoutGroup);
+ENGINE_REGISTER_COMPONENT(GridLayoutGroup);
+ENGINE_REGISTER_COMPONENT(LayoutElement);
+
+void LayoutGroup::Describe(Fields<LayoutGroup>& f) {
+    f.Custom("padding",
+             [](LayoutGroup& g, const FieldValue& v) {
+                 const nlohmann::json& j = v.json();
+                 RectOffset p;
+                 if (j.is_number()) {
+                     p.left = p.right = p.top = p.bottom = v.As<float>();
+                 } else if (j.is_array()) {
+                     const Vec4 a = v.As<Vec4>();
+                     p = {a.x, a.y, a.z, a.w};
+                 } else if (j.is_object()) {
+                     FieldContext& ctx = v.context();
+                     for (auto it = j.begin(); it != j.end(); ++it) {
+                         FieldContext::Scope scope(ctx, it.key());
+                         float* side = it.key() == "left"     ? &p.left
+                                       : it.key() == "right"  ? &p.right
+                                       : it.key() == "top"    ? &p.top
+                                       : it.key() == "bottom" ? &p.bottom
+                                                              : nullptr;
+                         if (!side) ctx.Fail("no such side (left, right, top, bottom)");
+                         *side = detail::Float(it.value(), ctx);
+                     }
+                 } else {
+                     v.Fail("expected a number, [left, right, top, bottom] or an object");
+                 }
+                 g.padding = p;
+                 g.SetDirty();
+             })
+        .Field("childAlignment", &LayoutGroup::childAlignment,
+               {{"UpperLeft", TextAnchor::UpperLeft},
+                {"UpperCenter", TextAnchor::UpperCenter},
+                {"UpperRight", TextAnchor::UpperRight},
+                {"MiddleLeft", TextAnchor::MiddleLeft},
+                {"MiddleCenter", TextAnchor::MiddleCenter},
+                {"MiddleRight", TextAnchor::MiddleRight},
+                {"LowerLeft", TextAnchor::LowerLeft},
+                {"LowerCenter", TextAnchor::LowerCenter},
+                {"LowerRight", TextAnchor::LowerRight}});
+}
+
+void HorizontalOrVerticalLayoutGroup::Describe(Fields<HorizontalOrVerticalLayoutGroup>& f) {
+    f.Include<LayoutGroup>()
+        .Field("spacing", &HorizontalOrVerticalLayoutGroup::spacing)
+        .Field("childControlWidth", &HorizontalOrVerticalLayoutGroup::childControlWidth)
+        .Field("childControlHeight", &HorizontalOrVerticalLayoutGroup::childControlHeight)
+        .Field("childForceExpandWidth", &HorizontalOrVerticalLayoutGroup::childForceExpandWidth)
+        .Field("childForceExpandHeight", &HorizontalOrVerticalLayoutGroup::childForceExpandHeight);
+}
+
+void GridLayoutGroup::Describe(Fields<GridLayoutGroup>& f) {
+    f.Include<LayoutGroup>()
+        .Field("cellSize", &GridLayoutGroup::cellSize)
+        .Field("spacing", &GridLayoutGroup::spacing)
+        .Field("startCorner", &GridLayoutGroup::startCorner,
+               {{"UpperLeft", Corner::UpperLeft},
+                {"UpperRight", Corner::UpperRight},
+                {"LowerLeft", Corner::LowerLeft},
+                {"LowerRight", Corner::LowerRight}})
+        .Field("startAxis", &GridLayoutGroup::startAxis,
+               {{"Horizontal", Axis::Horizontal}, {"Vertical", Axis::Vertical}})
+        .Field("constraint", &GridLayoutGroup::constraint,
+               {{"Flexible", Constraint::Flexible},
+                {"FixedColumnCount", Constraint::FixedColumnCount},
+                {"FixedRowCount", Constraint::FixedRowCount}})
+        .Field("constraintCount", &GridLayoutGroup::constraintCount);
+}
+
+void LayoutElement::Describe(Fields<LayoutElement>& f) {
+    f.Field("ignoreLayout", &LayoutElement::ignoreLayout)
+        .Field("minWidth", &LayoutElement::minWidth)
+        .Field("minHeight", &LayoutElement::minHeight)
+        .Field("preferredWidth", &LayoutElement::preferredWidth)
+        .Field("preferredHeight", &LayoutElement::preferredHeight)
+        .Field("flexibleWidth", &LayoutElement::flexibleWidth)
+        .Field("flexibleHeight", &LayoutElement::flexibleHeight);
 }
 
 }  // namespace engine

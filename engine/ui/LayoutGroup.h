@@ -14,6 +14,9 @@
 
 namespace engine {
 
+template <class C>
+class Fields;
+
 class RectTransform;
 
 class LayoutGroup : public Component {
@@ -35,6 +38,10 @@ public:
     void MarkBuilt();
 
     std::vector<RectTransform*> rectChildren() const;
+
+    // Authored fields: "padding" (one number, [left, right, top, bottom] or an object of those
+    // names) and childAlignment (a TextAnchor name).
+    static void Describe(Fields<LayoutGroup>& f);
 
 protected:
     void OnEnable() override { dirty = true; }
@@ -61,6 +68,9 @@ public:
     bool childControlHeight = true;
     bool childForceExpandWidth = true;  // share spare space as if every child were flexible
     bool childForceExpandHeight = true;
+
+    // Authored fields: the LayoutGroup ones and the five above (shared by both directions).
+    static void Describe(Fields<HorizontalOrVerticalLayoutGroup>& f);
 
 protected:
     explicit HorizontalOrVerticalLayoutGroup(bool vertical) : isVertical(vertical) {}

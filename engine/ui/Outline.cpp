@@ -1,5 +1,7 @@
 #include "engine/ui/Outline.h"
 
+#include "engine/assets/ComponentRegistry.h"
+
 namespace engine {
 
 void Outline::ModifyMesh(UiMesh& mesh) {
@@ -29,6 +31,14 @@ void Outline::ModifyMesh(UiMesh& mesh) {
         b.vertices = std::move(v);
         b.indices = std::move(idx);
     }
+}
+
+ENGINE_REGISTER_COMPONENT(Outline);
+
+void Outline::Describe(Fields<Outline>& f) {
+    f.Field("effectColor", &Outline::effectColor)
+        .Field("effectDistance", &Outline::effectDistance)
+        .Field("useGraphicAlpha", &Outline::useGraphicAlpha);
 }
 
 }  // namespace engine

@@ -8,6 +8,9 @@
 
 namespace engine {
 
+template <class C>
+class Fields;
+
 class Outline final : public Component, public IMeshModifier {
 public:
     Color effectColor{0.0f, 0.0f, 0.0f, 0.5f};
@@ -15,6 +18,8 @@ public:
     bool useGraphicAlpha = true;       // multiply the effect alpha by each vertex's alpha
 
     void ModifyMesh(UiMesh& mesh) override;
+
+    static void Describe(Fields<Outline>& f);
 };
 
 }  // namespace engine

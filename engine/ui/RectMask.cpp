@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/assets/ComponentRegistry.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine {
@@ -29,5 +30,7 @@ bool RectMask::IsVisibleThroughMasks(const Node* node, Vec2 p) {
     const auto clip = ClipRectOf(node);
     return !clip || (p.x >= clip->x && p.x < clip->xMax() && p.y >= clip->y && p.y < clip->yMax());
 }
+
+ENGINE_REGISTER_COMPONENT(RectMask);
 
 }  // namespace engine

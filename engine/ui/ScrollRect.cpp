@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/assets/ComponentRegistry.h"
 #include "engine/core/Time.h"
 #include "engine/ui/PointerEventData.h"
 #include "engine/ui/RectTransform.h"
@@ -143,6 +144,20 @@ void ScrollRect::LateUpdate() {
     if (std::abs(moved.y) < 1e-4f) speed.y = 0;
     speed = speed * std::pow(decelerationRate, dt);
     if (speed.Length() < 1.0f) speed = {};
+}
+
+ENGINE_REGISTER_COMPONENT(ScrollRect);
+
+void ScrollRect::Describe(Fields<ScrollRect>& f) {
+    f.Field("content", &ScrollRect::content)
+        .Field("viewport", &ScrollRect::viewport)
+        .Field("horizontal", &ScrollRect::horizontal)
+        .Field("vertical", &ScrollRect::vertical)
+        .Field("movementType", &ScrollRect::movementType,
+               {{"Unrestricted", MovementType::Unrestricted}, {"Clamped", MovementType::Clamped}})
+        .Field("inertia", &ScrollRect::inertia)
+        .Field("decelerationRate", &ScrollRect::decelerationRate)
+        .Field("scrollSensitivity", &ScrollRect::scrollSensitivity);
 }
 
 }  // namespace engine

@@ -14,6 +14,9 @@
 
 namespace engine {
 
+template <class C>
+class Fields;
+
 class RectTransform;
 
 class ScrollRect final : public Component,
@@ -44,6 +47,8 @@ public:
     void OnDrag(PointerEventData& e) override;
     void OnEndDrag(PointerEventData& e) override;
     void OnScroll(PointerEventData& e) override;
+
+    static void Describe(Fields<ScrollRect>& f);
 
 protected:
     void LateUpdate() override;

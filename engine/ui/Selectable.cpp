@@ -72,7 +72,12 @@ void Selectable::Describe(Fields<Selectable>& f) {
     f.Field("interactable", &Selectable::interactable)
         .Field("transition", &Selectable::transition,
                {{"None", Transition::None}, {"ColorTint", Transition::ColorTint}})
-        .Field("targetGraphic", &Selectable::targetGraphic);
+        .Field("targetGraphic", &Selectable::targetGraphic)
+        .Field("normalColor", &Selectable::normalColor)
+        .Field("highlightedColor", &Selectable::highlightedColor)
+        .Field("pressedColor", &Selectable::pressedColor)
+        .Field("disabledColor", &Selectable::disabledColor)
+        .Field("colorMultiplier", &Selectable::colorMultiplier);
 }
 
 }  // namespace engine

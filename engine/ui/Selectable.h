@@ -37,7 +37,8 @@ public:
     bool isPointerInside() const { return pointerInside; }
     bool isPointerDown() const { return pointerDown; }
 
-    static void Describe(Fields<Selectable>& f);  // interactable, transition, targetGraphic
+    // interactable, transition, targetGraphic, the four state colours, colorMultiplier
+    static void Describe(Fields<Selectable>& f);
 
     void OnPointerDown(PointerEventData& e) override;
     void OnPointerUp(PointerEventData& e) override;

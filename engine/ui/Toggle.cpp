@@ -77,7 +77,24 @@ void Toggle::Describe(Fields<Toggle>& f) {
     f.Include<Selectable>()
         .Field("graphic", &Toggle::graphic)
         .Custom("isOn",
-                [](Toggle& t, const FieldValue& v) { t.SetIsOnWithoutNotify(v.As<bool>()); });
+                [](Toggle& t, const FieldValue& v) { t.SetIsOnWithoutNotify(v.As<bool>()); })
+        .Custom("group", [](Toggle& t, const FieldValue& v) {
+            const std::string path = v.json().is_null() ? std::string() : v.As<std::string>();
+            if (path.empty()) return t.SetGroup(nullptr);
+            Toggle* toggle = &t;
+            v.context().Defer(path, [toggle](Node* n) -> std::string {
+                auto* g = n->GetComponent<ToggleGroup>();
+                if (!g) return "node '" + n->Path() + "' has no ToggleGroup";
+                toggle->SetGroup(g);
+                return {};
+            });
+        });
+}
+
+ENGINE_REGISTER_COMPONENT(ToggleGroup);
+
+void ToggleGroup::Describe(Fields<ToggleGroup>& f) {
+    f.Field("allowSwitchOff", &ToggleGroup::allowSwitchOff);
 }
 
 }  // namespace engine

@@ -22,7 +22,8 @@ public:
     ToggleGroup* group() const { return toggleGroup; }
     void SetGroup(ToggleGroup* g);
 
-    // Authored fields: the Selectable ones, graphic, isOn.
+    // Authored fields: the Selectable ones, graphic, isOn, and "group" (the node path of a
+    // ToggleGroup).
     static void Describe(Fields<Toggle>& f);
 
     void OnPointerClick(PointerEventData& e) override;
@@ -45,6 +46,8 @@ public:
     void SetAllTogglesOff();
 
     ~ToggleGroup() override;
+
+    static void Describe(Fields<ToggleGroup>& f);  // allowSwitchOff
 
 private:
     friend class Toggle;
