@@ -1,5 +1,7 @@
 #include "engine/assets/SceneLoader.h"
 
+#include <unordered_set>
+
 #include "engine/assets/InstanceBuilder.h"
 #include "engine/core/Component.h"
 #include "engine/core/World.h"
@@ -34,8 +36,25 @@ std::vector<Node*> SceneLoader::Build(const Scene& scene, Mode mode) {
 
     if (mode == Mode::Single)
         for (ObjectId id : before)
-            if (auto* n = static_cast<Node*>(Object::Find(id))) Destroy(n);
+            if (auto* n = static_cast<Node*>(Object::Find(id)); n && !IsKeptAcrossLoads(n))
+                Destroy(n);
     return roots;
+}
+
+namespace {
+// Ids are never reused, so an entry of a destroyed node can stay without harm.
+std::unordered_set<ObjectId>& KeptNodes() {
+    static std::unordered_set<ObjectId> ids;
+    return ids;
+}
+}  // namespace
+
+void SceneLoader::DontDestroyOnLoad(Node* node) {
+    if (node) KeptNodes().insert(node->id());
+}
+
+bool SceneLoader::IsKeptAcrossLoads(const Node* node) {
+    return node && KeptNodes().count(node->id()) > 0;
 }
 
 std::vector<Node*> SceneLoader::Load(const std::string& path, Mode mode) {

@@ -8,7 +8,8 @@
 // The file is read and parsed on a worker; the nodes are built on the main thread in the Input
 // phase of the first frame after parsing finished. A scene is built all or nothing: on an error
 // the world is left as it was. Mode::Single then destroys (deferred, at the end of the frame) the
-// top-level nodes that existed before; Mode::Additive keeps them.
+// top-level nodes that existed before (but those marked DontDestroyOnLoad); Mode::Additive
+// keeps them.
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +49,10 @@ public:
     static std::vector<Node*> Load(const std::string& path, Mode mode = Mode::Additive);
     static Operation LoadAsync(const std::string& path, Mode mode = Mode::Additive);
     static std::vector<Node*> Build(const Scene& scene, Mode mode = Mode::Additive);
+
+    // A top-level node that Mode::Single leaves in place (app-wide singletons). Main thread.
+    static void DontDestroyOnLoad(Node* node);
+    static bool IsKeptAcrossLoads(const Node* node);
 };
 
 }  // namespace engine

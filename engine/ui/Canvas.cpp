@@ -1,6 +1,7 @@
 #include "engine/ui/Canvas.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/platform/Screen.h"
@@ -100,8 +101,12 @@ void Canvas::FitToScreen() {
     if (node()->localScale() != scale) node()->SetLocalScale(scale);
     rt->SetAnchors({0, 0}, {0, 0});
     rt->SetPivot({0.5f, 0.5f});
-    rt->SetSizeDelta(screenPixels / s);
-    const Vec3 centre{screenPixels.x * 0.5f, screenPixels.y * 0.5f, node()->position().z};
+    const float inset = std::isfinite(bottomInsetPixels)
+                            ? std::clamp(bottomInsetPixels, 0.0f, screenPixels.y)
+                            : 0.0f;
+    rt->SetSizeDelta(Vec2{screenPixels.x, screenPixels.y - inset} / s);
+    const Vec3 centre{screenPixels.x * 0.5f, (screenPixels.y + inset) * 0.5f,
+                      node()->position().z};
     if (node()->position() != centre) node()->SetPosition(centre);
 }
 

@@ -27,6 +27,9 @@ public:
     std::string sortingLayerName = "Default";
     int sortingOrder = 0;
     bool overrideSorting = false;  // nested canvases only
+    // Root canvases only: a strip of this many screen pixels at the bottom edge is left out, so
+    // the canvas covers the screen above it (an advert banner sits in the strip). 0: none.
+    float bottomInsetPixels = 0.0f;
 
     // Screen size in pixels: the Screen's frame, unless overridden here (tests, tools; a zero
     // size returns to the Screen).

@@ -1,0 +1,69 @@
+#include "app/shell/CommonScene.h"
+
+#include <stdexcept>
+
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/FieldReader.h"
+#include "engine/core/Node.h"
+#include "engine/core/World.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/SpriteRenderer.h"
+#include "framework/graphics/SpriteVisibility.h"
+#include "framework/screen/ScreenUtils.h"
+
+using namespace engine;
+
+ENGINE_REGISTER_COMPONENT(CommonScene);
+
+void CommonScene::Describe(Fields<CommonScene>& f) { f.Include<ChirpPuppetSceneScript>(); }
+
+void CommonScene::OnSubSceneNodeAwake() {
+    instance = this;
+
+    World* world = World::Current();
+    Node* scenes = world ? world->FindNode(SCENES_ROOT) : nullptr;
+    Node* background = scenes ? scenes->Find(BACKGROUND_PATH) : nullptr;
+    backgroundSprite = background ? background->GetComponent<SpriteRenderer>() : nullptr;
+    if (!backgroundSprite)
+        throw std::logic_error("CommonScene: no sprite at '" + SCENES_ROOT + "/" +
+                               BACKGROUND_PATH + "'");
+
+    // As wide as the screen, whatever its aspect; the height keeps the authored scale.
+    if (const auto& sprite = backgroundSprite->sprite; sprite && sprite->size().x > 0.0f) {
+        Vec3 scale = background->localScale();
+        scale.x = Wendor::ScreenUtils::ScreenWidthUnits() / sprite->size().x;
+        background->SetLocalScale(scale);
+    }
+
+    // The copy is placed at the top level first and then moved under the background's parent
+    // keeping those values as local ones.
+    Node* copy = Node::Create(FADING_SPRITE_NAME);
+    copy->SetActive(false);
+    copy->SetPosition(background->position());
+    copy->SetRotation(background->rotation());
+    copy->SetLocalScale(background->localScale());
+    copy->SetParent(background->parent(), false);
+    auto* renderer = copy->AddComponent<SpriteRenderer>();
+    renderer->sprite = backgroundSprite->sprite;
+    renderer->SetSortingLayerName(SORTING_LAYER_FADING_IMAGE);
+    fadingSpriteVisibility = copy->AddComponent<Wendor::SpriteVisibility>();
+
+    videoRecorder = nullptr;  // "Canvas/VideoRecorder" once the recorder is part of the app
+
+    ChirpPuppetSceneScript::OnSubSceneNodeAwake();
+}
+
+void CommonScene::OnSubSceneNodeDestroy() {
+    if (instance == this) instance = nullptr;
+    ChirpPuppetSceneScript::OnSubSceneNodeDestroy();
+}
+
+void CommonScene::FadeIn(float seconds, std::function<void()> onComplete) {
+    if (Wendor::SpriteVisibility* v = fadingSpriteVisibility.get())
+        v->ShowAndFadeOut(seconds, FadeInEase(), std::move(onComplete));
+}
+
+void CommonScene::FadeOut(float seconds, std::function<void()> onComplete) {
+    if (Wendor::SpriteVisibility* v = fadingSpriteVisibility.get())
+        v->HideAndFadeIn(seconds, FadeOutEase(), std::move(onComplete));
+}
