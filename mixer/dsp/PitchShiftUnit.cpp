@@ -174,7 +174,10 @@ void PitchShiftUnit::Frame(Channel& ch) {
                     const double cycles = turns - std::floor(turns);
                     const float advance = static_cast<float>(2.0 * std::numbers::pi * cycles) + dphi * pitch;
                     rot = ch.prevY[p] * std::conj(X[p]) * std::polar(1.0f, advance);
-                    rot /= std::sqrt(std::norm(rot));
+                    // Only the turn matters; a peak fading into digital silence has no phase
+                    // left to continue, and 0/0 would turn the whole region into NaN.
+                    const float rotNorm = std::norm(rot);
+                    rot = rotNorm > 1e-30f ? rot / std::sqrt(rotNorm) : std::complex<float>(1.0f);
                 }
                 for (int k = bounds[i]; k < bounds[i + 1]; ++k) Y[k] = X[k] * rot;
             }
