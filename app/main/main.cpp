@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/audio/AudioEngine.h"
 #include "engine/assets/AssetError.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/audio/AudioPlayer.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
     if (headless) {
         setenv("SDL_AUDIODRIVER", "dummy", 0);  // no sound card: never touch ALSA
         AudioPlayer::SetDefaultOutput(AudioPlayer::Output::FrameClock);
+        AudioEngine::UseNonRealTimeOutput();  // the mixer runs in step with the frame clock
     }
     if (!options->dataDir.empty()) Application::SetPersistentDataPath(options->dataDir);
     if (!options->language.empty())
