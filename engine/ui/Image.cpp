@@ -133,7 +133,8 @@ ENGINE_REGISTER_COMPONENT(Image);
 void Image::Describe(Fields<Image>& f) {
     f.Include<Graphic>()
         .Custom("sprite", [](Image& i, const FieldValue& v) { i.sprite = ReadSpriteField(v); })
-        .Field("type", &Image::type, {{"Simple", Type::Simple}, {"Filled", Type::Filled}})
+        // "type" names the component in a file, so the image type goes by another key.
+        .Field("imageType", &Image::type, {{"Simple", Type::Simple}, {"Filled", Type::Filled}})
         .Field("fillMethod", &Image::fillMethod,
                {{"Horizontal", FillMethod::Horizontal},
                 {"Vertical", FillMethod::Vertical},
