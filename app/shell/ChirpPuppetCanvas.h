@@ -26,7 +26,9 @@ public:
     float canvasWidth = 0.0f;
     float adBannerHeight = 0.0f;  // the reserved bottom strip, world units
 
-    // Authored, optional: what is drawn behind the banner strip.
+    // Authored, optional: what is drawn behind the banner strip. It is placed at its anchors
+    // (anchored position 0): anchored to the layer's bottom edge with its pivot at its top, it
+    // fills the strip, which lies just below the layer.
     engine::TemplateRef adBannerBgTemplate;
     static void Describe(engine::Fields<ChirpPuppetCanvas>& f);
 
