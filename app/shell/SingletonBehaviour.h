@@ -10,7 +10,7 @@
 //   Jukebox::Instance()->Play();
 //
 // Instance() throws std::runtime_error "Could not find an instance of Jukebox in the scene" when
-// none is known and none is active in the current world. Main thread only.
+// none is known and the current world holds none. Main thread only.
 #include <cxxabi.h>
 
 #include <cstdlib>
@@ -23,38 +23,39 @@
 #include "engine/assets/SceneLoader.h"
 #include "engine/core/Component.h"
 #include "engine/core/Node.h"
+#include "engine/core/Ref.h"
 #include "engine/core/World.h"
 
 template <class T>
 class SingletonBehaviour : public engine::Component {
 public:
     static T* Instance() {
-        if (!instance) {
+        if (!instance.get()) {
             T* found = FindInScene();
             if (!found)
                 throw std::runtime_error("Could not find an instance of " + TypeName() +
                                          " in the scene");
             found->BecomeInstance();
         }
-        return instance;
+        return instance.get();
     }
     // Whether an instance is known (does not search).
-    static bool HasInstance() { return instance != nullptr; }
+    static bool HasInstance() { return instance.get() != nullptr; }
 
 protected:
     // Runs once, on the component that became the instance.
     virtual void OnSingletonAwake() = 0;
 
     void Awake() final {
-        if (instance == this) return;  // Instance() found it before it woke
-        if (instance) {
+        if (instance.get() == this) return;  // Instance() found it before it woke
+        if (instance.get()) {
             engine::Destroy(node());
             return;
         }
         BecomeInstance();
     }
     void OnDestroy() final {
-        if (instance == this) instance = nullptr;
+        if (instance.get() == this) instance = nullptr;
     }
 
 private:
@@ -65,14 +66,18 @@ private:
         OnSingletonAwake();
     }
 
+    // An active one first; else one still waiting on an inactive node (a scene being built
+    // activates its nodes one after the other).
     static T* FindInScene() {
         engine::World* world = engine::World::Current();
         if (!world) return nullptr;
-        for (int i = 0; i < world->rootCount(); ++i) {
-            std::vector<T*> found;
-            world->GetRoot(i)->template GetComponentsInChildren<T>(found);
-            for (T* t : found)
-                if (!t->IsDestroyRequested()) return t;
+        for (bool includeInactive : {false, true}) {
+            for (int i = 0; i < world->rootCount(); ++i) {
+                std::vector<T*> found;
+                world->GetRoot(i)->template GetComponentsInChildren<T>(found, includeInactive);
+                for (T* t : found)
+                    if (!t->IsDestroyRequested()) return t;
+            }
         }
         return nullptr;
     }
@@ -84,5 +89,6 @@ private:
         return status == 0 && name ? std::string(name.get()) : std::string(typeid(T).name());
     }
 
-    static inline T* instance = nullptr;
+    // A reference, so a destroyed instance (even one that never woke) reads as none.
+    static inline engine::Ref<T> instance;
 };
