@@ -30,6 +30,7 @@ void ToolkitDemoScreen::Describe(engine::Fields<ToolkitDemoScreen>& f) {
 
 void ToolkitDemoScreen::OnSubSceneNodeAwake() {
     ChirpPuppetSceneScript::OnSubSceneNodeAwake();
+    if (engine::Canvas* layer = GetCanvas()) authoredSortingOrder = layer->sortingOrder;
     // By path: the toolbar finds its buttons only once it has woken.
     if (Node* help = node()->Find("Canvas/ToolBar/Buttons/Right/Help")) {
         helpBubble = help->GetComponent<ButtonMessageScript>();
@@ -38,6 +39,12 @@ void ToolkitDemoScreen::OnSubSceneNodeAwake() {
             buttonMessages->Add("help", helpBubble.get());
         }
     }
+}
+
+void ToolkitDemoScreen::OnSubSceneShow() {
+    if (engine::Canvas* layer = GetCanvas())
+        layer->sortingOrder = authoredSortingOrder + (isModal ? MODAL_SORTING_OFFSET : 0);
+    ChirpPuppetSceneScript::OnSubSceneShow();
 }
 
 void ToolkitDemoScreen::OnSubSceneCreate() {

@@ -10,7 +10,9 @@
 //   Work             WORK_SECS of work on a background worker behind its busy indicator
 //   Bubble           the button message of the toolbar's "Help" button
 // A rich-text label with a RichTextLinkHandler at "Canvas/Actions/Link" reports its links in the
-// snack bar, and so do the options of the toolbar's more-options menu ("OptionsPanel").
+// snack bar, and so do the options of the toolbar's more-options menu ("OptionsPanel"). Either
+// screen can be an overlay over the other, so an overlay's layer draws MODAL_SORTING_OFFSET above
+// its authored order.
 #include <memory>
 #include <string>
 
@@ -21,6 +23,7 @@ class ToolkitDemoScreen : public ChirpPuppetSceneScript {
 public:
     static constexpr float PROGRESS_SECS = 2.0f;
     static constexpr float WORK_SECS = 1.5f;
+    static constexpr int MODAL_SORTING_OFFSET = 100;
     static inline const std::string NEVER_ASK_ID = "toolkit_demo";
 
     // Authored
@@ -31,6 +34,7 @@ public:
 
     void OnSubSceneNodeAwake() override;
     void OnSubSceneCreate() override;
+    void OnSubSceneShow() override;
     void OnSubSceneResume() override;
 
 private:
@@ -49,5 +53,6 @@ private:
     std::unique_ptr<ButtonMessageManager> buttonMessages;
     engine::Ref<ButtonMessageScript> helpBubble;
     int snackCount = 0;
+    int authoredSortingOrder = 0;
     bool wired = false;
 };
