@@ -2,113 +2,242 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <mutex>
 #include <numbers>
+
+// The steady loops run where most of the mixer's time goes; x86-64 machines with AVX2 get a
+// build of them with eight-lane registers, picked once at load time. Not FMA: fused sums would
+// make optimised and debug builds mix different output.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+#define MIXER_WIDE_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define MIXER_WIDE_CLONES
+#endif
 
 namespace mixer::detail {
 
 namespace {
 
-constexpr int TABLE_SIZE = Resampler::HALF_WIDTH * Resampler::TABLE_STEPS + 2;
 constexpr double BETA = 9.5;
+constexpr double CUTOFF = 0.9;          // of the source's Nyquist frequency at ratios up to 1
+constexpr int BASE_TAPS = 32;           // at ratios up to 1
+constexpr int BASE_PHASES = 128;        // halved each octave: wider kernels are smoother
+constexpr int MIN_PHASES = 16;
+constexpr int STEPS_PER_OCTAVE = 32;
+constexpr int MAX_LEVEL = 4 * STEPS_PER_OCTAVE;  // ratio 16
+constexpr int LANES = 8;
+constexpr int MAX_TAPS = 16 * BASE_TAPS;
 
 double BesselI0(double x) {
     double sum = 1.0, term = 1.0;
-    for (int k = 1; k < 50; ++k) {
-        term *= (x / (2.0 * k)) * (x / (2.0 * k));
+    const double q = x * x / 4.0;
+    for (int k = 1; k < 60; ++k) {
+        term *= q / (static_cast<double>(k) * k);
         sum += term;
-        if (term < 1e-12 * sum) break;
+        if (term < 1e-13 * sum) break;
     }
     return sum;
 }
 
-// Windowed sinc at x zero crossings from the centre.
-double Kernel(double x, double i0Beta) {
-    if (x >= Resampler::HALF_WIDTH) return 0.0;
-    const double r = x / Resampler::HALF_WIDTH;
-    const double kaiser = BesselI0(BETA * std::sqrt(1.0 - r * r)) / i0Beta;
-    const double sinc = x == 0.0 ? 1.0 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
-    return sinc * kaiser;
-}
-
-// The common case (playing at or below the source rate) is a fixed cutoff: a polyphase table
-// with the taps contiguous per phase, so the inner loop vectorises.
-constexpr float FULL_CUTOFF = 0.9f;
-constexpr int POLY_PHASES = 512;
-constexpr int POLY_HALF = 27;  // ceil(HALF_WIDTH / FULL_CUTOFF)
-constexpr int POLY_TAPS = 56;  // 2 * POLY_HALF rounded up to a multiple of 8 (zeros)
-using PolyTable = std::array<std::array<float, POLY_TAPS>, POLY_PHASES + 1>;
-
-const PolyTable& Poly() {
-    static const PolyTable table = [] {
-        PolyTable t{};
-        const double i0Beta = BesselI0(BETA);
-        for (int p = 0; p <= POLY_PHASES; ++p) {
-            const double frac = static_cast<double>(p) / POLY_PHASES;
-            for (int j = 0; j < 2 * POLY_HALF; ++j) {
-                const double x = std::abs(static_cast<double>(j - (POLY_HALF - 1)) - frac);
-                t[p][j] = static_cast<float>(FULL_CUTOFF * Kernel(FULL_CUTOFF * x, i0Beta));
+std::unique_ptr<Resampler::Level> Build(int index) {
+    const double ratio = std::exp2(static_cast<double>(index) / STEPS_PER_OCTAVE);
+    const double cutoff = CUTOFF / ratio;
+    auto level = std::make_unique<Resampler::Level>();
+    const int taps = (static_cast<int>(std::ceil(BASE_TAPS * ratio - 1e-9)) + LANES - 1) / LANES * LANES;
+    int phases = BASE_PHASES;
+    for (double r = ratio; r >= 2.0 - 1e-9 && phases > MIN_PHASES; r /= 2.0) phases /= 2;
+    level->taps = taps;
+    level->phases = phases;
+    level->rows.assign(static_cast<size_t>(phases + 1) * 2 * taps, 0.0f);
+    const int half = taps / 2;
+    const double i0Beta = BesselI0(BETA);
+    std::vector<double> row(static_cast<size_t>(taps));
+    for (int p = 0; p <= phases; ++p) {
+        const double frac = static_cast<double>(p) / phases;
+        double sum = 0.0;
+        for (int j = 0; j < taps; ++j) {
+            const double x = static_cast<double>(j - (half - 1)) - frac;
+            const double r = x / half;
+            double v = 0.0;
+            if (std::abs(r) < 1.0) {
+                const double window = BesselI0(BETA * std::sqrt(1.0 - r * r)) / i0Beta;
+                const double arg = std::numbers::pi * cutoff * x;
+                v = cutoff * (x == 0.0 ? 1.0 : std::sin(arg) / arg) * window;
             }
+            row[static_cast<size_t>(j)] = v;
+            sum += v;
         }
-        return t;
-    }();
-    return table;
+        // Every phase passes DC at exactly unit gain, so no phase is louder than another.
+        float* k = level->rows.data() + static_cast<size_t>(p) * 2 * taps;
+        for (int j = 0; j < taps; ++j) k[j] = static_cast<float>(row[static_cast<size_t>(j)] / sum);
+    }
+    for (int p = 0; p < phases; ++p) {
+        float* k = level->rows.data() + static_cast<size_t>(p) * 2 * taps;
+        const float* next = k + 2 * taps;
+        for (int j = 0; j < taps; ++j) k[taps + j] = next[j] - k[j];
+    }
+    return level;
 }
 
-const std::array<float, TABLE_SIZE>& Table() {
-    static const std::array<float, TABLE_SIZE> table = [] {
-        std::array<float, TABLE_SIZE> t{};
-        const double i0Beta = BesselI0(BETA);
-        for (int i = 0; i < TABLE_SIZE; ++i) {
-            t[i] = static_cast<float>(Kernel(static_cast<double>(i) / Resampler::TABLE_STEPS, i0Beta));
-        }
-        return t;
-    }();
-    return table;
+struct Levels {
+    std::mutex building;  // API threads only
+    std::array<std::unique_ptr<Resampler::Level>, MAX_LEVEL + 1> owned;
+    std::array<std::atomic<const Resampler::Level*>, MAX_LEVEL + 1> ready{};
+};
+
+Levels& AllLevels() {
+    static Levels levels;
+    return levels;
+}
+
+int LevelIndex(double ratio) {
+    const double r = std::abs(ratio);
+    if (!(r > 1.0)) return 0;
+    const double steps = std::ceil(std::log2(r) * STEPS_PER_OCTAVE - 1e-9);
+    return static_cast<int>(std::clamp(steps, 0.0, static_cast<double>(MAX_LEVEL)));
+}
+
+void BuildLevel(int index) {
+    Levels& levels = AllLevels();
+    if (levels.ready[static_cast<size_t>(index)].load(std::memory_order_acquire)) return;
+    std::lock_guard lock(levels.building);
+    auto& slot = levels.owned[static_cast<size_t>(index)];
+    if (slot) return;
+    slot = Build(index);
+    levels.ready[static_cast<size_t>(index)].store(slot.get(), std::memory_order_release);
+}
+
+// Eight lanes; plain SSE builds split them in two.
+using Lanes = float __attribute__((vector_size(LANES * sizeof(float))));
+
+// By reference: vector values passed by value would change the calling convention between the
+// two builds of the loops.
+inline const Lanes& Load(const float* p, Lanes& v) {
+    std::memcpy(&v, p, sizeof(v));
+    return v;
+}
+
+inline float Total(const Lanes& acc) {
+    return ((acc[0] + acc[4]) + (acc[1] + acc[5])) + ((acc[2] + acc[6]) + (acc[3] + acc[7]));
+}
+
+inline float Dot(const float* d, const float* k, int taps) {
+    Lanes acc = {}, a, b;
+    for (int j = 0; j < taps; j += LANES) acc += Load(d + j, a) * Load(k + j, b);
+    return Total(acc);
+}
+
+// Kernel between two phases: k + t * dk, tap by tap.
+inline float DotBetween(const float* d, const float* k, const float* dk, float t, int taps) {
+    Lanes acc = {}, a, b, c;
+    for (int j = 0; j < taps; j += LANES) acc += Load(d + j, a) * (Load(k + j, b) + t * Load(dk + j, c));
+    return Total(acc);
+}
+
+inline const float* Row(const Resampler::Level& level, double frac, float& t) {
+    const double ph = frac * level.phases;
+    const int p = std::min(static_cast<int>(ph), level.phases);
+    t = static_cast<float>(ph - p);
+    return level.rows.data() + static_cast<size_t>(p) * 2 * level.taps;
+}
+
+inline void Put(float* out, int i, int channels, float v) {
+    if (channels == 1) {
+        out[i] += v;
+        return;
+    }
+    for (int k = 0; k < channels; ++k) out[i * channels + k] += v;
 }
 
 }  // namespace
 
-void Resampler::Warm() {
-    (void)Table();
-    (void)Poly();
+void Resampler::Warm() { BuildLevel(0); }
+
+void Resampler::Prepare(double ratio) {
+    if (std::isfinite(ratio)) BuildLevel(LevelIndex(ratio));
 }
 
-float Resampler::CutoffFor(double ratio) {
-    const double r = std::abs(ratio);
-    return static_cast<float>(0.9 * (r > 1.0 ? 1.0 / std::min(r, 16.0) : 1.0));
+const Resampler::Level& Resampler::For(double ratio) {
+    Levels& levels = AllLevels();
+    for (int i = LevelIndex(ratio); i <= MAX_LEVEL; ++i)
+        if (const Level* l = levels.ready[static_cast<size_t>(i)].load(std::memory_order_acquire))
+            return *l;
+    return *levels.ready[0].load(std::memory_order_acquire);
 }
 
-float Resampler::Sample(const float* data, int64_t frames, double pos, float cutoff) {
-    const int64_t base = static_cast<int64_t>(std::floor(pos));
-    const double frac = pos - static_cast<double>(base);
-    if (cutoff == FULL_CUTOFF && base >= POLY_HALF - 1 && base + POLY_TAPS - POLY_HALF + 1 < frames) {
-        const float* d = data + base - (POLY_HALF - 1);
-        const double ph = frac * POLY_PHASES;
-        const int p = static_cast<int>(ph);
-        const float t = static_cast<float>(ph - p);
-        const float* k0 = Poly()[p].data();
-        const float* k1 = Poly()[p + 1].data();
-        float acc[8] = {};
-        for (int j = 0; j < POLY_TAPS; j += 8)
-            for (int l = 0; l < 8; ++l) acc[l] += d[j + l] * (k0[j + l] + t * (k1[j + l] - k0[j + l]));
-        return ((acc[0] + acc[1]) + (acc[2] + acc[3])) + ((acc[4] + acc[5]) + (acc[6] + acc[7]));
+float Resampler::Sample(const Level& level, const float* data, int64_t frames, double pos,
+                        double step) {
+    const double fl = std::floor(pos);
+    const int64_t base = static_cast<int64_t>(fl);
+    if (fl == pos && (step == 1.0 || step == -1.0)) return base >= 0 && base < frames ? data[base] : 0.0f;
+    const int taps = level.taps;
+    const int64_t first = base - (taps / 2 - 1);
+    if (first >= frames || first + taps <= 0) return 0.0f;
+    alignas(32) float window[MAX_TAPS];  // the taps' frames, silence outside the sound
+    for (int j = 0; j < taps; ++j) {
+        const int64_t f = first + j;
+        window[j] = f >= 0 && f < frames ? data[f] : 0.0f;
     }
-    const auto& table = Table();
-    const int reach = static_cast<int>(std::ceil(HALF_WIDTH / cutoff));
-    const int64_t first = std::max<int64_t>(base - reach + 1, 0);
-    const int64_t last = std::min<int64_t>(base + reach, frames - 1);
-    const double scale = static_cast<double>(cutoff) * TABLE_STEPS;
-    double sum = 0.0;
-    for (int64_t i = first; i <= last; ++i) {
-        const double x = std::abs(static_cast<double>(i - base) - frac) * scale;
-        const int idx = static_cast<int>(x);
-        if (idx >= TABLE_SIZE - 1) continue;
-        const float t = static_cast<float>(x - idx);
-        const float k = table[idx] + t * (table[idx + 1] - table[idx]);
-        sum += static_cast<double>(k) * data[i];
+    float t = 0;
+    const float* k = Row(level, pos - fl, t);
+    return DotBetween(window, k, k + taps, t, taps);
+}
+
+MIXER_WIDE_CLONES
+int Resampler::Render(const Level& level, const float* data, int64_t frames, double& pos,
+                      const Glide& glide, int first, float gain, float* out, int channels) {
+    const int taps = level.taps;
+    const int half = taps / 2;
+    // Positions that read inside the sound: [low, high).
+    const double low = half - 1, high = static_cast<double>(frames - half);
+    if (!(pos >= low && pos < high) || first >= glide.length) return 0;
+    const double last = glide.At(glide.length - 1);
+    const double fastest = std::max(std::abs(glide.At(first)), std::abs(last));
+    // Every frame moves at most `fastest`; one frame of margin covers the rounding of the sums.
+    int count = glide.length - first;
+    if (fastest > 0) {
+        double room;
+        if (glide.At(first) >= 0 && last >= 0) room = high - pos;
+        else if (glide.At(first) <= 0 && last <= 0) room = pos - low;
+        else room = std::min(high - pos, pos - low);
+        const double more = std::floor((room - 1.0) / fastest);
+        if (more < 0) count = 1;
+        else if (more + 1 < count) count = static_cast<int>(more) + 1;
     }
-    return static_cast<float>(sum * cutoff);
+    const int end = first + count;
+
+    if (glide.delta == 0.0 && glide.from == std::floor(glide.from)) {
+        // A whole-frame step keeps the phase: one kernel for the whole run.
+        const double step = glide.from;
+        const int64_t stride = static_cast<int64_t>(step);
+        int64_t at = static_cast<int64_t>(pos);
+        const double frac = pos - static_cast<double>(at);
+        if (frac == 0.0 && (stride == 1 || stride == -1)) {
+            for (int i = first; i < end; ++i, at += stride) Put(out, i, channels, data[at] * gain);
+        } else {
+            alignas(32) float kernel[MAX_TAPS];
+            float t = 0;
+            const float* k = Row(level, frac, t);
+            for (int j = 0; j < taps; ++j) kernel[j] = (k[j] + t * k[taps + j]) * gain;
+            const float* d = data + at - (half - 1);
+            for (int i = first; i < end; ++i, d += stride) Put(out, i, channels, Dot(d, kernel, taps));
+        }
+        pos += step * count;
+        return count;
+    }
+    for (int i = first; i < end; ++i) {
+        const int64_t at = static_cast<int64_t>(pos);
+        float t = 0;
+        const float* k = Row(level, pos - static_cast<double>(at), t);
+        const float v = DotBetween(data + at - (half - 1), k, k + taps, t, taps);
+        Put(out, i, channels, v * gain);
+        pos += glide.At(i);
+    }
+    return count;
 }
 
 }  // namespace mixer::detail

@@ -407,6 +407,7 @@ Result SystemImpl::PlaySound(Sound sound, ChannelGroup group, bool paused, Chann
     const SoundData& data = *ss->data;
     const bool looping = (data.mode & MODE_LOOP_NORMAL) && !(data.mode & MODE_LOOP_OFF);
     rc.volume.store(1.0f, std::memory_order_relaxed);
+    Resampler::Prepare(static_cast<double>(data.sampleRate) / sampleRate);
     rc.frequency.store(static_cast<float>(data.sampleRate), std::memory_order_relaxed);
     rc.paused.store(paused, std::memory_order_relaxed);
     rc.loopCount.store(looping ? -1 : 0, std::memory_order_relaxed);
@@ -533,6 +534,7 @@ Result SystemImpl::ChannelCall(HandleId h, ChannelOp op, bool* flag, int* count,
     case ChannelOp::GetLoop: *count = rc.loopCount.load(std::memory_order_relaxed); break;
     case ChannelOp::SetFreq:
         if (!std::isfinite(*value) || std::abs(*value) > MAX_FREQUENCY) return Result::InvalidParameter;
+        Resampler::Prepare(static_cast<double>(*value) / sampleRate);  // the mixer never builds
         rc.frequency.store(*value, std::memory_order_relaxed);
         break;
     case ChannelOp::GetFreq: *value = rc.frequency.load(std::memory_order_relaxed); break;
@@ -743,10 +745,17 @@ bool SystemImpl::MixChannel(RenderChannel& c, float* buf) {
     }
     const double step0 = std::isnan(c.lastStep) ? step : c.lastStep;
     c.lastStep = step;
-    const float cutoff = Resampler::CutoffFor(std::max(std::abs(step0), std::abs(step)));
+    // The rate glides across the block, so a change every block never clicks.
+    const Resampler::Glide glide(step0, step, n);
+    const Resampler::Level& level = Resampler::For(std::max(std::abs(step0), std::abs(step)));
     bool ended = false;
     for (int i = 0; i < n; ++i) {
         const float target = (paused || c.stopping || c.seekPending) ? 0.0f : volume;
+        if (c.gain == target && target > 0.0f) {
+            // Steady: nothing but the sound's edges can change before the block ends.
+            i += Resampler::Render(level, data, frames, c.pos, glide, i, c.gain, buf, ch);
+            if (i >= n) break;
+        }
         if (c.gain < target) c.gain = std::min(target, c.gain + rampStep);
         else if (c.gain > target) c.gain = std::max(target, c.gain - rampStep);
         if (c.gain == 0.0f) {
@@ -762,18 +771,9 @@ bool SystemImpl::MixChannel(RenderChannel& c, float* buf) {
             }
             if (paused) break;  // holds its place
         }
-        // The rate glides across the block, so a change every block never clicks.
-        const double st = step0 + (step - step0) * (i + 1) / n;
+        const double st = glide.At(i);
         if (c.gain > 0.0f) {
-            float v;
-            const double fl = std::floor(c.pos);
-            if (st == 1.0 && fl == c.pos) {
-                const int64_t k = static_cast<int64_t>(fl);
-                v = (k >= 0 && k < frames) ? data[k] : 0.0f;
-            } else {
-                v = Resampler::Sample(data, frames, c.pos, cutoff);
-            }
-            v *= c.gain;
+            const float v = Resampler::Sample(level, data, frames, c.pos, st) * c.gain;
             for (int k = 0; k < ch; ++k) buf[i * ch + k] += v;
         }
         c.pos += st;
