@@ -88,6 +88,12 @@ int main(int argc, char** argv) {
                         options->screenshotsDir.empty() ? "" : ", writing screenshots");
         std::fflush(stdout);
         world.Run(frames);
+        if (headless && options->screenshotsDir.empty()) {
+            // A headless run shows nothing: leave its last frame where the user can look at it.
+            const std::string shot = Application::persistentDataPath() + "/last-frame.png";
+            display.SaveScreenshot(shot);
+            std::printf("ChirpPuppet: the last frame is in %s\n", shot.c_str());
+        }
         display.Detach();
     } catch (const AssetError& e) {
         std::fprintf(stderr, "chirppuppet: %s\n", e.what());
