@@ -43,19 +43,31 @@ Result Decode(SNDFILE* file, const SF_INFO& info, detail::SoundData& out) {
         sf_close(file);
         return Result::FileBad;
     }
-    // Read in chunks until the data ends: the header's frame count is not trusted.
-    constexpr sf_count_t CHUNK = 4096;
-    std::vector<float> chunk(static_cast<size_t>(CHUNK) * info.channels);
+    // Read until the data ends: the header's frame count is not trusted, only used to size the
+    // buffer. Mono files read straight into it while it has room.
+    constexpr sf_count_t CHUNK = 16384;
     std::vector<float> mono;
+    if (info.frames > 0 && info.frames <= SoundLoader::MAX_FRAMES)
+        mono.reserve(static_cast<size_t>(info.frames));
+    std::vector<float> chunk(static_cast<size_t>(CHUNK) * info.channels);
     const float scale = 1.0f / static_cast<float>(info.channels);
     for (;;) {
-        const sf_count_t got = sf_readf_float(file, chunk.data(), CHUNK);
-        if (got <= 0) break;
-        for (sf_count_t f = 0; f < got; ++f) {
-            float s = 0;
-            for (int c = 0; c < info.channels; ++c) s += chunk[f * info.channels + c];
-            mono.push_back(s * scale);
+        const size_t at = mono.size();
+        const size_t room = std::min(mono.capacity() - at, static_cast<size_t>(CHUNK));
+        sf_count_t got = 0;
+        if (info.channels == 1 && room > 0) {
+            mono.resize(at + room);
+            got = std::max<sf_count_t>(sf_readf_float(file, mono.data() + at, static_cast<sf_count_t>(room)), 0);
+            mono.resize(at + static_cast<size_t>(got));
+        } else {
+            got = sf_readf_float(file, chunk.data(), CHUNK);
+            for (sf_count_t f = 0; f < got; ++f) {
+                float sum = 0;
+                for (int c = 0; c < info.channels; ++c) sum += chunk[f * info.channels + c];
+                mono.push_back(sum * scale);
+            }
         }
+        if (got <= 0) break;
         if (static_cast<int64_t>(mono.size()) > SoundLoader::MAX_FRAMES) {
             sf_close(file);
             return Result::FileBad;

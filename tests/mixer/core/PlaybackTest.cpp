@@ -250,3 +250,36 @@ TEST(MixerPlayback, StereoOutputCarriesTheMonoSoundOnBothSides) {
     for (size_t i = 0; i < 5120; ++i) ASSERT_EQ(m.out[2 * i], m.out[2 * i + 1]);
     EXPECT_GT(Rms(m.out, 2000, 8000), 0.3);
 }
+
+// At exactly normal speed, forwards or backwards, the samples play as they are: the steady
+// stretch between the fades copies the clip (or the clip reversed) bit for bit.
+TEST(MixerPlayback, NormalSpeedBothWaysCopiesTheSamples) {
+    testsupport::TempDir dir;
+    const auto path = (dir / "noise.wav").string();
+    std::vector<float> clip(24000);
+    uint32_t seed = 12345;
+    for (float& s : clip) {  // white noise: any filtering would show
+        seed = seed * 1664525u + 1013904223u;
+        s = static_cast<float>(seed >> 8) / static_cast<float>(1u << 24) - 0.5f;
+    }
+    ASSERT_TRUE(WriteWav(path, clip, 48000, 1));
+    for (const float rate : {48000.0f, -48000.0f}) {
+        SCOPED_TRACE(rate);
+        OfflineMixer m;
+        Channel ch = m.Play(m.Load(path), true);
+        ASSERT_EQ(ch.SetFrequency(rate), Result::Ok);
+        if (rate < 0) {
+            ASSERT_EQ(ch.SetPosition(499), Result::Ok);  // frame 23952
+        }
+        ASSERT_EQ(ch.SetPaused(false), Result::Ok);
+        m.UntilSilent();
+        const size_t start = rate > 0 ? 0 : 23952;
+        ASSERT_GT(m.out.size(), 23000u);
+        size_t mismatches = 0;
+        for (size_t n = 480; n < 23000; ++n) {  // past the start fade, before the clip's end
+            const float ideal = rate > 0 ? clip[start + n] : clip[start - n];
+            if (m.out[n] != ideal) ++mismatches;
+        }
+        EXPECT_EQ(mismatches, 0u);
+    }
+}
