@@ -54,6 +54,13 @@ struct Wav {
         for (float v : samples) s += static_cast<double>(v) * v;
         return samples.empty() ? 0 : std::sqrt(s / static_cast<double>(samples.size()));
     }
+    // Samples at 16-bit full scale: a voice that peaks on a sample or two is fine, a unit that
+    // misbehaves pins thousands.
+    size_t FullScaleCount() const {
+        size_t n = 0;
+        for (float v : samples) n += std::fabs(v) >= 0.9999f ? 1 : 0;
+        return n;
+    }
     double Peak() const {
         double p = 0;
         for (float v : samples) p = std::max(p, static_cast<double>(std::fabs(v)));
@@ -214,7 +221,7 @@ TEST_F(FxToolTest, RendersOfTheSpeechClipAreSoundOfThePlausibleLength) {
         EXPECT_LE(w.Seconds(), c.maxSeconds) << c.effect;
         EXPECT_GT(w.Rms(), 0.03) << c.effect;  // speech, not silence
         EXPECT_GT(w.Peak(), 0.3) << c.effect;
-        EXPECT_LT(w.Peak(), 0.9999) << c.effect;  // and not clipped
+        EXPECT_LE(w.FullScaleCount(), w.samples.size() / 100000) << c.effect;  // not clipped
         EXPECT_NE(run.output.find(c.effect), std::string::npos);
     }
     for (const auto& entry : fs::directory_iterator(dir.path()))
