@@ -26,6 +26,35 @@ uint8_t ToByte(float v) {
     return static_cast<uint8_t>(v * 255.0f + 0.5f);
 }
 
+struct PixelBox {
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+};
+
+// Projects `count` vertices from `first` to pixels and appends them to `out`; returns their box.
+PixelBox ProjectVertices(const std::vector<RenderVertex>& verts, uint32_t first, uint32_t count,
+                         const Mat4& toPixels, std::vector<SDL_Vertex>& out) {
+    const float ax = toPixels.at(0, 0), bx = toPixels.at(0, 1), cx = toPixels.at(0, 2),
+                dx = toPixels.at(0, 3);
+    const float ay = toPixels.at(1, 0), by = toPixels.at(1, 1), cy = toPixels.at(1, 2),
+                dy = toPixels.at(1, 3);
+    PixelBox box;
+    for (uint32_t k = 0; k < count; ++k) {
+        const RenderVertex& v = verts[first + k];
+        const Vec3& p = v.position;
+        SDL_Vertex s;
+        s.position.x = ax * p.x + bx * p.y + cx * p.z + dx;
+        s.position.y = ay * p.x + by * p.y + cy * p.z + dy;
+        s.color = {ToByte(v.color.r), ToByte(v.color.g), ToByte(v.color.b), ToByte(v.color.a)};
+        s.tex_coord = {v.uv.x, v.uv.y};
+        box.x0 = std::min(box.x0, s.position.x);
+        box.y0 = std::min(box.y0, s.position.y);
+        box.x1 = std::max(box.x1, s.position.x);
+        box.y1 = std::max(box.y1, s.position.y);
+        out.push_back(s);
+    }
+    return box;
+}
+
 SDL_BlendMode ToSdl(BlendMode b) {
     switch (b) {
         case BlendMode::Additive: return SDL_BLENDMODE_ADD;
@@ -276,10 +305,6 @@ void SceneRenderer::DrawSorted(SDL_Renderer* renderer, const Mat4& toPixels, int
 
     const auto& verts = renderQueue.vertices();
     const auto& idx = renderQueue.indices();
-    const float ax = toPixels.at(0, 0), bx = toPixels.at(0, 1), cx = toPixels.at(0, 2),
-                dx = toPixels.at(0, 3);
-    const float ay = toPixels.at(1, 0), by = toPixels.at(1, 1), cy = toPixels.at(1, 2),
-                dy = toPixels.at(1, 3);
 
     SDL_Texture* batchTex = nullptr;
     BlendMode batchBlend = BlendMode::Alpha;
@@ -318,21 +343,8 @@ void SceneRenderer::DrawSorted(SDL_Renderer* renderer, const Mat4& toPixels, int
 
         // Project, and skip what lies wholly outside the target (or the scissor).
         const size_t base = scratch.size();
-        float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
-        for (uint32_t k = 0; k < it.vertexCount; ++k) {
-            const RenderVertex& v = verts[it.firstVertex + k];
-            const Vec3& p = v.position;
-            SDL_Vertex s;
-            s.position.x = ax * p.x + bx * p.y + cx * p.z + dx;
-            s.position.y = ay * p.x + by * p.y + cy * p.z + dy;
-            s.color = {ToByte(v.color.r), ToByte(v.color.g), ToByte(v.color.b), ToByte(v.color.a)};
-            s.tex_coord = {v.uv.x, v.uv.y};
-            x0 = std::min(x0, s.position.x);
-            y0 = std::min(y0, s.position.y);
-            x1 = std::max(x1, s.position.x);
-            y1 = std::max(y1, s.position.y);
-            scratch.push_back(s);
-        }
+        const auto [x0, y0, x1, y1] =
+            ProjectVertices(verts, it.firstVertex, it.vertexCount, toPixels, scratch);
         const float lx = clipped ? static_cast<float>(clip.x) : 0.0f;
         const float ly = clipped ? static_cast<float>(clip.y) : 0.0f;
         const float hx = clipped ? static_cast<float>(clip.x + clip.w) : static_cast<float>(w);
@@ -402,10 +414,6 @@ void SceneRenderer::RasterizeSorted(const Mat4& toPixels, PixelTarget pixels,
     SortByLayer(order, items);
     const auto& verts = renderQueue.vertices();
     const auto& idx = renderQueue.indices();
-    const float ax = toPixels.at(0, 0), bx = toPixels.at(0, 1), cx = toPixels.at(0, 2),
-                dx = toPixels.at(0, 3);
-    const float ay = toPixels.at(1, 0), by = toPixels.at(1, 1), cy = toPixels.at(1, 2),
-                dy = toPixels.at(1, 3);
     const SDL_Rect whole{0, 0, pixels.width, pixels.height};
 
     for (uint32_t i : order) {
@@ -428,21 +436,8 @@ void SceneRenderer::RasterizeSorted(const Mat4& toPixels, PixelTarget pixels,
         }
 
         scratch.clear();
-        float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
-        for (uint32_t k = 0; k < it.vertexCount; ++k) {
-            const RenderVertex& v = verts[it.firstVertex + k];
-            const Vec3& p = v.position;
-            SDL_Vertex s;
-            s.position.x = ax * p.x + bx * p.y + cx * p.z + dx;
-            s.position.y = ay * p.x + by * p.y + cy * p.z + dy;
-            s.color = {ToByte(v.color.r), ToByte(v.color.g), ToByte(v.color.b), ToByte(v.color.a)};
-            s.tex_coord = {v.uv.x, v.uv.y};
-            x0 = std::min(x0, s.position.x);
-            y0 = std::min(y0, s.position.y);
-            x1 = std::max(x1, s.position.x);
-            y1 = std::max(y1, s.position.y);
-            scratch.push_back(s);
-        }
+        const auto [x0, y0, x1, y1] =
+            ProjectVertices(verts, it.firstVertex, it.vertexCount, toPixels, scratch);
         if (x1 < static_cast<float>(clip.x) || y1 < static_cast<float>(clip.y) ||
             x0 > static_cast<float>(clip.x + clip.w) || y0 > static_cast<float>(clip.y + clip.h))
             continue;
