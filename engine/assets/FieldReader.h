@@ -16,6 +16,9 @@
 //   ...
 //   };
 //
+// A value that depends on several fields is derived once all of an object's fields are read,
+// whatever order the file gives them in: `f.AfterRead([](Spinner& s) { ... })`.
+//
 // A derived class calls `f.Include<Base>()` first to take the base's fields; a class without a
 // Describe of its own takes its base's automatically. A field absent from the file keeps the
 // value the constructor gave it; a key that names no field is an error.
@@ -156,6 +159,8 @@ struct FieldInfo {
 
 template <class C>
 const std::vector<FieldInfo<C>>& TableOf();
+template <class C>
+const std::vector<std::function<void(C&)>>& AfterReadOf();
 
 inline std::string Got(const nlohmann::json& j) { return std::string(" (got ") + j.type_name() + ")"; }
 
@@ -260,6 +265,7 @@ void ReadObject(C& out, const nlohmann::json& j, FieldContext& ctx) {
         if (!info) ctx.Fail("no such field");
         info->read(out, it.value(), ctx);
     }
+    for (const auto& finish : AfterReadOf<C>()) finish(out);
 }
 
 template <class T>
@@ -431,7 +437,13 @@ public:
         return *this;
     }
 
-    // Takes every field of the base class B.
+    // Runs after every field present in the object was read (also when none was).
+    Fields& AfterRead(std::function<void(C&)> finish) {
+        finishers.push_back(std::move(finish));
+        return *this;
+    }
+
+    // Takes every field of the base class B (and what B does after reading them).
     template <class B>
         requires std::is_base_of_v<B, C>
     Fields& Include() {
@@ -439,13 +451,17 @@ public:
             infos.push_back({info.name, [read = info.read](C& c, const nlohmann::json& j, FieldContext& ctx) {
                                  read(static_cast<B&>(c), j, ctx);
                              }});
+        for (const auto& finish : detail::AfterReadOf<B>())
+            finishers.push_back([finish](C& c) { finish(static_cast<B&>(c)); });
         return *this;
     }
 
     const std::vector<detail::FieldInfo<C>>& all() const { return infos; }
+    const std::vector<std::function<void(C&)>>& afterRead() const { return finishers; }
 
 private:
     std::vector<detail::FieldInfo<C>> infos;
+    std::vector<std::function<void(C&)>> finishers;
 };
 
 namespace detail {
@@ -465,6 +481,16 @@ const std::vector<FieldInfo<C>>& TableOf() {
         return f.all();
     }();
     return table;
+}
+
+template <class C>
+const std::vector<std::function<void(C&)>>& AfterReadOf() {
+    static const std::vector<std::function<void(C&)>> finishers = [] {
+        Fields<C> f;
+        if constexpr (Described<C>) DescribeVia(&C::Describe, f);
+        return f.afterRead();
+    }();
+    return finishers;
 }
 
 }  // namespace detail

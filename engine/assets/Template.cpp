@@ -27,8 +27,10 @@ Node* Instantiate(const Template& t, const InstantiateParams& params) {
         n->SetPosition(position);
         n->SetRotation(rotation);
     } else {
-        n->SetLocalPosition(position);
-        n->SetLocalRotation(rotation);
+        // Unset local values were applied while building, and a component may have moved the
+        // root since (a UI root goes to its anchored position under its new parent).
+        if (params.position) n->SetLocalPosition(*params.position);
+        if (params.rotation) n->SetLocalRotation(*params.rotation);
     }
     n->SetLocalScale(params.scale.value_or(t.localScale()));
     builder.Activate();

@@ -46,7 +46,7 @@ using TemplateRef = AssetRef<Template>;
 struct InstantiateParams {
     Node* parent = nullptr;   // null: a top-level node of the current world
     bool worldSpace = false;  // the values below, and the template's own, are world values
-    std::optional<Vec3> position;  // unset: the template's own
+    std::optional<Vec3> position;  // unset: the template's own (a UI root: its anchored one)
     std::optional<Quat> rotation;
     std::optional<Vec3> scale;     // always local
 };

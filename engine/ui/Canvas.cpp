@@ -110,6 +110,8 @@ void Canvas::FitToScreen() {
     if (node()->position() != centre) node()->SetPosition(centre);
 }
 
+// Without an authored RectTransform the children were placed against no rect; Of keeps their
+// anchored positions as it adds one.
 void Canvas::Awake() { RectTransform::Of(node()); }
 
 void Canvas::OnEnable() {

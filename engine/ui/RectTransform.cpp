@@ -8,7 +8,14 @@ namespace engine {
 
 RectTransform* RectTransform::Of(Node* node) {
     if (auto* rt = node->GetComponent<RectTransform>()) return rt;
-    return node->AddComponent<RectTransform>();
+    // Children placed while this node had no rect measured from a zero one; the new rect would
+    // shift them, so their anchored positions are put back.
+    std::vector<std::pair<RectTransform*, Vec2>> saved;
+    for (int i = 0; i < node->childCount(); ++i)
+        if (auto* c = node->GetChild(i)->GetComponent<RectTransform>()) c->CollectAnchored(saved);
+    auto* rt = node->AddComponent<RectTransform>();
+    for (auto& [child, p] : saved) child->SetAnchoredPosition(p);
+    return rt;
 }
 
 RectTransform* RectTransform::parentRectTransform() const {
@@ -178,7 +185,12 @@ void RectTransform::Describe(Fields<RectTransform>& f) {
         .Custom("sizeDelta",
                 [](RectTransform& r, const FieldValue& v) { r.SetSizeDelta(v.As<Vec2>()); })
         .Custom("anchoredPosition",
-                [](RectTransform& r, const FieldValue& v) { r.SetAnchoredPosition(v.As<Vec2>()); });
+                [](RectTransform& r, const FieldValue& v) { r.readPosition = v.As<Vec2>(); })
+        .AfterRead([](RectTransform& r) {
+            // Only now are anchors, pivot and size final, whatever order the file gave them.
+            if (r.node()) r.SetAnchoredPosition(r.readPosition);
+            r.readPosition = {};
+        });
 }
 
 }  // namespace engine

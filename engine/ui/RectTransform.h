@@ -16,7 +16,12 @@
 //
 // The node's local position is the truth for where the element is: anchoredPosition reads it back,
 // so moving the node by its local position (a tween) and by anchoredPosition agree. Changing a
-// size, anchor or pivot keeps the anchoredPosition of this element and of every element below it.
+// size, anchor or pivot keeps the anchoredPosition of this element and of every element below it,
+// and so does giving a node its RectTransform (through Of) after its children got theirs.
+//
+// Read from a file, the element is placed once all its fields are read, in whatever order they
+// come: at anchoredPosition (default 0, 0) from the anchor reference point. The node's authored
+// position keeps only its z.
 #include <array>
 #include <vector>
 
@@ -34,7 +39,8 @@ public:
     enum class Axis { Horizontal = 0, Vertical = 1 };
     enum class Edge { Left, Right, Top, Bottom };
 
-    // The element's RectTransform, added when missing.
+    // The element's RectTransform, added when missing; the rects below keep their anchored
+    // positions. Add it through here rather than with AddComponent.
     static RectTransform* Of(Node* node);
     // Authored fields: anchorMin, anchorMax, pivot, sizeDelta, anchoredPosition.
     static void Describe(Fields<RectTransform>& f);
@@ -88,6 +94,7 @@ private:
     Vec2 aMax{0.5f, 0.5f};
     Vec2 piv{0.5f, 0.5f};
     Vec2 delta{100.0f, 100.0f};
+    Vec2 readPosition{};  // the authored anchoredPosition while a file is read
 };
 
 }  // namespace engine

@@ -126,6 +126,37 @@ TEST_F(RectTransformTest, StretchedChildrenFollowAParentResizeAndKeepAnchoredPos
     EXPECT_EQ(corner->anchoredPosition(), (Vec2{-2, -2}));
 }
 
+// Children placed before their parent's RectTransform exists keep their anchored positions
+// once it is added: a canvas added to a filled node, or a panel given its rect last.
+TEST_F(RectTransformTest, RectsBuiltChildFirstKeepTheirAnchoredPositions) {
+    // Canvas node first without any component, so its children see no parent rect.
+    Node* root = Node::Create("Canvas");
+    Node* panel = Node::Create("Panel", root);
+    RectTransform* corner = RectTransform::Of(Node::Create("Corner", panel));
+    corner->SetAnchors({0, 0}, {0, 0});
+    corner->SetPivot({0, 0});
+    corner->SetSizeDelta({40, 20});
+    corner->SetAnchoredPosition({5, 5});
+    RectTransform* fill = RectTransform::Of(Node::Create("Fill", panel));
+    fill->SetAnchors({0, 0}, {1, 1});
+    fill->SetSizeDelta({-10, -10});
+    RectTransform* dot = RectTransform::Of(Node::Create("Dot", fill->node()));
+    dot->SetAnchors({1, 1}, {1, 1});
+    dot->SetPivot({1, 1});
+    dot->SetSizeDelta({4, 4});
+
+    RectTransform* panelRect = RectTransform::Of(panel);
+    panelRect->SetSizeDelta({200, 100});
+    root->AddComponent<Canvas>()->UpdateLayout();
+
+    // Panel centred on the 800 x 600 screen: (300, 250)..(500, 350).
+    ExpectRect(panelRect->WorldBounds(), {300, 250, 200, 100}, "panel");
+    ExpectRect(corner->WorldBounds(), {305, 255, 40, 20}, "corner");
+    ExpectRect(fill->WorldBounds(), {305, 255, 190, 90}, "fill");
+    ExpectRect(dot->WorldBounds(), {491, 341, 4, 4}, "dot in the fill's top-right corner");
+    EXPECT_EQ(corner->anchoredPosition(), (Vec2{5, 5}));
+}
+
 TEST_F(RectTransformTest, SizeWithCurrentAnchorsAndEdgeInsets) {
     Canvas* canvas = MakeCanvas("Canvas");
     RectTransform* parent = MakeRect("Parent", canvas->node(), {0, 0}, {200, 100});
