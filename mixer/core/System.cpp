@@ -21,6 +21,10 @@ void System::SetOutputOverride(OutputType type, Clock clock, std::string wavPath
     detail::SetOutputOverrideImpl(type, std::move(clock), std::move(wavPath));
 }
 
+void System::SetOutputOverride(OutputType type, Clock clock, BlockSink sink) {
+    detail::SetOutputOverrideImpl(type, std::move(clock), {}, std::move(sink));
+}
+
 Result System::SetSoftwareFormat(int rate, SpeakerMode mode, int raw) const {
     return With(id, [&](auto& s) { return s.SetSoftwareFormat(rate, mode, raw); });
 }

@@ -31,6 +31,9 @@ namespace mixer {
 class System {
 public:
     using Clock = std::function<double()>;  // host time in seconds
+    // Non-real-time outputs hand every mixed block here (interleaved, `frames` frames of
+    // `channels` samples), inside Update, so a host can keep the mix without a file.
+    using BlockSink = std::function<void(const float* block, int frames, int channels)>;
 
     static constexpr int DEFAULT_SAMPLE_RATE = 48000;
     static constexpr unsigned int DEFAULT_BUFFER_LENGTH = 1024;
@@ -41,6 +44,8 @@ public:
     // Headless hosts: every later Init uses this output (and clock) whatever SetOutput asked.
     // OutputType::AutoDetect with an empty clock clears the override.
     static void SetOutputOverride(OutputType type, Clock clock = {}, std::string wavPath = {});
+    // The same, and every block a non-real-time output mixes also goes to `sink`.
+    static void SetOutputOverride(OutputType type, Clock clock, BlockSink sink);
 
     System() = default;
     explicit operator bool() const { return id.system != 0; }

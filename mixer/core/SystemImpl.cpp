@@ -39,6 +39,7 @@ struct Override {
     OutputType type = OutputType::AutoDetect;
     System::Clock clock;
     std::string wavPath;
+    System::BlockSink sink;
 };
 Override& OutputOverride() {
     static Override o;
@@ -88,13 +89,15 @@ Result ReleaseSystem(uint32_t id) {
     return Result::Ok;
 }
 
-void SetOutputOverrideImpl(OutputType type, System::Clock clock, std::string wavPath) {
+void SetOutputOverrideImpl(OutputType type, System::Clock clock, std::string wavPath,
+                           System::BlockSink sink) {
     std::lock_guard lock(registryMutex);
     Override& o = OutputOverride();
     o.active = !(type == OutputType::AutoDetect && !clock);
     o.type = type;
     o.clock = std::move(clock);
     o.wavPath = std::move(wavPath);
+    o.sink = std::move(sink);
 }
 
 SystemImpl::SystemImpl(uint32_t systemId) : id(systemId) {}
@@ -190,6 +193,7 @@ Result SystemImpl::Init(int maxChannels) {
             requestedOutput = o.type;
             if (o.clock) clock = o.clock;
             if (!o.wavPath.empty()) wavPath = o.wavPath;
+            if (o.sink) blockSink = o.sink;
         }
     }
     Resampler::Warm();
@@ -243,6 +247,7 @@ Result SystemImpl::Update() {
         for (long long b = 0; b < blocks; ++b) {
             RenderBlock(nrtBlock.data());
             nrtFrames += n;
+            if (blockSink) blockSink(nrtBlock.data(), n, OutChannels());
             if (usedOutput == OutputType::WavWriter && wavError == Result::Ok)
                 wavError = wav.Write(nrtBlock.data(), n);
         }

@@ -176,6 +176,7 @@ private:
     OutputType requestedOutput = OutputType::AutoDetect, usedOutput = OutputType::AutoDetect;
     std::string wavPath = "mixer_output.wav";
     System::Clock clock;
+    System::BlockSink blockSink;
     unsigned int blockLength = System::DEFAULT_BUFFER_LENGTH;
     int numBuffers = System::DEFAULT_NUM_BUFFERS;
     bool initialized = false;
@@ -211,6 +212,7 @@ private:
 uint32_t CreateSystem();                // returns the new system's id
 SystemImpl* FindSystem(uint32_t id);    // null when released
 Result ReleaseSystem(uint32_t id);
-void SetOutputOverrideImpl(OutputType type, System::Clock clock, std::string wavPath);
+void SetOutputOverrideImpl(OutputType type, System::Clock clock, std::string wavPath,
+                           System::BlockSink sink = {});
 
 }  // namespace mixer::detail

@@ -1,10 +1,8 @@
 #include "app/audio/effects/EffectRenderer.h"
 
 #include <sndfile.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <filesystem>
 
@@ -12,19 +10,25 @@
 #include "engine/core/Node.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "mixer/core/System.h"
 
 namespace {
 
 // Below half a 16-bit step a sample writes as 0.
 constexpr float DIGITAL_SILENCE = 0.5f / 32768.0f;
 
-// Puts the frame clock and the mixer's output back however the render ends.
+// Puts the frame clock and the mixer's output back however the render ends. Meanwhile every
+// block the mixer mixes lands in `mixed`, as mono, in memory.
 class RenderScope {
 public:
-    explicit RenderScope(const std::string& wavPath) : previousDelta(engine::Time::fixedDelta()) {
+    explicit RenderScope(std::vector<float>& mixed) : previousDelta(engine::Time::fixedDelta()) {
         engine::Time::SetFixedDelta(EffectRenderer::FRAME_SECONDS);
         engine::Time::Reset();
-        AudioEngine::UseNonRealTimeOutput(wavPath);
+        mixer::System::SetOutputOverride(
+            mixer::OutputType::NoSoundNrt, [] { return engine::Time::realtimeSinceStartup(); },
+            [&mixed](const float* block, int frames, int channels) {
+                AppendMono(block, frames, channels, mixed);
+            });
     }
     ~RenderScope() {
         AudioEngine::RestoreDefaultOutput();
@@ -34,44 +38,20 @@ public:
     RenderScope& operator=(const RenderScope&) = delete;
 
 private:
-    float previousDelta;
-};
-
-std::filesystem::path TempWavPath() {
-    static std::atomic<int> counter{0};
-    std::error_code ec;
-    std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
-    if (ec) dir = ".";
-    return dir / ("chirppuppet-render-" + std::to_string(::getpid()) + "-" +
-                  std::to_string(counter.fetch_add(1)) + ".wav");
-}
-
-bool ReadMono(const std::filesystem::path& path, std::vector<float>& samples, int& rate) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file) return false;
-    rate = info.samplerate;
-    samples.clear();
-    if (info.channels == 1 && info.frames > 0) {  // the mixer's own output: read it in one go
-        samples.resize(static_cast<size_t>(info.frames));
-        samples.resize(static_cast<size_t>(
-            std::max<sf_count_t>(0, sf_readf_float(file, samples.data(), info.frames))));
-        sf_close(file);
-        return true;
-    }
-    std::vector<float> block(4096 * static_cast<size_t>(std::max(info.channels, 1)));
-    for (;;) {
-        const sf_count_t got = sf_readf_float(file, block.data(), 4096);
-        if (got <= 0) break;
-        for (sf_count_t i = 0; i < got; ++i) {
+    static void AppendMono(const float* block, int frames, int channels, std::vector<float>& out) {
+        if (channels == 1) {
+            out.insert(out.end(), block, block + frames);
+            return;
+        }
+        for (int i = 0; i < frames; ++i) {
             float sum = 0.0f;
-            for (int c = 0; c < info.channels; ++c) sum += block[i * info.channels + c];
-            samples.push_back(sum / static_cast<float>(info.channels));
+            for (int c = 0; c < channels; ++c) sum += block[i * channels + c];
+            out.push_back(sum / static_cast<float>(channels));
         }
     }
-    sf_close(file);
-    return true;
-}
+
+    float previousDelta;
+};
 
 }  // namespace
 
@@ -97,25 +77,26 @@ std::string EffectRenderer::CheckReadable(const std::string& path) {
 bool EffectRenderer::Render(const std::string& inputPath, const std::string& effect, int rate,
                             Output& output, std::string& error) {
     output = Output{};
+    int sampleRate = 0;
     if (std::string why = CheckReadable(inputPath); !why.empty()) {
         error = why;
         return false;
     }
-    const std::filesystem::path wavPath = TempWavPath();
     bool finished = false;
     {
-        RenderScope scope(wavPath.string());
+        RenderScope scope(output.samples);
         engine::World world;
         auto* audio = engine::Node::Create("AudioEngine")->AddComponent<AudioEngine>();
         world.Step();
         audio->Begin(inputPath, rate);
         if (!audio->IsSoundLoaded()) {
             audio->End();
-            std::filesystem::remove(wavPath);
+            output.samples.clear();
             error = "the mixer could not decode it";
             return false;
         }
         output.clipLengthMs = audio->GetSoundLength();
+        sampleRate = audio->GetSampleRate();
         bool stopped = false;
         audio->OnPlayStopped.Add([&stopped] { stopped = true; });
         audio->PlayEffect(effect);
@@ -124,23 +105,19 @@ bool EffectRenderer::Render(const std::string& inputPath, const std::string& eff
         const double clipSeconds = output.clipLengthMs / 1000.0;
         const int64_t maxFrames = static_cast<int64_t>(
             (clipSeconds * 12.0 + AudioEngine::REMOVE_EFFECT_DELAY + 5.0) / FRAME_SECONDS);
+        // Most chains end within two and a half clip lengths plus the removal delay.
+        output.samples.reserve(static_cast<size_t>(
+            (clipSeconds * 2.5 + AudioEngine::REMOVE_EFFECT_DELAY + 1.0) * sampleRate));
         while (!(stopped && !audio->IsRemovalPending())) {
             if (output.framesRun >= maxFrames) break;
             world.Step();
             ++output.framesRun;
         }
         finished = stopped && !audio->IsRemovalPending();
-        audio->End();  // closes the output file
-    }
-    int sampleRate = 0;
-    const bool read = ReadMono(wavPath, output.samples, sampleRate);
-    std::error_code ec;
-    std::filesystem::remove(wavPath, ec);
-    if (!read) {
-        error = "the mixer's output could not be read back";
-        return false;
+        audio->End();
     }
     if (!finished) {
+        output.samples.clear();
         error = "the render did not finish";
         return false;
     }

@@ -180,6 +180,55 @@ TEST(MixerWavWriter, WritesWhatWasMixedAndAppearsOnlyWhenFinished) {
     bad.Release();
 }
 
+// A host that keeps the mix in memory gets, block by block, exactly what the file receives.
+TEST(MixerWavWriter, BlockSinkGetsTheSameFramesAsTheFile) {
+    testsupport::TempDir dir;
+    const auto in = (dir / "in.wav").string();
+    const auto out = (dir / "out.wav").string();
+    ASSERT_TRUE(WriteWav(in, Sine(440, 48000, 6000, 0.5), 48000, 1));
+    std::vector<float> sunk;
+    int sinkChannels = 0, sinkCalls = 0;
+    System::SetOutputOverride(OutputType::WavWriter, {},
+                              [&](const float* block, int frames, int channels) {
+                                  sunk.insert(sunk.end(), block, block + frames * channels);
+                                  sinkChannels = channels;
+                                  ++sinkCalls;
+                              });
+    System sys;
+    ASSERT_EQ(System::Create(sys), Result::Ok);
+    ASSERT_EQ(sys.SetSoftwareFormat(48000, SpeakerMode::Stereo, 0), Result::Ok);
+    ASSERT_EQ(sys.SetOutputFile(out), Result::Ok);
+    ASSERT_EQ(sys.Init(4, INIT_NORMAL, nullptr), Result::Ok);
+    Sound s;
+    ASSERT_EQ(sys.CreateSound(in, MODE_DEFAULT, s), Result::Ok);
+    Channel ch;
+    ASSERT_EQ(sys.PlaySound(s, {}, false, ch), Result::Ok);
+    for (int i = 0; i < 8; ++i) ASSERT_EQ(sys.Update(), Result::Ok);
+    ASSERT_EQ(sys.Release(), Result::Ok);
+    System::SetOutputOverride(OutputType::AutoDetect);
+    EXPECT_EQ(sinkCalls, 8);
+    EXPECT_EQ(sinkChannels, 2);
+    SF_INFO info{};
+    SNDFILE* f = sf_open(out.c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr);
+    std::vector<float> written(static_cast<size_t>(info.frames) * info.channels);
+    sf_readf_float(f, written.data(), info.frames);
+    sf_close(f);
+    ASSERT_EQ(sunk.size(), 8u * 1024 * 2);
+    EXPECT_EQ(sunk, written);
+    EXPECT_GT(Rms(sunk, 0, 4000), 0.1);
+
+    // Clearing the override takes the sink away from systems made afterwards.
+    sinkCalls = 0;
+    System later;
+    ASSERT_EQ(System::Create(later), Result::Ok);
+    ASSERT_EQ(later.SetOutput(OutputType::NoSoundNrt), Result::Ok);
+    ASSERT_EQ(later.Init(4, INIT_NORMAL, nullptr), Result::Ok);
+    ASSERT_EQ(later.Update(), Result::Ok);
+    later.Release();
+    EXPECT_EQ(sinkCalls, 0);
+}
+
 // Non-real-time mixing keeps step with the host's clock, in whole blocks.
 TEST(MixerNonRealtime, UpdateMixesUpToTheHostClock) {
     double now = 100.0;  // the clock's origin is wherever it stands at Init
