@@ -82,9 +82,6 @@ void ChirpPuppetCanvas::UpdateSize() {
         InstantiateParams params;
         params.parent = node();
         adBannerBg = RectTransform::Of(Instantiate(*bgTemplate, params));
-        // Instantiating places the root at the template's own position, which drops the
-        // authored anchored one: the background sits at its anchors.
-        adBannerBg->SetAnchoredPosition({0.0f, 0.0f});
     }
     if (scale > 0.0f)
         adBannerBg->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical,
