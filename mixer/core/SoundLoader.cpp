@@ -1,6 +1,8 @@
 #include "mixer/core/SoundLoader.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -68,6 +70,12 @@ Result Decode(SNDFILE* file, const SF_INFO& info, detail::SoundData& out) {
             }
         }
         if (got <= 0) break;
+        // Float files may carry NaN or Inf; cleared while the chunk is still in the cache.
+        // Tested on the exponent bits, without a branch, so the loop vectorises.
+        for (size_t i = at; i < mono.size(); ++i) {
+            const uint32_t bits = std::bit_cast<uint32_t>(mono[i]);
+            mono[i] = (bits & 0x7f800000u) == 0x7f800000u ? 0.0f : mono[i];
+        }
         if (static_cast<int64_t>(mono.size()) > SoundLoader::MAX_FRAMES) {
             sf_close(file);
             return Result::FileBad;
@@ -75,8 +83,6 @@ Result Decode(SNDFILE* file, const SF_INFO& info, detail::SoundData& out) {
     }
     sf_close(file);
     if (mono.empty()) return Result::FileBad;
-    for (float& s : mono)
-        if (!std::isfinite(s)) s = 0.0f;  // float files may carry NaN or Inf
     out.samples = std::move(mono);
     out.sampleRate = info.samplerate;
     return Result::Ok;
