@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace mixer::dsp {
 
@@ -13,8 +16,51 @@ constexpr ParamDesc PARAMS[] = {
     {"overlap", ParamKind::Float, 1.0f, 32.0f, 4.0f},
     {"max channels", ParamKind::Float, 0.0f, 16.0f, 0.0f},
 };
-constexpr float TWO_PI = 2.0f * std::numbers::pi_v<float>;
-float Wrap(float x) { return x - TWO_PI * std::nearbyint(x / TWO_PI); }
+constexpr float PI = std::numbers::pi_v<float>;
+constexpr float TWO_PI = 2.0f * PI;
+
+// Phase advance needs about 1e-4 rad, not libm's last bit: these are good to a few 1e-6 rad and
+// inline, plain multiplies and adds (no fused ones), so every build gives the same result.
+float FastAtan2(float y, float x) {
+    const float ax = std::fabs(x), ay = std::fabs(y);
+    const float hi = std::max(ax, ay);
+    if (hi == 0.0f) return 0.0f;
+    const float z = std::min(ax, ay) / hi;  // atan on [0, 1], odd minimax polynomial
+    const float z2 = z * z;
+    float a = ((((-0.0117212f * z2 + 0.05265332f) * z2 - 0.11643287f) * z2 + 0.19354346f) * z2
+               - 0.33262347f) * z2 + 0.99997726f;
+    a *= z;
+    if (ay > ax) a = 0.5f * PI - a;
+    if (x < 0.0f) a = PI - a;
+    return y < 0.0f ? -a : a;
+}
+
+// cos and sin of x for any moderate x: reduced to a quarter turn, then Taylor to degree 8 / 9.
+std::complex<float> FastPolar(float x) {
+    const float q = x * (2.0f / PI);
+    const int k = static_cast<int>(q < 0.0f ? q - 0.5f : q + 0.5f);
+    const float kf = static_cast<float>(k);
+    const float r = (x - kf * 1.5703125f) - kf * 4.8382679e-4f;  // pi/2 in two parts
+    const float r2 = r * r;
+    const float s = r * (1.0f + r2 * (-1.0f / 6 + r2 * (1.0f / 120 + r2 * (-1.0f / 5040
+                                                                          + r2 * (1.0f / 362880)))));
+    const float c = 1.0f + r2 * (-0.5f + r2 * (1.0f / 24 + r2 * (-1.0f / 720 + r2 * (1.0f / 40320))));
+    switch (k & 3) {
+    case 0: return {c, s};
+    case 1: return {-s, c};
+    case 2: return {-c, -s};
+    default: return {s, -c};
+    }
+}
+
+// x in (-3 pi, 3 pi) into [-pi, pi].
+float Wrap(float x) {
+    if (x > PI) x -= TWO_PI;
+    if (x > PI) x -= TWO_PI;
+    if (x < -PI) x += TWO_PI;
+    if (x < -PI) x += TWO_PI;
+    return x;
+}
 // Below 4 frames per window the Hann overlap-add ripples; more than 32 buys nothing.
 int UsedOverlap(float overlap) {
     int o = 4;
@@ -36,8 +82,13 @@ PitchShiftUnit::PitchShiftUnit(int rate, int block) : DspUnit(DspType::PitchShif
     window.resize(MAX_FFT + 1);
     frame.resize(MAX_FFT);
     synth.assign(MAX_FFT + 3, 0.0f);
-    taps.resize(2 * MAX_FFT + 2);  // a frame reaches N / (2 pitch) each side, pitch >= 0.5
+    // A frame reaches N / (2 pitch) each side, pitch >= 0.5.
+    for (auto* v : {&taps.c0, &taps.c1, &taps.c2, &taps.c3, &taps.weight2})
+        v->resize(2 * MAX_FFT + 2);
+    taps.index.resize(2 * MAX_FFT + 2);
     mag2.resize(MAX_FFT / 2 + 1);
+    binTurn.resize(MAX_FFT / 2 + 1);
+    turnPitch.resize(MAX_FFT / 2 + 1);
     X.resize(MAX_FFT / 2 + 1);
     Y.resize(MAX_FFT / 2 + 1);
     peaks.resize(MAX_FFT / 2 + 1);
@@ -88,9 +139,25 @@ void PitchShiftUnit::MakeTaps() {
         const int i0 = static_cast<int>(ud);
         const float t = static_cast<float>(ud - i0);
         const float w = window[i0] + t * (window[i0 + 1] - window[i0]);
-        taps[count++] = {i0, t, w * invN, w * w};
+        const double tt = t, wn = static_cast<double>(w * invN);
+        // Cubic (Catmull-Rom) interpolation through g[i0 - 1 .. i0 + 2], as weights.
+        taps.index[count] = i0;
+        taps.c0[count] = static_cast<float>(wn * tt * (-0.5 + tt * (1.0 - 0.5 * tt)));
+        taps.c1[count] = static_cast<float>(wn * (1.0 + tt * tt * (-2.5 + 1.5 * tt)));
+        taps.c2[count] = static_cast<float>(wn * tt * (0.5 + tt * (2.0 - 1.5 * tt)));
+        taps.c3[count] = static_cast<float>(wn * tt * tt * (-0.5 + 0.5 * tt));
+        taps.weight2[count] = w * w;
+        ++count;
     }
     numTaps = count;
+    // Per bin: its own phase advance over one analysis hop, and that advance times pitch,
+    // both as angles of less than a turn.
+    for (int k = 0; k <= half; ++k) {
+        const int binAdvance = static_cast<int>((static_cast<long long>(k) * hop) % n);
+        binTurn[k] = TWO_PI * static_cast<float>(binAdvance) / static_cast<float>(n);
+        const double turns = static_cast<double>(k) * hop * pitch / n;
+        turnPitch[k] = static_cast<float>(2.0 * std::numbers::pi * (turns - std::floor(turns)));
+    }
 }
 
 void PitchShiftUnit::Reset() {
@@ -167,19 +234,34 @@ void PitchShiftUnit::Frame(Channel& ch) {
                 // it by pitch times the analysis advance, and turn the peak's region by the
                 // difference (one atan2 and one sincos per peak, the rest is complex algebra).
                 if (ch.hasPrev && std::norm(ch.prevY[p]) > 1e-6f * mag2[p]) {
-                    const std::complex<float> d = X[p] * std::conj(ch.prevX[p]);
-                    const int binAdvance = static_cast<int>((static_cast<long long>(p) * hop) % n);
-                    const float dphi = Wrap(std::atan2(d.imag(), d.real()) - TWO_PI * binAdvance / n);
-                    const double turns = static_cast<double>(p) * hop * pitch / n;
-                    const double cycles = turns - std::floor(turns);
-                    const float advance = static_cast<float>(2.0 * std::numbers::pi * cycles) + dphi * pitch;
-                    rot = ch.prevY[p] * std::conj(X[p]) * std::polar(1.0f, advance);
+                    const std::complex<float> x = X[p], px = ch.prevX[p], py = ch.prevY[p];
+                    // d = x conj(px), turned back by the bin's own advance over one hop.
+                    const float dr = x.real() * px.real() + x.imag() * px.imag();
+                    const float di = x.imag() * px.real() - x.real() * px.imag();
+                    const float dphi = Wrap(FastAtan2(di, dr) - binTurn[p]);
+                    const float advance = turnPitch[p] + dphi * pitch;
+                    // py conj(x): the synthesis phase minus the analysis phase.
+                    const float qr = py.real() * x.real() + py.imag() * x.imag();
+                    const float qi = py.imag() * x.real() - py.real() * x.imag();
+                    const std::complex<float> e = FastPolar(advance);
+                    const float rr = qr * e.real() - qi * e.imag();
+                    const float ri = qr * e.imag() + qi * e.real();
                     // Only the turn matters; a peak fading into digital silence has no phase
                     // left to continue, and 0/0 would turn the whole region into NaN.
-                    const float rotNorm = std::norm(rot);
-                    rot = rotNorm > 1e-30f ? rot / std::sqrt(rotNorm) : std::complex<float>(1.0f);
+                    const float rotNorm = rr * rr + ri * ri;
+                    if (rotNorm > 1e-30f) {
+                        const float inv = 1.0f / std::sqrt(rotNorm);
+                        rot = {rr * inv, ri * inv};
+                    }
                 }
-                for (int k = bounds[i]; k < bounds[i + 1]; ++k) Y[k] = X[k] * rot;
+                const float cr = rot.real(), ci = rot.imag();
+                float* xs = reinterpret_cast<float*>(X.data());
+                float* ys = reinterpret_cast<float*>(Y.data());
+                for (int k = bounds[i]; k < bounds[i + 1]; ++k) {
+                    const float a = xs[2 * k], b = xs[2 * k + 1];
+                    ys[2 * k] = a * cr - b * ci;
+                    ys[2 * k + 1] = a * ci + b * cr;
+                }
             }
         }
         if (pitch > 1.0f) {  // would alias once compressed
@@ -195,22 +277,43 @@ void PitchShiftUnit::Frame(Channel& ch) {
     fft->Inverse(ch.prevY.data(), g);
     g[n] = g[n + 1] = 0.0f;
 
-    // Resample the frame by `pitch` around its centre and overlap-add it.
-    float* acc = ch.acc.data();
-    float* norm = ch.norm.data();
+    // Resample the frame by `pitch` around its centre and overlap-add it, in at most two runs
+    // where the ring wraps.
     const long long first = time - half + tapOffset;
-    int r = static_cast<int>(first & (RING - 1));
-    for (int i = 0; i < numTaps; ++i) {
-        const Tap& tap = taps[i];
-        const float* y = g + tap.index;
-        const float ym1 = y[-1], y0 = y[0], y1 = y[1], y2 = y[2], t = tap.t;
-        const float c1 = 0.5f * (y1 - ym1);
-        const float c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
-        const float c3 = 0.5f * (y2 - ym1) + 1.5f * (y0 - y1);
-        const float v = ((c3 * t + c2) * t + c1) * t + y0;
-        acc[r] += v * tap.weight;
-        norm[r] += tap.weight2;
-        r = (r + 1) & (RING - 1);
+    const int r = static_cast<int>(first & (RING - 1));
+    const int split = std::min(numTaps, RING - r);
+    OverlapAdd(g, 0, split, ch.acc.data() + r, ch.norm.data() + r);
+    OverlapAdd(g, split, numTaps, ch.acc.data(), ch.norm.data());
+}
+
+void PitchShiftUnit::OverlapAdd(const float* g, int from, int to, float* acc, float* norm) const {
+    const int* index = taps.index.data();
+    const float *c0 = taps.c0.data(), *c1 = taps.c1.data(), *c2 = taps.c2.data();
+    const float *c3 = taps.c3.data(), *w2 = taps.weight2.data();
+    for (int i = from; i < to; ++i) norm[i - from] += w2[i];
+    int i = from;
+#if defined(__SSE2__)
+    // Four taps at once: their four neighbourhoods loaded as rows, transposed into columns.
+    // The same multiplies and adds in the same order as the loop below, so the same bytes.
+    for (; i + 4 <= to; i += 4) {
+        __m128 r0 = _mm_loadu_ps(g + index[i] - 1);
+        __m128 r1 = _mm_loadu_ps(g + index[i + 1] - 1);
+        __m128 r2 = _mm_loadu_ps(g + index[i + 2] - 1);
+        __m128 r3 = _mm_loadu_ps(g + index[i + 3] - 1);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        const __m128 lo = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(c0 + i), r0),
+                                     _mm_mul_ps(_mm_loadu_ps(c1 + i), r1));
+        const __m128 hi = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(c2 + i), r2),
+                                     _mm_mul_ps(_mm_loadu_ps(c3 + i), r3));
+        float* a = acc + (i - from);
+        _mm_storeu_ps(a, _mm_add_ps(_mm_loadu_ps(a), _mm_add_ps(lo, hi)));
+    }
+#endif
+    for (; i < to; ++i) {
+        const float* y = g + index[i];
+        const float lo = c0[i] * y[-1] + c1[i] * y[0];
+        const float hi = c2[i] * y[1] + c3[i] * y[2];
+        acc[i - from] += lo + hi;
     }
 }
 

@@ -34,12 +34,14 @@ private:
     static constexpr int RING = 4 * MAX_FFT;
 
     // Where a frame's resampled output sample reads the synthesis frame: the same for every
-    // frame of one size and pitch (frame centres fall on whole samples), so made once.
-    struct Tap {
-        int index;     // synthesis sample before the read position
-        float t;       // fraction past it
-        float weight;  // synthesis window there, with the inverse FFT's 1/N
-        float weight2; // window squared, for the running normalisation
+    // frame of one size and pitch (frame centres fall on whole samples), so made once. Kept as
+    // separate runs so the overlap-add works on four taps at a time: output i is
+    // c0[i] g[index[i] - 1] + c1[i] g[index[i]] + c2[i] g[index[i] + 1] + c3[i] g[index[i] + 2],
+    // the cubic interpolation's weights times the synthesis window (with the inverse FFT's 1/N).
+    struct Taps {
+        std::vector<int> index;  // synthesis sample before the read position
+        std::vector<float> c0, c1, c2, c3;
+        std::vector<float> weight2;  // window squared, for the running normalisation
     };
 
     void Configure() override;
@@ -47,12 +49,15 @@ private:
     void Reset();
     void MakeTaps();
     void Frame(Channel& ch);
+    // Taps [from, to) of the synthesis frame g added to acc and norm from their first sample.
+    void OverlapAdd(const float* g, int from, int to, float* acc, float* norm) const;
 
     std::unique_ptr<Fft> plans[5];  // 256 .. 4096
     const Fft* fft = nullptr;
     Channel chans[MAX_CHANNELS];
     std::vector<float> window, frame, synth, mag2;  // synth keeps a silent sample either side
-    std::vector<Tap> taps;
+    Taps taps;
+    std::vector<float> binTurn, turnPitch;  // per bin, made with the taps
     int numTaps = 0;
     int tapOffset = 0;  // first output relative to the frame centre
     float tapsPitch = 0;
