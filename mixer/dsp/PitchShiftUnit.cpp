@@ -213,8 +213,13 @@ void PitchShiftUnit::Frame(Channel& ch) {
         }
         const float floor = maxMag * 1e-12f;
         int np = 0;
-        for (int k = 1; k < half; ++k)
-            if (mag2[k] > floor && mag2[k] > mag2[k - 1] && mag2[k] >= mag2[k + 1]) peaks[np++] = k;
+        // Branch-free: noise makes peaks too irregular to predict.
+        for (int k = 1; k < half; ++k) {
+            const float m = mag2[k];
+            peaks[np] = k;
+            np += static_cast<int>(m > floor) & static_cast<int>(m > mag2[k - 1])
+                  & static_cast<int>(m >= mag2[k + 1]);
+        }
         if (np == 0) {
             std::copy(X.begin(), X.begin() + half + 1, Y.begin());
         } else {
@@ -222,8 +227,12 @@ void PitchShiftUnit::Frame(Channel& ch) {
             bounds[0] = 0;
             for (int i = 1; i < np; ++i) {
                 int m = peaks[i - 1];
-                for (int k = peaks[i - 1] + 1; k <= peaks[i]; ++k)
-                    if (mag2[k] < mag2[m]) m = k;
+                float lowest = mag2[m];
+                for (int k = peaks[i - 1] + 1; k <= peaks[i]; ++k) {
+                    const bool lower = mag2[k] < lowest;
+                    m = lower ? k : m;
+                    lowest = lower ? mag2[k] : lowest;
+                }
                 bounds[i] = m;
             }
             bounds[np] = half + 1;
