@@ -19,48 +19,48 @@ constexpr ParamDesc PARAMS[] = {
 constexpr float PI = std::numbers::pi_v<float>;
 constexpr float TWO_PI = 2.0f * PI;
 
-// Phase advance needs about 1e-4 rad, not libm's last bit: these are good to a few 1e-6 rad and
-// inline, plain multiplies and adds (no fused ones), so every build gives the same result.
-float FastAtan2(float y, float x) {
+// Phase advance needs about 1e-4 rad, not libm's last bit: these are good to a few 1e-6 rad,
+// inline and branch-free (selects, plain multiplies and adds, no fused ones), so the loop over
+// the peaks vectorises and every build gives the same result.
+inline float FastAtan2(float y, float x) {
     const float ax = std::fabs(x), ay = std::fabs(y);
-    const float hi = std::max(ax, ay);
-    if (hi == 0.0f) return 0.0f;
-    const float z = std::min(ax, ay) / hi;  // atan on [0, 1], odd minimax polynomial
+    const float hi = ax > ay ? ax : ay;
+    const float lo = ax > ay ? ay : ax;
+    const float z = lo / (hi > 1e-37f ? hi : 1e-37f);  // atan on [0, 1], odd minimax polynomial
     const float z2 = z * z;
     float a = ((((-0.0117212f * z2 + 0.05265332f) * z2 - 0.11643287f) * z2 + 0.19354346f) * z2
                - 0.33262347f) * z2 + 0.99997726f;
     a *= z;
-    if (ay > ax) a = 0.5f * PI - a;
-    if (x < 0.0f) a = PI - a;
-    return y < 0.0f ? -a : a;
+    // Octants by selecting constants (the compiler will not speculate arithmetic into a
+    // select): offset + sign * a, exact for the signs +-1 and the offsets 0.
+    a = (ay > ax ? 0.5f * PI : 0.0f) + (ay > ax ? -1.0f : 1.0f) * a;
+    a = (x < 0.0f ? PI : 0.0f) + (x < 0.0f ? -1.0f : 1.0f) * a;
+    return (y < 0.0f ? -1.0f : 1.0f) * a;
 }
 
 // cos and sin of x for any moderate x: reduced to a quarter turn, then Taylor to degree 8 / 9.
-std::complex<float> FastPolar(float x) {
+inline void FastPolar(float x, float& re, float& im) {
     const float q = x * (2.0f / PI);
-    const int k = static_cast<int>(q < 0.0f ? q - 0.5f : q + 0.5f);
+    const int k = static_cast<int>(q + (q < 0.0f ? -0.5f : 0.5f));
     const float kf = static_cast<float>(k);
     const float r = (x - kf * 1.5703125f) - kf * 4.8382679e-4f;  // pi/2 in two parts
     const float r2 = r * r;
     const float s = r * (1.0f + r2 * (-1.0f / 6 + r2 * (1.0f / 120 + r2 * (-1.0f / 5040
                                                                           + r2 * (1.0f / 362880)))));
     const float c = 1.0f + r2 * (-0.5f + r2 * (1.0f / 24 + r2 * (-1.0f / 720 + r2 * (1.0f / 40320))));
-    switch (k & 3) {
-    case 0: return {c, s};
-    case 1: return {-s, c};
-    case 2: return {-c, -s};
-    default: return {s, -c};
-    }
+    // Quarter turns k: (c, s), (-s, c), (-c, -s), (s, -c).
+    const int odd = k & 1, half = (k >> 1) & 1;
+    const float a = odd ? s : c, b = odd ? c : s;
+    re = ((odd ^ half) ? -1.0f : 1.0f) * a;
+    im = (half ? -1.0f : 1.0f) * b;
 }
 
-// x in (-3 pi, 3 pi) into [-pi, pi].
-float Wrap(float x) {
-    if (x > PI) x -= TWO_PI;
-    if (x > PI) x -= TWO_PI;
-    if (x < -PI) x += TWO_PI;
-    if (x < -PI) x += TWO_PI;
+// x in (-3 pi, 3 pi) into [-pi, pi], branch-free like the above.
+inline float Wrap(float x) {
+    for (int i = 0; i < 2; ++i) x += (x > PI ? -TWO_PI : 0.0f) + (x < -PI ? TWO_PI : 0.0f);
     return x;
 }
+
 // Below 4 frames per window the Hann overlap-add ripples; more than 32 buys nothing.
 int UsedOverlap(float overlap) {
     int o = 4;
@@ -88,6 +88,7 @@ PitchShiftUnit::PitchShiftUnit(int rate, int block) : DspUnit(DspType::PitchShif
     taps.index.resize(2 * MAX_FFT + 2);
     mag2.resize(MAX_FFT / 2 + 1);
     binTurn.resize(MAX_FFT / 2 + 1);
+    peakWork.resize(11 * PEAK_LANE);
     turnPitch.resize(MAX_FFT / 2 + 1);
     X.resize(MAX_FFT / 2 + 1);
     Y.resize(MAX_FFT / 2 + 1);
@@ -206,6 +207,9 @@ void PitchShiftUnit::Frame(Channel& ch) {
     if (pitch == 1.0f) {
         std::copy(X.begin(), X.begin() + half + 1, Y.begin());
     } else {
+        // Partials above `limit` would alias once compressed.
+        const int limit =
+            pitch > 1.0f ? static_cast<int>(static_cast<float>(half) / pitch) + 1 : half + 1;
         float maxMag = 0;
         for (int k = 0; k <= half; ++k) {
             mag2[k] = std::norm(X[k]);
@@ -236,47 +240,68 @@ void PitchShiftUnit::Frame(Channel& ch) {
                 bounds[i] = m;
             }
             bounds[np] = half + 1;
+            // Above the cutoff everything is cleared: skip the peaks whose region starts there.
+            while (bounds[np - 1] >= limit) --np;
+            // A partial that was there a frame ago continues its synthesis phase: advance it
+            // by pitch times the analysis advance, and turn the peak's region by the difference.
+            // The peaks are gathered first so the phase work runs four at a time.
+            const int S = PEAK_LANE;
+            float *xr = peakWork.data(), *xi = xr + S, *pxr = xi + S, *pxi = pxr + S;
+            float *pyr = pxi + S, *pyi = pyr + S, *bt = pyi + S, *tp = bt + S, *m2 = tp + S;
+            float *rotRe = m2 + S, *rotIm = rotRe + S;
             for (int i = 0; i < np; ++i) {
                 const int p = peaks[i];
-                std::complex<float> rot = 1.0f;
-                // A partial that was there a frame ago continues its synthesis phase: advance
-                // it by pitch times the analysis advance, and turn the peak's region by the
-                // difference (one atan2 and one sincos per peak, the rest is complex algebra).
-                if (ch.hasPrev && std::norm(ch.prevY[p]) > 1e-6f * mag2[p]) {
-                    const std::complex<float> x = X[p], px = ch.prevX[p], py = ch.prevY[p];
-                    // d = x conj(px), turned back by the bin's own advance over one hop.
-                    const float dr = x.real() * px.real() + x.imag() * px.imag();
-                    const float di = x.imag() * px.real() - x.real() * px.imag();
-                    const float dphi = Wrap(FastAtan2(di, dr) - binTurn[p]);
-                    const float advance = turnPitch[p] + dphi * pitch;
-                    // py conj(x): the synthesis phase minus the analysis phase.
-                    const float qr = py.real() * x.real() + py.imag() * x.imag();
-                    const float qi = py.imag() * x.real() - py.real() * x.imag();
-                    const std::complex<float> e = FastPolar(advance);
-                    const float rr = qr * e.real() - qi * e.imag();
-                    const float ri = qr * e.imag() + qi * e.real();
-                    // Only the turn matters; a peak fading into digital silence has no phase
-                    // left to continue, and 0/0 would turn the whole region into NaN.
-                    const float rotNorm = rr * rr + ri * ri;
-                    if (rotNorm > 1e-30f) {
-                        const float inv = 1.0f / std::sqrt(rotNorm);
-                        rot = {rr * inv, ri * inv};
-                    }
-                }
-                const float cr = rot.real(), ci = rot.imag();
-                float* xs = reinterpret_cast<float*>(X.data());
-                float* ys = reinterpret_cast<float*>(Y.data());
-                for (int k = bounds[i]; k < bounds[i + 1]; ++k) {
+                xr[i] = X[p].real();
+                xi[i] = X[p].imag();
+                pxr[i] = ch.prevX[p].real();
+                pxi[i] = ch.prevX[p].imag();
+                pyr[i] = ch.prevY[p].real();
+                pyi[i] = ch.prevY[p].imag();
+                bt[i] = binTurn[p];
+                tp[i] = turnPitch[p];
+                m2[i] = mag2[p];
+            }
+            const bool continues = ch.hasPrev;
+            for (int i = 0; i < np; ++i) {
+                // d = x conj(px), turned back by the bin's own advance over one hop.
+                const float dr = xr[i] * pxr[i] + xi[i] * pxi[i];
+                const float di = xi[i] * pxr[i] - xr[i] * pxi[i];
+                const float dphi = Wrap(FastAtan2(di, dr) - bt[i]);
+                float er, ei;
+                FastPolar(tp[i] + dphi * pitch, er, ei);
+                // py conj(x): the synthesis phase minus the analysis phase.
+                const float qr = pyr[i] * xr[i] + pyi[i] * xi[i];
+                const float qi = pyi[i] * xr[i] - pyr[i] * xi[i];
+                const float rr = qr * er - qi * ei;
+                const float ri = qr * ei + qi * er;
+                // Only the turn matters; a peak fading into digital silence has no phase left
+                // to continue, and 0/0 would turn the whole region into NaN.
+                const float rotNorm = rr * rr + ri * ri;
+                const bool use = continues & (pyr[i] * pyr[i] + pyi[i] * pyi[i] > 1e-6f * m2[i])
+                                 & (rotNorm > 1e-30f);
+                rotRe[i] = use ? rr : 1.0f;
+                rotIm[i] = use ? ri : 0.0f;
+                m2[i] = use ? rotNorm : 1.0f;
+            }
+            // Apart, as a checked square root keeps the loop above from vectorising.
+            for (int i = 0; i < np; ++i) {
+                const float inv = 1.0f / std::sqrt(m2[i]);
+                rotRe[i] *= inv;
+                rotIm[i] *= inv;
+            }
+            float* xs = reinterpret_cast<float*>(X.data());
+            float* ys = reinterpret_cast<float*>(Y.data());
+            for (int i = 0; i < np; ++i) {
+                const float cr = rotRe[i], ci = rotIm[i];
+                const int end = std::min(bounds[i + 1], limit);
+                for (int k = bounds[i]; k < end; ++k) {
                     const float a = xs[2 * k], b = xs[2 * k + 1];
                     ys[2 * k] = a * cr - b * ci;
                     ys[2 * k + 1] = a * ci + b * cr;
                 }
             }
         }
-        if (pitch > 1.0f) {  // would alias once compressed
-            const int cutoff = static_cast<int>(static_cast<float>(half) / pitch);
-            for (int k = cutoff + 1; k <= half; ++k) Y[k] = 0.0f;
-        }
+        for (int k = limit; k <= half; ++k) Y[k] = 0.0f;
     }
     // This frame's spectra become the channel's previous ones (swapped, not copied).
     std::swap(X, ch.prevX);

@@ -58,6 +58,8 @@ private:
     std::vector<float> window, frame, synth, mag2;  // synth keeps a silent sample either side
     Taps taps;
     std::vector<float> binTurn, turnPitch;  // per bin, made with the taps
+    static constexpr int PEAK_LANE = MAX_FFT / 2 + 1;
+    std::vector<float> peakWork;  // the peaks' values side by side, lanes of PEAK_LANE
     int numTaps = 0;
     int tapOffset = 0;  // first output relative to the frame centre
     float tapsPitch = 0;
