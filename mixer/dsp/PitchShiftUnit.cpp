@@ -176,24 +176,51 @@ void PitchShiftUnit::Reset() {
 void PitchShiftUnit::Process(const float* in, float* out, int frames, int channels) {
     const int used = std::min({channels, static_cast<int>(MAX_CHANNELS),
                                maxChannels > 0 ? maxChannels : channels});
-    for (int i = 0; i < frames; ++i) {
-        for (int c = 0; c < used; ++c) chans[c].in[inPos] = in[i * channels + c];
-        for (int c = used; c < channels; ++c) out[i * channels + c] = in[i * channels + c];
-        if (++inPos == n) inPos = 0;
-        ++time;
-        if (++hopCount == hop) {
+    // Spans up to the next hop: a frame made at a span's end writes no sample the span reads
+    // (it reaches back at most 1.5 N, the read lags by more), so each channel runs in plain
+    // loops over the span.
+    for (int i = 0; i < frames;) {
+        const int span = std::min(frames - i, hop - hopCount);
+        const int wrap = std::min(span, n - inPos);
+        for (int c = 0; c < used; ++c) {
+            float* ring = chans[c].in.data();
+            const float* src = in + static_cast<long long>(i) * channels + c;
+            for (int j = 0; j < wrap; ++j) ring[inPos + j] = src[j * channels];
+            for (int j = wrap; j < span; ++j) ring[inPos + j - n] = src[j * channels];
+        }
+        for (int c = used; c < channels; ++c)
+            for (int j = 0; j < span; ++j) out[(i + j) * channels + c] = in[(i + j) * channels + c];
+        inPos = span == wrap ? inPos + span : inPos + span - n;
+        if (inPos == n) inPos = 0;
+        const long long start = time - latency;  // where the span's first output is read
+        time += span;
+        hopCount += span;
+        if (hopCount == hop) {
             hopCount = 0;
             for (int c = 0; c < used; ++c) Frame(chans[c]);
         }
-        const long long readAt = time - 1 - latency;
-        const int r = static_cast<int>(readAt & (RING - 1));
+        const int silent = start >= 0 ? 0 : static_cast<int>(std::min<long long>(-start, span));
+        const int r0 = static_cast<int>(start & (RING - 1));
+        const int seg = std::min(span, RING - r0);
         for (int c = 0; c < used; ++c) {
-            Channel& ch = chans[c];
-            const float w = ch.norm[r];
-            out[i * channels + c] = (readAt >= 0 && w > 1e-4f) ? ch.acc[r] / w : 0.0f;
-            ch.acc[r] = 0.0f;
-            ch.norm[r] = 0.0f;
+            float* dst = out + static_cast<long long>(i) * channels + c;
+            ReadOut(chans[c], r0, 0, seg, silent, dst, channels);
+            ReadOut(chans[c], 0, seg, span, silent, dst, channels);
         }
+        i += span;
+    }
+}
+
+void PitchShiftUnit::ReadOut(Channel& ch, int r, int from, int to, int silent, float* dst,
+                             int stride) {
+    float* acc = ch.acc.data() + r;
+    float* norm = ch.norm.data() + r;
+    for (int j = from; j < to; ++j) {
+        const float w = norm[j - from];
+        const float v = acc[j - from] / (w > 1e-4f ? w : 1e-4f);
+        dst[j * stride] = (j >= silent && w > 1e-4f) ? v : 0.0f;
+        acc[j - from] = 0.0f;
+        norm[j - from] = 0.0f;
     }
 }
 

@@ -49,6 +49,9 @@ private:
     void Reset();
     void MakeTaps();
     void Frame(Channel& ch);
+    // Outputs [from, to) of a span from the channel's rings at r on (before `silent`: none yet),
+    // clearing them for the frames to come.
+    void ReadOut(Channel& ch, int r, int from, int to, int silent, float* dst, int stride);
     // Taps [from, to) of the synthesis frame g added to acc and norm from their first sample.
     void OverlapAdd(const float* g, int from, int to, float* acc, float* norm) const;
 
