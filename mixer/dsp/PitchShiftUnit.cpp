@@ -244,12 +244,19 @@ void PitchShiftUnit::Frame(Channel& ch) {
         }
         const float floor = maxMag * 1e-12f;
         int np = 0;
-        // Branch-free: noise makes peaks too irregular to predict.
+        // Branch-free, as noise makes peaks too irregular to predict: first a flag per bin
+        // (vectorises), then the flagged bins packed in place (each flag is read before its
+        // slot can be overwritten, as np <= k).
+        int* flag = peaks.data();
         for (int k = 1; k < half; ++k) {
             const float m = mag2[k];
+            flag[k] = static_cast<int>(m > floor) & static_cast<int>(m > mag2[k - 1])
+                      & static_cast<int>(m >= mag2[k + 1]);
+        }
+        for (int k = 1; k < half; ++k) {
+            const int f = flag[k];
             peaks[np] = k;
-            np += static_cast<int>(m > floor) & static_cast<int>(m > mag2[k - 1])
-                  & static_cast<int>(m >= mag2[k + 1]);
+            np += f;
         }
         if (np == 0) {
             std::copy(X.begin(), X.begin() + half + 1, Y.begin());
