@@ -24,21 +24,9 @@
 #include "engine/core/World.h"
 #include "framework/logging/Logger.h"
 
-// Counts every heap allocation of the program, on any thread.
-namespace {
-std::atomic<long long> allocations{0};
-}
+#include "AllocationCounter.h"
 
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+using benchcount::allocations;
 
 namespace {
 

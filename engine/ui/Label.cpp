@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/ui/TextAnchorNames.h"
 #include "engine/core/Log.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/RectTransform.h"
@@ -271,16 +272,7 @@ void Label::Describe(Fields<Label>& f) {
         .Field("bold", &Label::bold)
         .Field("italic", &Label::italic)
         .Field("font", &Label::font)
-        .Field("alignment", &Label::alignment,
-               {{"UpperLeft", TextAnchor::UpperLeft},
-                {"UpperCenter", TextAnchor::UpperCenter},
-                {"UpperRight", TextAnchor::UpperRight},
-                {"MiddleLeft", TextAnchor::MiddleLeft},
-                {"MiddleCenter", TextAnchor::MiddleCenter},
-                {"MiddleRight", TextAnchor::MiddleRight},
-                {"LowerLeft", TextAnchor::LowerLeft},
-                {"LowerCenter", TextAnchor::LowerCenter},
-                {"LowerRight", TextAnchor::LowerRight}})
+        .Field("alignment", &Label::alignment, TextAnchorNames())
         .Field("wrap", &Label::wrap)
         .Field("lineSpacing", &Label::lineSpacing);
 }

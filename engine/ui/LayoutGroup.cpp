@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/ui/TextAnchorNames.h"
 #include "engine/ui/GridLayoutGroup.h"
 #include "engine/ui/HorizontalLayoutGroup.h"
 #include "engine/ui/LayoutElement.h"
@@ -209,16 +210,7 @@ void LayoutGroup::Describe(Fields<LayoutGroup>& f) {
                  g.padding = p;
                  g.SetDirty();
              })
-        .Field("childAlignment", &LayoutGroup::childAlignment,
-               {{"UpperLeft", TextAnchor::UpperLeft},
-                {"UpperCenter", TextAnchor::UpperCenter},
-                {"UpperRight", TextAnchor::UpperRight},
-                {"MiddleLeft", TextAnchor::MiddleLeft},
-                {"MiddleCenter", TextAnchor::MiddleCenter},
-                {"MiddleRight", TextAnchor::MiddleRight},
-                {"LowerLeft", TextAnchor::LowerLeft},
-                {"LowerCenter", TextAnchor::LowerCenter},
-                {"LowerRight", TextAnchor::LowerRight}});
+        .Field("childAlignment", &LayoutGroup::childAlignment, TextAnchorNames());
 }
 
 void HorizontalOrVerticalLayoutGroup::Describe(Fields<HorizontalOrVerticalLayoutGroup>& f) {
