@@ -15,6 +15,7 @@
 #include "engine/assets/Template.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "support/ContentTest.h"
 #include "support/TestSupport.h"
 
 namespace assettest {
@@ -128,41 +129,13 @@ public:
     }
 };
 
-class AssetTest : public ::testing::Test {
+class AssetTest : public testsupport::ContentTest {
 protected:
     void SetUp() override {
         TextAsset::mainThread = std::this_thread::get_id();
         FieldProbe::awakeOrder.clear();
-        Assets::Clear();
-        ContentRoots::SetRoots({root.path()});
-        Time::SetFixedDelta(1.0f / 60.0f);
-        Time::Reset();
+        ContentTest::SetUp();
     }
-    void TearDown() override {
-        Assets::Clear();
-        ContentRoots::SetRoots({});
-        Time::SetFixedDelta(0.0f);
-    }
-
-    void Write(const std::string& rel, const std::string& text) {
-        const auto p = root.path() / rel;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << text;
-    }
-
-    // Steps frames until pred holds; bounded, with a short pause so the worker gets the CPU.
-    template <class Pred>
-    bool StepUntil(Pred pred, int maxFrames = 5000) {
-        for (int i = 0; i < maxFrames; ++i) {
-            if (pred()) return true;
-            world.Step();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return pred();
-    }
-
-    testsupport::TempDir root;
-    World world;
 };
 
 }  // namespace assettest

@@ -18,6 +18,7 @@
 #include "engine/core/World.h"
 #include "framework/pool/IPoolItem.h"
 #include "framework/pool/TemplateLoader.h"
+#include "support/ContentTest.h"
 #include "framework/pool/TemplatePool.h"
 #include "support/TestSupport.h"
 
@@ -52,39 +53,16 @@ public:
     void OnRecyclePoolItem() override { heard.push_back(node()->name() + ".Recycle"); }
 };
 
-class PoolFixture : public ::testing::Test {
+class PoolFixture : public testsupport::ContentTest {
 protected:
     void SetUp() override {
         heard.clear();
-        Assets::Clear();
-        ContentRoots::SetRoots({root.path()});
-        Time::SetFixedDelta(1.0f / 60.0f);
-        Time::Reset();
+        ContentTest::SetUp();
     }
     void TearDown() override {
         Wendor::TemplateLoader::debug = false;
-        Assets::Clear();
-        ContentRoots::SetRoots({});
-        Time::SetFixedDelta(0.0f);
+        ContentTest::TearDown();
     }
-    void Write(const std::string& rel, const std::string& text) {
-        const auto p = root.path() / rel;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << text;
-    }
-    // Bounded: the worker needs microseconds; the pause only hands it the CPU.
-    template <class Pred>
-    bool StepUntil(Pred pred, int maxFrames = 5000) {
-        for (int i = 0; i < maxFrames; ++i) {
-            if (pred()) return true;
-            world.Step();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return pred();
-    }
-
-    testsupport::TempDir root;
-    World world;
 };
 
 }  // namespace pooltest
