@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include <xmmintrin.h>
+
 namespace mixer::dsp {
 
 namespace {
@@ -26,8 +28,8 @@ constexpr ParamDesc PARAMS[] = {
 constexpr float LINE_MS[SfxReverbUnit::LINES] = {29.7f, 37.1f, 41.1f, 43.7f,
                                                  53.3f, 59.9f, 67.1f, 73.7f};
 constexpr float DIFFUSER_MS[SfxReverbUnit::DIFFUSERS] = {4.7f, 3.6f, 12.7f, 9.3f};
-constexpr float TAP_MS[6] = {0.0f, 3.1f, 7.3f, 11.9f, 17.3f, 23.1f};
-constexpr float TAP_GAIN[6] = {0.42f, 0.34f, 0.29f, 0.23f, 0.19f, 0.15f};
+constexpr float TAP_MS[SfxReverbUnit::TAPS] = {0.0f, 3.1f, 7.3f, 11.9f, 17.3f, 23.1f};
+constexpr float TAP_GAIN[SfxReverbUnit::TAPS] = {0.42f, 0.34f, 0.29f, 0.23f, 0.19f, 0.15f};
 constexpr float MAX_PRE_MS = 300.0f + 100.0f + 30.0f;
 constexpr double PI = std::numbers::pi;
 }  // namespace
@@ -40,6 +42,8 @@ SfxReverbUnit::SfxReverbUnit(int rate, int block) : DspUnit(DspType::SfxReverb, 
         diffusers[i].buf.assign(static_cast<size_t>(DIFFUSER_MS[i] * rate / 1000.0f) + 2, 0.0f);
         diffusers[i].length = static_cast<int>(diffusers[i].buf.size()) - 1;
     }
+    for (auto* v : {&shelved, &early, &late, &scratch, &wetLeft, &wetRight}) v->assign(CHUNK, 0.0f);
+    network.assign(static_cast<size_t>(LINES) * CHUNK, 0.0f);
 }
 
 void SfxReverbUnit::Configure() {
@@ -64,15 +68,21 @@ void SfxReverbUnit::Configure() {
         }
         lineGain[i] = static_cast<float>(gDc);
         lineCoef[i] = static_cast<float>(a);
+        lineInCoef[i] = 1.0f - lineCoef[i];
     }
     diffusion = 0.7f * Param(SFXREVERB_DIFFUSION) / 100.0f;
 
     const double earlyFrames = Param(SFXREVERB_EARLYDELAY) * fs / 1000.0;
     const int preMax = static_cast<int>(pre.size()) - 1;
-    for (int t = 0; t < 6; ++t)
+    for (int t = 0; t < TAPS; ++t)
         earlyTaps[t] = std::clamp(static_cast<int>(earlyFrames + TAP_MS[t] * fs / 1000.0), 0, preMax);
     lateTap = std::clamp(
         static_cast<int>(earlyFrames + Param(SFXREVERB_LATEDELAY) * fs / 1000.0), 0, preMax);
+    // A chunk's pre-delay writes must not reach what its taps still read, and a line's reads
+    // must all come from before the chunk.
+    maxChunk = static_cast<int>(pre.size()) - std::max(lateTap, *std::max_element(earlyTaps, earlyTaps + TAPS));
+    for (const Delay& d : lines) maxChunk = std::min(maxChunk, d.length);
+    maxChunk = std::clamp(maxChunk, 1, CHUNK);
 
     {   // RBJ low shelf, slope 1
         const double A = std::pow(10.0, Param(SFXREVERB_LOWSHELFGAIN) / 40.0);
@@ -105,65 +115,225 @@ void SfxReverbUnit::Configure() {
     dry = DbToGain(Param(SFXREVERB_DRYLEVEL));
 }
 
+
+namespace {
+// n frames of a ring from position `from` on, in at most two plain copies (n <= size).
+void ReadRing(const float* ring, int size, int from, float* dst, int n) {
+    const int first = std::min(n, size - from);
+    std::copy_n(ring + from, first, dst);
+    std::copy_n(ring, n - first, dst + first);
+}
+void WriteRing(float* ring, int size, int at, const float* src, int n) {
+    const int first = std::min(n, size - at);
+    std::copy_n(src, first, ring + at);
+    std::copy_n(src + first, n - first, ring);
+}
+int Back(int pos, int frames, int size) {
+    const int p = pos - frames;
+    return p < 0 ? p + size : p;
+}
+int Advance(int pos, int frames, int size) {
+    const int p = pos + frames;
+    return p >= size ? p - size : p;
+}
+}  // namespace
+
 void SfxReverbUnit::Process(const float* in, float* out, int frames, int channels) {
-    const int preLen = static_cast<int>(pre.size());
-    auto preAt = [&](int back) {
-        int p = prePos - back;
-        if (p < 0) p += preLen;
-        return pre[p];
-    };
-    for (int i = 0; i < frames; ++i) {
-        float x = 0;
-        for (int c = 0; c < channels; ++c) x += in[i * channels + c];
-        x = lowShelf.Run(x / static_cast<float>(channels));
-        pre[prePos] = x;
+    const bool wantRight = channels == 2 && !highCutOn;
+    for (int done = 0; done < frames;) {
+        const int n = std::min(frames - done, maxChunk);
+        const float* chunkIn = in + static_cast<ptrdiff_t>(done) * channels;
+        Shelve(chunkIn, n, channels);
+        EarlyAndLate(n);
+        Diffuse(n);
+        Network(n, wantRight);
+        Mix(chunkIn, out + static_cast<ptrdiff_t>(done) * channels, n, channels);
+        done += n;
+    }
+}
 
-        float early = 0;
-        for (int t = 0; t < 6; ++t) early += TAP_GAIN[t] * preAt(earlyTaps[t]);
-        float late = preAt(lateTap);
-        for (auto& d : diffusers) {  // Schroeder all-pass
-            const int len = static_cast<int>(d.buf.size());
-            int rp = d.pos - d.length;
-            if (rp < 0) rp += len;
-            const float delayed = d.buf[rp];
-            const float v = late + diffusion * delayed;
-            d.buf[d.pos] = v;
-            late = delayed - diffusion * v;
-            if (++d.pos == len) d.pos = 0;
+// Mono sum through the low shelf.
+void SfxReverbUnit::Shelve(const float* in, int n, int channels) {
+    float* __restrict x = shelved.data();
+    const Biquad f = lowShelf;
+    float z1 = f.z1, z2 = f.z2;
+    const float scale = static_cast<float>(channels);
+    for (int i = 0; i < n; ++i) {
+        float s = 0;
+        for (int c = 0; c < channels; ++c) s += in[i * channels + c];
+        const float v = s / scale;
+        const float y = f.b0 * v + z1;
+        z1 = f.b1 * v - f.a1 * y + z2;
+        z2 = f.b2 * v - f.a2 * y;
+        x[i] = y;
+    }
+    lowShelf.z1 = z1;
+    lowShelf.z2 = z2;
+}
+
+// Into the pre-delay ring, then the early reflections and the late reverb's input from its taps.
+void SfxReverbUnit::EarlyAndLate(int n) {
+    const int size = static_cast<int>(pre.size());
+    float* ring = pre.data();
+    WriteRing(ring, size, prePos, shelved.data(), n);
+    // Tap reads start where the sample-by-sample loop would have read at the chunk's first frame.
+    float* __restrict e = early.data();
+    std::fill_n(e, n, 0.0f);
+    for (int t = 0; t < TAPS; ++t) {
+        const float g = TAP_GAIN[t];
+        const int from = Back(prePos, earlyTaps[t], size);
+        const int first = std::min(n, size - from);
+        const float* __restrict a = ring + from;
+        for (int i = 0; i < first; ++i) e[i] += g * a[i];
+        for (int i = first; i < n; ++i) e[i] += g * ring[i - first];
+    }
+    ReadRing(ring, size, Back(prePos, lateTap, size), late.data(), n);
+    prePos = Advance(prePos, n, size);
+}
+
+// Schroeder all-passes in series. Each pass runs in spans that neither wrap nor read what the
+// span itself writes, so a span's delayed samples are copied out before it is written.
+void SfxReverbUnit::Diffuse(int n) {
+    const float g = diffusion;
+    float* __restrict x = late.data();
+    float* __restrict delayed = scratch.data();
+    for (Delay& d : diffusers) {
+        const int size = static_cast<int>(d.buf.size());
+        float* __restrict ring = d.buf.data();
+        int pos = d.pos;
+        for (int done = 0; done < n;) {
+            const int from = Back(pos, d.length, size);
+            const int m = std::min({n - done, size - pos, size - from, d.length});
+            std::copy_n(ring + from, m, delayed);
+            float* __restrict w = ring + pos;
+            float* __restrict v = x + done;
+            for (int i = 0; i < m; ++i) {
+                const float s = v[i] + g * delayed[i];
+                w[i] = s;
+                v[i] = delayed[i] - g * s;
+            }
+            pos = Advance(pos, m, size);
+            done += m;
         }
-        if (++prePos == preLen) prePos = 0;
+        d.pos = pos;
+    }
+}
 
+// The eight lines' reads are gathered into rows, filtered four frames at a time with the lines
+// in lanes, mixed back in rows (frames in lanes), and the rows written to the lines.
+void SfxReverbUnit::Network(int n, bool wantRight) {
+    float* __restrict rows = network.data();
+    for (int l = 0; l < LINES; ++l) {
+        const Delay& d = lines[l];
+        const int size = static_cast<int>(d.buf.size());
+        ReadRing(d.buf.data(), size, Back(d.pos, d.length, size), rows + l * CHUNK, n);
+    }
+    const float* lateIn = late.data();
+    const float* earlyIn = early.data();
+    float* __restrict left = wetLeft.data();
+    float* __restrict right = wetRight.data();
+    const float lateScale = lateGain * 0.5f;
+    const float house = 2.0f / LINES;
+
+    int i = 0;
+    {
+        const __m128 inLo = _mm_loadu_ps(lineInCoef), inHi = _mm_loadu_ps(lineInCoef + 4);
+        const __m128 fbLo = _mm_loadu_ps(lineCoef), fbHi = _mm_loadu_ps(lineCoef + 4);
+        const __m128 gLo = _mm_loadu_ps(lineGain), gHi = _mm_loadu_ps(lineGain + 4);
+        const __m128 vHouse = _mm_set1_ps(house), vHalf = _mm_set1_ps(0.5f);
+        const __m128 vNegHalf = _mm_set1_ps(-0.5f), zero = _mm_setzero_ps();
+        const __m128 vEarly = _mm_set1_ps(earlyGain), vLate = _mm_set1_ps(lateScale);
+        __m128 sLo = _mm_loadu_ps(lineState), sHi = _mm_loadu_ps(lineState + 4);
+        for (; i + 4 <= n; i += 4) {
+            __m128 r[LINES];
+            for (int l = 0; l < LINES; ++l) r[l] = _mm_loadu_ps(rows + l * CHUNK + i);
+            _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]);
+            _MM_TRANSPOSE4_PS(r[4], r[5], r[6], r[7]);
+            for (int f = 0; f < 4; ++f) {  // r[f]: frame i + f, lines 0-3; r[4 + f]: lines 4-7
+                sLo = _mm_add_ps(_mm_mul_ps(inLo, r[f]), _mm_mul_ps(fbLo, sLo));
+                sHi = _mm_add_ps(_mm_mul_ps(inHi, r[4 + f]), _mm_mul_ps(fbHi, sHi));
+                r[f] = _mm_mul_ps(gLo, sLo);
+                r[4 + f] = _mm_mul_ps(gHi, sHi);
+            }
+            _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]);  // back to r[l]: line l, frames i..i+3
+            _MM_TRANSPOSE4_PS(r[4], r[5], r[6], r[7]);
+            __m128 sum = zero;
+            for (int l = 0; l < LINES; ++l) sum = _mm_add_ps(sum, r[l]);
+            const __m128 h = _mm_mul_ps(vHouse, sum);
+            const __m128 lt = _mm_loadu_ps(lateIn + i);
+            const __m128 plus = _mm_mul_ps(vHalf, lt), minus = _mm_mul_ps(vNegHalf, lt);
+            for (int l = 0; l < LINES; ++l)
+                _mm_storeu_ps(rows + l * CHUNK + i,
+                              _mm_add_ps(_mm_sub_ps(r[l], h), (l & 1) ? minus : plus));
+            __m128 sl = zero;
+            for (int l = 0; l < LINES; ++l)
+                sl = (l & 2) ? _mm_sub_ps(sl, r[l]) : _mm_add_ps(sl, r[l]);
+            const __m128 e = _mm_mul_ps(vEarly, _mm_loadu_ps(earlyIn + i));
+            _mm_storeu_ps(left + i, _mm_add_ps(e, _mm_mul_ps(vLate, sl)));
+            if (wantRight) {
+                __m128 sr = zero;
+                for (int l = 0; l < LINES; ++l)
+                    sr = (l & 4) ? _mm_sub_ps(sr, r[l]) : _mm_add_ps(sr, r[l]);
+                _mm_storeu_ps(right + i, _mm_add_ps(e, _mm_mul_ps(vLate, sr)));
+            }
+        }
+        _mm_storeu_ps(lineState, sLo);
+        _mm_storeu_ps(lineState + 4, sHi);
+    }
+    for (; i < n; ++i) {  // the chunk's last frames, the same sums one frame at a time
         float outs[LINES];
         float sum = 0;
         for (int l = 0; l < LINES; ++l) {
-            Delay& d = lines[l];
-            const int len = static_cast<int>(d.buf.size());
-            int rp = d.pos - d.length;
-            if (rp < 0) rp += len;
-            lineState[l] = (1.0f - lineCoef[l]) * d.buf[rp] + lineCoef[l] * lineState[l];
+            lineState[l] = lineInCoef[l] * rows[l * CHUNK + i] + lineCoef[l] * lineState[l];
             outs[l] = lineGain[l] * lineState[l];
             sum += outs[l];
         }
-        const float house = 2.0f / LINES * sum;
-        float left = 0, right = 0;
+        const float h = house * sum;
+        float sl = 0, sr = 0;
         for (int l = 0; l < LINES; ++l) {
-            Delay& d = lines[l];
-            d.buf[d.pos] = outs[l] - house + ((l & 1) ? -0.5f : 0.5f) * late;
-            if (++d.pos == static_cast<int>(d.buf.size())) d.pos = 0;
-            left += (l & 2) ? -outs[l] : outs[l];
-            right += (l & 4) ? -outs[l] : outs[l];
+            rows[l * CHUNK + i] = outs[l] - h + ((l & 1) ? -0.5f : 0.5f) * lateIn[i];
+            sl += (l & 2) ? -outs[l] : outs[l];
+            sr += (l & 4) ? -outs[l] : outs[l];
         }
-        float wl = earlyGain * early + lateGain * 0.5f * left;
-        float wr = earlyGain * early + lateGain * 0.5f * right;
-        if (highCutOn) {
-            wl = highCut.Run(wl);
-            wr = wl;  // one filter state: mono image after the cut keeps the cost low
-        }
-        for (int c = 0; c < channels; ++c) {
-            const float w = (c == 1 && !highCutOn) ? wr : wl;
-            out[i * channels + c] = dry * in[i * channels + c] + wet * w;
-        }
+        left[i] = earlyGain * earlyIn[i] + lateScale * sl;
+        right[i] = earlyGain * earlyIn[i] + lateScale * sr;
     }
+
+    for (int l = 0; l < LINES; ++l) {
+        Delay& d = lines[l];
+        const int size = static_cast<int>(d.buf.size());
+        WriteRing(d.buf.data(), size, d.pos, rows + l * CHUNK, n);
+        d.pos = Advance(d.pos, n, size);
+    }
+}
+
+// High cut on the wet sound (one filter state: the image is mono after the cut), then dry + wet.
+void SfxReverbUnit::Mix(const float* in, float* out, int n, int channels) {
+    float* __restrict wl = wetLeft.data();
+    const float* __restrict wr = wetRight.data();
+    if (highCutOn) {
+        const Biquad f = highCut;
+        float z1 = f.z1, z2 = f.z2;
+        for (int i = 0; i < n; ++i) {
+            const float x = wl[i];
+            const float y = f.b0 * x + z1;
+            z1 = f.b1 * x - f.a1 * y + z2;
+            z2 = f.b2 * x - f.a2 * y;
+            wl[i] = y;
+        }
+        highCut.z1 = z1;
+        highCut.z2 = z2;
+    }
+    const float d = dry, w = wet;
+    if (channels == 1) {
+        for (int i = 0; i < n; ++i) out[i] = d * in[i] + w * wl[i];
+        return;
+    }
+    const bool stereoWet = channels == 2 && !highCutOn;
+    for (int i = 0; i < n; ++i)
+        for (int c = 0; c < channels; ++c)
+            out[i * channels + c] =
+                d * in[i * channels + c] + w * ((c == 1 && stereoWet) ? wr[i] : wl[i]);
 }
 
 }  // namespace mixer::dsp
