@@ -140,17 +140,36 @@ int Advance(int pos, int frames, int size) {
 
 void SfxReverbUnit::Process(const float* in, float* out, int frames, int channels) {
     const bool wantRight = channels == 2 && !highCutOn;
+    // The low shelf and the high cut are long chains of dependent steps; each chunk's network
+    // pass also runs the next chunk's shelf and its own cut, so the three overlap.
+    const int chunk = std::min(maxChunk, SPLIT);
+    int n = std::min(frames, chunk);
+    Shelve(in, n, channels);
     for (int done = 0; done < frames;) {
-        const int n = std::min(frames - done, maxChunk);
         const float* chunkIn = in + static_cast<ptrdiff_t>(done) * channels;
-        Shelve(chunkIn, n, channels);
+        const int next = std::min(frames - done - n, chunk);
         EarlyAndLate(n);
         Diffuse(n);
-        Network(n, wantRight);
+        Network(n, wantRight, chunkIn + static_cast<ptrdiff_t>(n) * channels, next, channels);
         Mix(chunkIn, out + static_cast<ptrdiff_t>(done) * channels, n, channels);
         done += n;
+        n = next;
     }
 }
+
+namespace {
+// One frame's mono sum through a biquad whose state is in z1, z2.
+inline float ShelfStep(const float* frame, int channels, float scale, float b0, float b1, float b2,
+                       float a1, float a2, float& z1, float& z2) {
+    float s = 0.0f + frame[0];
+    for (int c = 1; c < channels; ++c) s += frame[c];
+    const float v = s / scale;
+    const float y = b0 * v + z1;
+    z1 = b1 * v - a1 * y + z2;
+    z2 = b2 * v - a2 * y;
+    return y;
+}
+}  // namespace
 
 // Mono sum through the low shelf.
 void SfxReverbUnit::Shelve(const float* in, int n, int channels) {
@@ -158,15 +177,8 @@ void SfxReverbUnit::Shelve(const float* in, int n, int channels) {
     const Biquad f = lowShelf;
     float z1 = f.z1, z2 = f.z2;
     const float scale = static_cast<float>(channels);
-    for (int i = 0; i < n; ++i) {
-        float s = 0;
-        for (int c = 0; c < channels; ++c) s += in[i * channels + c];
-        const float v = s / scale;
-        const float y = f.b0 * v + z1;
-        z1 = f.b1 * v - f.a1 * y + z2;
-        z2 = f.b2 * v - f.a2 * y;
-        x[i] = y;
-    }
+    for (int i = 0; i < n; ++i)
+        x[i] = ShelfStep(in + i * channels, channels, scale, f.b0, f.b1, f.b2, f.a1, f.a2, z1, z2);
     lowShelf.z1 = z1;
     lowShelf.z2 = z2;
 }
@@ -221,7 +233,7 @@ void SfxReverbUnit::Diffuse(int n) {
 
 // The eight lines' reads are gathered into rows, filtered four frames at a time with the lines
 // in lanes, mixed back in rows (frames in lanes), and the rows written to the lines.
-void SfxReverbUnit::Network(int n, bool wantRight) {
+void SfxReverbUnit::Network(int n, bool wantRight, const float* nextIn, int nextN, int channels) {
     float* __restrict rows = network.data();
     for (int l = 0; l < LINES; ++l) {
         const Delay& d = lines[l];
@@ -235,16 +247,33 @@ void SfxReverbUnit::Network(int n, bool wantRight) {
     const float lateScale = lateGain * 0.5f;
     const float house = 2.0f / LINES;
 
-    int i = 0;
+    const Biquad ls = lowShelf, hc = highCut;
+    float lz1 = ls.z1, lz2 = ls.z2, hz1 = hc.z1, hz2 = hc.z2;
+    const bool cut = highCutOn;
+    const float scale = static_cast<float>(channels);
+    float* __restrict x = shelved.data();
+    int j = 0;  // frames of the next chunk shelved so far
+    const auto shelf = [&](int k) {
+        x[k] = ShelfStep(nextIn + k * channels, channels, scale, ls.b0, ls.b1, ls.b2, ls.a1,
+                         ls.a2, lz1, lz2);
+    };
+    const auto highCutAt = [&](int k) {
+        const float v = left[k];
+        const float y = hc.b0 * v + hz1;
+        hz1 = hc.b1 * v - hc.a1 * y + hz2;
+        hz2 = hc.b2 * v - hc.a2 * y;
+        left[k] = y;
+    };
+
+    // First the lines' filters, the one chain that runs from frame to frame: outputs in place
+    // of the reads.
+    const int groups = n / 4 * 4;
     {
         const __m128 inLo = _mm_loadu_ps(lineInCoef), inHi = _mm_loadu_ps(lineInCoef + 4);
         const __m128 fbLo = _mm_loadu_ps(lineCoef), fbHi = _mm_loadu_ps(lineCoef + 4);
         const __m128 gLo = _mm_loadu_ps(lineGain), gHi = _mm_loadu_ps(lineGain + 4);
-        const __m128 vHouse = _mm_set1_ps(house), vHalf = _mm_set1_ps(0.5f);
-        const __m128 vNegHalf = _mm_set1_ps(-0.5f), zero = _mm_setzero_ps();
-        const __m128 vEarly = _mm_set1_ps(earlyGain), vLate = _mm_set1_ps(lateScale);
         __m128 sLo = _mm_loadu_ps(lineState), sHi = _mm_loadu_ps(lineState + 4);
-        for (; i + 4 <= n; i += 4) {
+        for (int i = 0; i < groups; i += 4) {
             __m128 r[LINES];
             for (int l = 0; l < LINES; ++l) r[l] = _mm_loadu_ps(rows + l * CHUNK + i);
             _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]);
@@ -257,47 +286,69 @@ void SfxReverbUnit::Network(int n, bool wantRight) {
             }
             _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]);  // back to r[l]: line l, frames i..i+3
             _MM_TRANSPOSE4_PS(r[4], r[5], r[6], r[7]);
-            __m128 sum = zero;
-            for (int l = 0; l < LINES; ++l) sum = _mm_add_ps(sum, r[l]);
-            const __m128 h = _mm_mul_ps(vHouse, sum);
-            const __m128 lt = _mm_loadu_ps(lateIn + i);
-            const __m128 plus = _mm_mul_ps(vHalf, lt), minus = _mm_mul_ps(vNegHalf, lt);
-            for (int l = 0; l < LINES; ++l)
-                _mm_storeu_ps(rows + l * CHUNK + i,
-                              _mm_add_ps(_mm_sub_ps(r[l], h), (l & 1) ? minus : plus));
-            __m128 sl = zero;
-            for (int l = 0; l < LINES; ++l)
-                sl = (l & 2) ? _mm_sub_ps(sl, r[l]) : _mm_add_ps(sl, r[l]);
-            const __m128 e = _mm_mul_ps(vEarly, _mm_loadu_ps(earlyIn + i));
-            _mm_storeu_ps(left + i, _mm_add_ps(e, _mm_mul_ps(vLate, sl)));
-            if (wantRight) {
-                __m128 sr = zero;
-                for (int l = 0; l < LINES; ++l)
-                    sr = (l & 4) ? _mm_sub_ps(sr, r[l]) : _mm_add_ps(sr, r[l]);
-                _mm_storeu_ps(right + i, _mm_add_ps(e, _mm_mul_ps(vLate, sr)));
-            }
+            for (int l = 0; l < LINES; ++l) _mm_storeu_ps(rows + l * CHUNK + i, r[l]);
         }
         _mm_storeu_ps(lineState, sLo);
         _mm_storeu_ps(lineState + 4, sHi);
+        for (int i = groups; i < n; ++i)
+            for (int l = 0; l < LINES; ++l) {
+                lineState[l] = lineInCoef[l] * rows[l * CHUNK + i] + lineCoef[l] * lineState[l];
+                rows[l * CHUNK + i] = lineGain[l] * lineState[l];
+            }
     }
-    for (; i < n; ++i) {  // the chunk's last frames, the same sums one frame at a time
-        float outs[LINES];
-        float sum = 0;
-        for (int l = 0; l < LINES; ++l) {
-            lineState[l] = lineInCoef[l] * rows[l * CHUNK + i] + lineCoef[l] * lineState[l];
-            outs[l] = lineGain[l] * lineState[l];
-            sum += outs[l];
+
+    // Then the mixing, frames independent of each other, with the two biquads' chains beside it.
+    const __m128 vHouse = _mm_set1_ps(house), vHalf = _mm_set1_ps(0.5f);
+    const __m128 vNegHalf = _mm_set1_ps(-0.5f), zero = _mm_setzero_ps();
+    const __m128 vEarly = _mm_set1_ps(earlyGain), vLate = _mm_set1_ps(lateScale);
+    for (int i = 0; i < groups; i += 4) {
+        __m128 o[LINES];
+        for (int l = 0; l < LINES; ++l) o[l] = _mm_loadu_ps(rows + l * CHUNK + i);
+        __m128 sum = zero;
+        for (int l = 0; l < LINES; ++l) sum = _mm_add_ps(sum, o[l]);
+        const __m128 h = _mm_mul_ps(vHouse, sum);
+        const __m128 lt = _mm_loadu_ps(lateIn + i);
+        const __m128 plus = _mm_mul_ps(vHalf, lt), minus = _mm_mul_ps(vNegHalf, lt);
+        for (int l = 0; l < LINES; ++l)
+            _mm_storeu_ps(rows + l * CHUNK + i,
+                          _mm_add_ps(_mm_sub_ps(o[l], h), (l & 1) ? minus : plus));
+        __m128 sl = zero;
+        for (int l = 0; l < LINES; ++l) sl = (l & 2) ? _mm_sub_ps(sl, o[l]) : _mm_add_ps(sl, o[l]);
+        const __m128 e = _mm_mul_ps(vEarly, _mm_loadu_ps(earlyIn + i));
+        _mm_storeu_ps(left + i, _mm_add_ps(e, _mm_mul_ps(vLate, sl)));
+        if (wantRight) {
+            __m128 sr = zero;
+            for (int l = 0; l < LINES; ++l)
+                sr = (l & 4) ? _mm_sub_ps(sr, o[l]) : _mm_add_ps(sr, o[l]);
+            _mm_storeu_ps(right + i, _mm_add_ps(e, _mm_mul_ps(vLate, sr)));
         }
+        if (cut)
+            for (int f = 0; f < 4; ++f) highCutAt(i + f);
+        if (j + 4 <= nextN) {
+            for (int f = 0; f < 4; ++f) shelf(j + f);
+            j += 4;
+        }
+    }
+    for (int i = groups; i < n; ++i) {  // the chunk's last frames, the same sums one at a time
+        float sum = 0;
+        for (int l = 0; l < LINES; ++l) sum += rows[l * CHUNK + i];
         const float h = house * sum;
         float sl = 0, sr = 0;
         for (int l = 0; l < LINES; ++l) {
-            rows[l * CHUNK + i] = outs[l] - h + ((l & 1) ? -0.5f : 0.5f) * lateIn[i];
-            sl += (l & 2) ? -outs[l] : outs[l];
-            sr += (l & 4) ? -outs[l] : outs[l];
+            const float o = rows[l * CHUNK + i];
+            rows[l * CHUNK + i] = o - h + ((l & 1) ? -0.5f : 0.5f) * lateIn[i];
+            sl += (l & 2) ? -o : o;
+            sr += (l & 4) ? -o : o;
         }
         left[i] = earlyGain * earlyIn[i] + lateScale * sl;
         right[i] = earlyGain * earlyIn[i] + lateScale * sr;
+        if (cut) highCutAt(i);
     }
+    for (; j < nextN; ++j) shelf(j);
+    lowShelf.z1 = lz1;
+    lowShelf.z2 = lz2;
+    highCut.z1 = hz1;
+    highCut.z2 = hz2;
 
     for (int l = 0; l < LINES; ++l) {
         Delay& d = lines[l];
@@ -307,23 +358,11 @@ void SfxReverbUnit::Network(int n, bool wantRight) {
     }
 }
 
-// High cut on the wet sound (one filter state: the image is mono after the cut), then dry + wet.
+// Dry + wet (the high cut was run with the network: one filter state, so the image is mono after
+// the cut).
 void SfxReverbUnit::Mix(const float* in, float* out, int n, int channels) {
-    float* __restrict wl = wetLeft.data();
+    const float* __restrict wl = wetLeft.data();
     const float* __restrict wr = wetRight.data();
-    if (highCutOn) {
-        const Biquad f = highCut;
-        float z1 = f.z1, z2 = f.z2;
-        for (int i = 0; i < n; ++i) {
-            const float x = wl[i];
-            const float y = f.b0 * x + z1;
-            z1 = f.b1 * x - f.a1 * y + z2;
-            z2 = f.b2 * x - f.a2 * y;
-            wl[i] = y;
-        }
-        highCut.z1 = z1;
-        highCut.z2 = z2;
-    }
     const float d = dry, w = wet;
     if (channels == 1) {
         for (int i = 0; i < n; ++i) out[i] = d * in[i] + w * wl[i];

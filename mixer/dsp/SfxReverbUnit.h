@@ -22,6 +22,7 @@ public:
     static constexpr int DIFFUSERS = 4;
     static constexpr int TAPS = 6;
     static constexpr int CHUNK = 256;  // frames per pass at most
+    static constexpr int SPLIT = 128;  // frames per pass in a long block
     SfxReverbUnit(int sampleRate, int blockLength);
 
 private:
@@ -40,7 +41,8 @@ private:
     void Shelve(const float* in, int n, int channels);
     void EarlyAndLate(int n);
     void Diffuse(int n);
-    void Network(int n, bool wantRight);
+    // Also shelves the next chunk (nextN frames at nextIn) and runs the high cut.
+    void Network(int n, bool wantRight, const float* nextIn, int nextN, int channels);
     void Mix(const float* in, float* out, int n, int channels);
 
     std::vector<float> pre;  // pre-delay ring (mono reverb input)
