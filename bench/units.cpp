@@ -51,9 +51,9 @@ void RunUnit(benchmark::State& state, dsp::DspUnit& unit, int channels) {
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    state.counters["ns_per_frame"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * BLOCK * 1e-9,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_frame"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * BLOCK * 1e-9,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // Echo at the delays the chains use (5 ms under a flange, 12, 450 ms) by channel count.
@@ -64,7 +64,9 @@ void BM_Echo(benchmark::State& state) {
     unit.SetFloat(ECHO_WETLEVEL, -5);
     RunUnit(state, unit, static_cast<int>(state.range(1)));
 }
-BENCHMARK(BM_Echo)->ArgsProduct({{5, 12, 450}, {1, 2}})->ArgNames({"delay_ms", "channels"})
+BENCHMARK(BM_Echo)
+    ->ArgsProduct({{5, 12, 450}, {1, 2}})
+    ->ArgNames({"delay_ms", "channels"})
     ->Unit(benchmark::kMicrosecond);
 
 // Flange at the chains' slow sweep and a fast one, full and half depth, by channel count.
@@ -75,8 +77,10 @@ void BM_Flange(benchmark::State& state) {
     unit.SetFloat(FLANGE_RATE, static_cast<float>(state.range(0)) / 10.0f);
     RunUnit(state, unit, static_cast<int>(state.range(2)));
 }
-BENCHMARK(BM_Flange)->ArgsProduct({{1, 50}, {75, 100}, {1, 2}})
-    ->ArgNames({"rate_dHz", "depth_pct", "channels"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Flange)
+    ->ArgsProduct({{1, 50}, {75, 100}, {1, 2}})
+    ->ArgNames({"rate_dHz", "depth_pct", "channels"})
+    ->Unit(benchmark::kMicrosecond);
 
 // A parameter change every block (an automated sweep rate): the reconfiguring must stay cheap.
 void BM_FlangeRetuned(benchmark::State& state) {

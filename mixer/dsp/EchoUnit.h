@@ -26,8 +26,8 @@ private:
     int length = 0;           // frames in a ring: the longest delay plus a span
     int writePos = 0;
     int delayFrames = 1;
-    int activeChannels = 0;   // channels whose ring is current
-    int usedChannels = 0;     // channels ever written
+    int activeChannels = 0;  // channels whose ring is current
+    int usedChannels = 0;    // channels ever written
     float feedback = 0, dry = 1, wet = 1;
 };
 

@@ -27,20 +27,20 @@ private:
     void Process(const float* in, float* out, int frames, int channels) override;
     void ProcessSpan(const float* in, float* out, int frames, int channels);
 
-    int history = 0;          // frames kept before the block, beyond the longest tap
-    int chunk = 0;            // frames per span, at most one block
-    int span = 0;             // history + chunk: one channel's buffer
-    std::vector<float> line;  // MAX_CHANNELS buffers of `span` frames
-    std::vector<int> tapBase;     // per frame of the span: index of the tap's frame in a buffer
-    std::vector<float> tapFrac;   // and the fraction beyond it
-    int activeChannels = 0;   // channels whose history is current
-    int usedChannels = 0;     // channels ever written
-    double phase = 0;         // sweep phase at the next frame, radians in [0, 2 pi)
+    int history = 0;             // frames kept before the block, beyond the longest tap
+    int chunk = 0;               // frames per span, at most one block
+    int span = 0;                // history + chunk: one channel's buffer
+    std::vector<float> line;     // MAX_CHANNELS buffers of `span` frames
+    std::vector<int> tapBase;    // per frame of the span: index of the tap's frame in a buffer
+    std::vector<float> tapFrac;  // and the fraction beyond it
+    int activeChannels = 0;      // channels whose history is current
+    int usedChannels = 0;        // channels ever written
+    double phase = 0;            // sweep phase at the next frame, radians in [0, 2 pi)
     double phaseStep = 0;
-    double tableStep = -1;    // the phaseStep the step tables hold
-    double minDelay = 2, halfSweep = 0;  // frames
+    double tableStep = -1;                            // the phaseStep the step tables hold
+    double minDelay = 2, halfSweep = 0;               // frames
     std::array<double, STRIDE> stepCos{}, stepSin{};  // cos, sin of k * phaseStep
-    double strideCos = 1, strideSin = 0;               // of STRIDE * phaseStep
+    double strideCos = 1, strideSin = 0;              // of STRIDE * phaseStep
     float wetGain = 0.5f, dryGain = 0.5f;
 };
 

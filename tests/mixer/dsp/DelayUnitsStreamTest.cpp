@@ -213,9 +213,9 @@ TEST(MixerFlange, ARetunedSweepCarriesOnFromItsPhase) {
             flange.Render(&in[at], &out[at], BLOCK, 1);
         }
         auto sweep = [&](double at) {
-            const double phase = at < change
-                                     ? 2 * PI * c.before * at / RATE
-                                     : 2 * PI * (c.before * change + c.after * (at - change)) / RATE;
+            const double phase =
+                at < change ? 2 * PI * c.before * at / RATE
+                            : 2 * PI * (c.before * change + c.after * (at - change)) / RATE;
             return std::max(dsp::FlangeUnit::MIN_DELAY_MS / 1000.0 * RATE, 2.0) +
                    0.75 * dsp::FlangeUnit::SWEEP_MS / 1000.0 * RATE * 0.5 * (1 - std::cos(phase));
         };
