@@ -124,6 +124,36 @@ TEST(RecordTool, DefaultMicrophoneTakingAnyRateRecordsAt16000) {
     EXPECT_EQ(fs::file_size(out), 44 + 2 * got.samples.size());
 }
 
+// SDL and the window-system and sound-server libraries it links are loaded only by a command that
+// opens a sound device; the dynamic loader's file log shows what a run mapped.
+TEST(RecordTool, OnlyTheRealMicrophoneLoadsSdl) {
+    testsupport::TempDir dir;
+    const std::string clip = testsupport::Fixture("speech_en_48k.wav").string();
+    const std::string out = (dir / "out.wav").string();
+    struct Case {
+        std::vector<std::string> args;
+        bool loadsSdl;
+    };
+    const Case cases[] = {
+        {{"--list"}, false},
+        {{"--effect", "Squirrel", clip, out}, false},
+        {{"--levels", clip}, false},
+        {{"--record", "0.25", "--mic-file", clip, out}, false},
+        {{"--record", "0.25", out}, true},
+    };
+    const std::string fx =
+        Quote((fs::read_symlink("/proc/self/exe").parent_path() / "chirppuppet-fx").string());
+    for (const Case& c : cases) {
+        std::string command = "LD_DEBUG=files " + fx;
+        for (const auto& a : c.args) command += " " + Quote(a);
+        SCOPED_TRACE(command);
+        const ProgramRun run = Shell(command + " 2>&1 >/dev/null");
+        ASSERT_EQ(run.status, 0) << run.out;
+        ASSERT_NE(run.out.find("file=libsndfile"), std::string::npos) << "no loader log";
+        EXPECT_EQ(run.out.find("file=libSDL2") != std::string::npos, c.loadsSdl);
+    }
+}
+
 TEST(RecordTool, BadRequestsFailClearlyAndLeaveNothing) {
     testsupport::TempDir dir;
     const std::string mic = testsupport::Fixture("speech_en_48k.wav").string();
