@@ -1,55 +1,35 @@
 #include "engine/audio/SdlAudioLibrary.h"
 
-#include <dlfcn.h>
-
-#include <type_traits>
+#include "engine/audio/LoadedLibrary.h"
 
 namespace engine {
 namespace {
 
-SdlAudioLibrary Failure(std::string why) {
-    SdlAudioLibrary lib;
-    lib.error = std::move(why);
-    return lib;
-}
-
-// Fills every pointer from `handle` (RTLD_DEFAULT searches the program and what it loaded).
-SdlAudioLibrary Resolve(void* handle, const std::string& where) {
-    SdlAudioLibrary lib;
-    const auto bind = [&](auto& fn, const char* name) {
-        if (!lib.error.empty()) return;
-        fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(handle, name));
-        if (!fn) lib.error = where + " has no " + name;
-    };
-    bind(lib.InitSubSystem, "SDL_InitSubSystem");
-    bind(lib.OpenAudioDevice, "SDL_OpenAudioDevice");
-    bind(lib.PauseAudioDevice, "SDL_PauseAudioDevice");
-    bind(lib.CloseAudioDevice, "SDL_CloseAudioDevice");
-    bind(lib.GetNumAudioDevices, "SDL_GetNumAudioDevices");
-    bind(lib.GetAudioDeviceName, "SDL_GetAudioDeviceName");
-    bind(lib.GetError, "SDL_GetError");
-    return lib.error.empty() ? lib : Failure(lib.error);  // never half a table
+SdlAudioLibrary Resolve(LoadedLibrary library) {
+    SdlAudioLibrary sdl;
+    library.Bind(sdl.InitSubSystem, "SDL_InitSubSystem");
+    library.Bind(sdl.OpenAudioDevice, "SDL_OpenAudioDevice");
+    library.Bind(sdl.PauseAudioDevice, "SDL_PauseAudioDevice");
+    library.Bind(sdl.CloseAudioDevice, "SDL_CloseAudioDevice");
+    library.Bind(sdl.GetNumAudioDevices, "SDL_GetNumAudioDevices");
+    library.Bind(sdl.GetAudioDeviceName, "SDL_GetAudioDeviceName");
+    library.Bind(sdl.GetError, "SDL_GetError");
+    if (library.ok()) return sdl;
+    SdlAudioLibrary failed;  // never half a table
+    failed.error = library.error();
+    return failed;
 }
 
 }  // namespace
 
-SdlAudioLibrary SdlAudioLibrary::Load(const char* path) {
-    void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* why = dlerror();
-        return Failure(why ? why : std::string(path) + ": cannot be loaded");
-    }
-    return Resolve(handle, path);
-}
+SdlAudioLibrary SdlAudioLibrary::Load(const char* path) { return Resolve({nullptr, {path}}); }
 
 const SdlAudioLibrary& SdlAudioLibrary::Get() {
     static const SdlAudioLibrary library = [] {
-        if (dlsym(RTLD_DEFAULT, "SDL_OpenAudioDevice")) return Resolve(RTLD_DEFAULT, "the program");
-        SdlAudioLibrary loaded = Load(CHIRP_SDL2_SONAME);
-        if (loaded.ok()) return loaded;
-        if (SdlAudioLibrary found = Load(CHIRP_SDL2_LIBRARY); found.ok()) return found;
-        loaded.error = "SDL cannot be loaded: " + loaded.error;
-        return loaded;
+        SdlAudioLibrary sdl =
+            Resolve({"SDL_OpenAudioDevice", {CHIRP_SDL2_SONAME, CHIRP_SDL2_LIBRARY}});
+        if (!sdl.ok()) sdl.error = "SDL cannot be loaded: " + sdl.error;
+        return sdl;
     }();
     return library;
 }

@@ -8,8 +8,12 @@
 namespace mixer::detail {
 
 SdlOutput::SdlOutput(BlockSource& src, int rate, int ch, int length)
-    : source(src), sampleRate(rate), channels(ch), blockLength(length),
-      block(static_cast<size_t>(length) * ch), used(length) {}
+    : source(src),
+      sampleRate(rate),
+      channels(ch),
+      blockLength(length),
+      block(static_cast<size_t>(length) * ch),
+      used(length) {}
 
 SdlOutput::~SdlOutput() { Stop(); }
 
