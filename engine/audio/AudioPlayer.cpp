@@ -1,31 +1,25 @@
 #include "engine/audio/AudioPlayer.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
 
+#include "engine/audio/SdlAudioLibrary.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 
 namespace engine {
-namespace {
-bool SdlAudioReady() {
-    static const bool ready = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    return ready;
-}
-}  // namespace
 
 AudioPlayer::AudioPlayer(Output output, int outputRate)
     : rate(outputRate > 0 ? outputRate : DEFAULT_OUTPUT_RATE),
       history(static_cast<size_t>(HISTORY_SAMPLES), 0.0f) {
     if (output != Output::Auto) return;
-    if (!SdlAudioReady()) {
-        Log::Info(std::string("AudioPlayer -> no audio device, frame clock: ") + SDL_GetError());
+    if (const std::string& why = SdlAudioLibrary::AudioUnavailable(); !why.empty()) {
+        Log::Info("AudioPlayer -> no audio device, frame clock: " + why);
         return;
     }
+    const SdlAudioLibrary& sdl = SdlAudioLibrary::Get();
     SDL_AudioSpec want{};
     want.freq = rate;
     want.format = AUDIO_F32SYS;
@@ -34,17 +28,17 @@ AudioPlayer::AudioPlayer(Output output, int outputRate)
     want.callback = RenderCallback;
     want.userdata = this;
     SDL_AudioSpec have{};
-    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    device = sdl.OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (device == 0) {
-        Log::Info(std::string("AudioPlayer -> no audio device, frame clock: ") + SDL_GetError());
+        Log::Info(std::string("AudioPlayer -> no audio device, frame clock: ") + sdl.GetError());
         return;
     }
     rate = have.freq;
-    SDL_PauseAudioDevice(device, 0);
+    sdl.PauseAudioDevice(device, 0);
 }
 
 AudioPlayer::~AudioPlayer() {
-    if (device != 0) SDL_CloseAudioDevice(device);  // waits for a running callback
+    if (device != 0) SdlAudioLibrary::Get().CloseAudioDevice(device);  // waits for a callback
 }
 
 void AudioPlayer::SetClip(std::shared_ptr<AudioClip> clip) {

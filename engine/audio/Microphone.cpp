@@ -1,7 +1,5 @@
 #include "engine/audio/Microphone.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -11,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/audio/SdlAudioLibrary.h"
 #include "engine/audio/VirtualMicrophoneSource.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -97,7 +96,8 @@ struct Capture {
     std::atomic<bool> stopFeeder{false};
 
     ~Capture() {
-        if (sdlDevice != 0) SDL_CloseAudioDevice(sdlDevice);  // waits for the callback to end
+        // Waits for the callback to end.
+        if (sdlDevice != 0) SdlAudioLibrary::Get().CloseAudioDevice(sdlDevice);
         stopFeeder.store(true);
         if (feeder.joinable()) feeder.join();
     }
@@ -113,11 +113,6 @@ struct Service {
 Service& TheService() {
     static Service service;
     return service;
-}
-
-bool SdlAudioReady() {
-    static const bool ready = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    return ready;
 }
 
 void Warn(const std::string& line) { Log::Warning("Microphone -> " + line); }
@@ -172,10 +167,11 @@ std::unique_ptr<Capture> StartVirtual(Service& service, std::shared_ptr<CaptureR
 
 std::unique_ptr<Capture> StartDevice(const std::string& device, std::shared_ptr<CaptureRing> ring,
                                      int frequency) {
-    if (!SdlAudioReady()) {
-        Warn(std::string("no audio subsystem: ") + SDL_GetError());
+    if (const std::string& why = SdlAudioLibrary::AudioUnavailable(); !why.empty()) {
+        Warn("no audio subsystem: " + why);
         return nullptr;
     }
+    const SdlAudioLibrary& sdl = SdlAudioLibrary::Get();
     auto capture = std::make_unique<Capture>();
     capture->ring = std::move(ring);
     capture->rate = frequency;
@@ -189,12 +185,12 @@ std::unique_ptr<Capture> StartDevice(const std::string& device, std::shared_ptr<
     SDL_AudioSpec have{};
     // No changes allowed: SDL converts the device's format and rate to ours.
     capture->sdlDevice =
-        SDL_OpenAudioDevice(device.empty() ? nullptr : device.c_str(), 1, &want, &have, 0);
+        sdl.OpenAudioDevice(device.empty() ? nullptr : device.c_str(), 1, &want, &have, 0);
     if (capture->sdlDevice == 0) {
-        Warn("cannot open capture device \"" + device + "\": " + SDL_GetError());
+        Warn("cannot open capture device \"" + device + "\": " + sdl.GetError());
         return nullptr;
     }
-    SDL_PauseAudioDevice(capture->sdlDevice, 0);
+    sdl.PauseAudioDevice(capture->sdlDevice, 0);
     return capture;
 }
 
@@ -205,10 +201,11 @@ std::vector<std::string> Microphone::devices() {
     std::lock_guard lock(service.mutex);
     if (service.virtualSource) return {VIRTUAL_DEVICE_NAME};
     std::vector<std::string> names;
-    if (!SdlAudioReady()) return names;
-    const int count = SDL_GetNumAudioDevices(1);
+    if (!SdlAudioLibrary::AudioUnavailable().empty()) return names;
+    const SdlAudioLibrary& sdl = SdlAudioLibrary::Get();
+    const int count = sdl.GetNumAudioDevices(1);
     for (int i = 0; i < count; ++i) {
-        if (const char* name = SDL_GetAudioDeviceName(i, 1)) names.emplace_back(name);
+        if (const char* name = sdl.GetAudioDeviceName(i, 1)) names.emplace_back(name);
     }
     return names;
 }

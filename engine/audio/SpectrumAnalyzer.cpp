@@ -6,7 +6,32 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/audio/LoadedLibrary.h"
+
 namespace engine {
+namespace {
+
+// KissFFT, opened with the first analyser (see LoadedLibrary).
+struct KissFft {
+    decltype(&kiss_fftr_alloc) alloc = nullptr;
+    decltype(&kiss_fftr) forward = nullptr;
+    std::string error;
+};
+
+const KissFft& Kiss() {
+    static const KissFft kiss = [] {
+        LoadedLibrary library("kiss_fftr", {CHIRP_KISSFFT_SONAME, CHIRP_KISSFFT_LIBRARY});
+        KissFft k;
+        library.Bind(k.alloc, "kiss_fftr_alloc");
+        library.Bind(k.forward, "kiss_fftr");
+        if (!library.ok())
+            k = KissFft{nullptr, nullptr, "KissFFT cannot be loaded: " + library.error()};
+        return k;
+    }();
+    return kiss;
+}
+
+}  // namespace
 
 bool SpectrumAnalyzer::IsValidBandCount(int bands) {
     return bands >= MIN_BANDS && bands <= MAX_BANDS && (bands & (bands - 1)) == 0;
@@ -20,7 +45,9 @@ SpectrumAnalyzer::SpectrumAnalyzer(int bands) : bandCount(bands) {
     const int n = windowSize();
     static_assert(sizeof(kiss_fft_scalar) == sizeof(float), "KissFFT float build expected");
     static_assert(sizeof(kiss_fft_cpx) == 2 * sizeof(float));
-    fft = kiss_fftr_alloc(n, 0, nullptr, nullptr);
+    const KissFft& kiss = Kiss();
+    if (!kiss.error.empty()) throw std::runtime_error("spectrum analysis: " + kiss.error);
+    fft = kiss.alloc(n, 0, nullptr, nullptr);
     if (!fft) throw std::bad_alloc();
     window.resize(static_cast<size_t>(n));
     windowed.resize(static_cast<size_t>(n));
@@ -38,14 +65,14 @@ SpectrumAnalyzer::SpectrumAnalyzer(int bands) : bandCount(bands) {
     scale = static_cast<float>(2.0 / sum);
 }
 
-SpectrumAnalyzer::~SpectrumAnalyzer() { kiss_fftr_free(fft); }
+SpectrumAnalyzer::~SpectrumAnalyzer() { kiss_fftr_free(fft); }  // a macro for free()
 
 void SpectrumAnalyzer::Compute(const float* samples, float* out) {
     const int n = windowSize();
     for (int i = 0; i < n; ++i)
         windowed[static_cast<size_t>(i)] = samples[i] * window[static_cast<size_t>(i)];
     auto* cpx = reinterpret_cast<kiss_fft_cpx*>(bins.data());
-    kiss_fftr(fft, windowed.data(), cpx);
+    Kiss().forward(fft, windowed.data(), cpx);
     for (int k = 0; k < bandCount; ++k) {
         out[k] = std::hypot(cpx[k].r, cpx[k].i) * scale;
     }

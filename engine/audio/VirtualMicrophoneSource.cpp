@@ -6,7 +6,32 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "engine/audio/LoadedLibrary.h"
+
 namespace engine {
+namespace {
+
+// libsamplerate, opened with the first file that needs another rate (see LoadedLibrary).
+struct SampleRateConverter {
+    decltype(&src_simple) simple = nullptr;
+    decltype(&src_strerror) describe = nullptr;
+    std::string error;
+};
+
+const SampleRateConverter& Converter() {
+    static const SampleRateConverter converter = [] {
+        LoadedLibrary library("src_simple", {CHIRP_SAMPLERATE_SONAME, CHIRP_SAMPLERATE_LIBRARY});
+        SampleRateConverter c;
+        library.Bind(c.simple, "src_simple");
+        library.Bind(c.describe, "src_strerror");
+        if (!library.ok())
+            c = {nullptr, nullptr, "libsamplerate cannot be loaded: " + library.error()};
+        return c;
+    }();
+    return converter;
+}
+
+}  // namespace
 
 VirtualMicrophoneSource::VirtualMicrophoneSource(const std::string& path) : filePath(path) {
     SF_INFO info{};
@@ -44,6 +69,9 @@ std::shared_ptr<const std::vector<float>> VirtualMicrophoneSource::SamplesAt(int
     if (rate == fileRate || original->empty()) return original;
     if (auto it = resampled.find(rate); it != resampled.end()) return it->second;
 
+    const SampleRateConverter& src = Converter();
+    if (!src.error.empty())
+        throw std::runtime_error("cannot resample " + filePath + ": " + src.error);
     const double ratio = static_cast<double>(rate) / fileRate;
     auto out = std::make_shared<std::vector<float>>(
         static_cast<size_t>(std::ceil(static_cast<double>(original->size()) * ratio)) + 64);
@@ -53,9 +81,9 @@ std::shared_ptr<const std::vector<float>> VirtualMicrophoneSource::SamplesAt(int
     job.data_out = out->data();
     job.output_frames = static_cast<long>(out->size());
     job.src_ratio = ratio;
-    if (const int error = src_simple(&job, SRC_SINC_MEDIUM_QUALITY, 1)) {
+    if (const int error = src.simple(&job, SRC_SINC_MEDIUM_QUALITY, 1)) {
         throw std::runtime_error(std::string("cannot resample ") + filePath + ": " +
-                                 src_strerror(error));
+                                 src.describe(error));
     }
     out->resize(static_cast<size_t>(job.output_frames_gen));
     resampled[rate] = out;

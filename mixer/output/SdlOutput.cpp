@@ -3,18 +3,23 @@
 #include <algorithm>
 #include <cstring>
 
-#include <SDL.h>
+#include "mixer/output/SdlAudioLibrary.h"
 
 namespace mixer::detail {
 
 SdlOutput::SdlOutput(BlockSource& src, int rate, int ch, int length)
-    : source(src), sampleRate(rate), channels(ch), blockLength(length),
-      block(static_cast<size_t>(length) * ch), used(length) {}
+    : source(src),
+      sampleRate(rate),
+      channels(ch),
+      blockLength(length),
+      block(static_cast<size_t>(length) * ch),
+      used(length) {}
 
 SdlOutput::~SdlOutput() { Stop(); }
 
 Result SdlOutput::Start() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return Result::OutputInitFailed;
+    const SdlAudioLibrary& sdl = SdlAudioLibrary::Get();
+    if (!sdl.ok() || sdl.InitSubSystem(SDL_INIT_AUDIO) != 0) return Result::OutputInitFailed;
     subsystem = true;
     SDL_AudioSpec want{};
     want.freq = sampleRate;
@@ -24,19 +29,21 @@ Result SdlOutput::Start() {
     want.callback = &SdlOutput::Callback;
     want.userdata = this;
     SDL_AudioSpec have{};
-    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);  // SDL converts if it must
+    device = sdl.OpenAudioDevice(nullptr, 0, &want, &have, 0);  // SDL converts if it must
     if (device == 0) {
         Stop();
         return Result::OutputInitFailed;
     }
-    SDL_PauseAudioDevice(device, 0);
+    sdl.PauseAudioDevice(device, 0);
     return Result::Ok;
 }
 
 void SdlOutput::Stop() {
-    if (device != 0) SDL_CloseAudioDevice(device);  // waits for a running callback
+    if (!subsystem) return;  // never started: nothing to close, and no reason to load SDL
+    const SdlAudioLibrary& sdl = SdlAudioLibrary::Get();
+    if (device != 0) sdl.CloseAudioDevice(device);  // waits for a running callback
     device = 0;
-    if (subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl.QuitSubSystem(SDL_INIT_AUDIO);
     subsystem = false;
 }
 

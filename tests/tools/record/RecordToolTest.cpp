@@ -124,6 +124,41 @@ TEST(RecordTool, DefaultMicrophoneTakingAnyRateRecordsAt16000) {
     EXPECT_EQ(fs::file_size(out), 44 + 2 * got.samples.size());
 }
 
+// SDL (with the window-system and sound-server libraries it links), KissFFT and libsamplerate are
+// loaded only by a command that calls them; the dynamic loader's file log shows what a run mapped.
+TEST(RecordTool, CommandsLoadOnlyTheLibrariesTheyCall) {
+    testsupport::TempDir dir;
+    const std::string clip = testsupport::Fixture("speech_en_48k.wav").string();
+    const std::string out = (dir / "out.wav").string();
+    const std::vector<std::string> onDemand = {"libSDL2", "libkissfft", "libsamplerate"};
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> loaded;  // of onDemand; SDL may load the others itself
+    };
+    const Case cases[] = {
+        {{"--list"}, {}},
+        {{"--effect", "Squirrel", clip, out}, {}},
+        {{"--levels", clip}, {}},
+        {{"--record", "0.25", "--mic-file", clip, out}, {}},
+        {{"--record", "0.25", out}, {"libSDL2"}},
+    };
+    const std::string fx =
+        Quote((fs::read_symlink("/proc/self/exe").parent_path() / "chirppuppet-fx").string());
+    for (const Case& c : cases) {
+        std::string command = "LD_DEBUG=files " + fx;
+        for (const auto& a : c.args) command += " " + Quote(a);
+        SCOPED_TRACE(command);
+        const ProgramRun run = Shell(command + " 2>&1 >/dev/null");
+        ASSERT_EQ(run.status, 0) << run.out;
+        ASSERT_NE(run.out.find("file=libsndfile"), std::string::npos) << "no loader log";
+        for (const std::string& lib : c.loaded)
+            EXPECT_NE(run.out.find("file=" + lib), std::string::npos) << lib << " not loaded";
+        if (!c.loaded.empty()) continue;
+        for (const std::string& lib : onDemand)
+            EXPECT_EQ(run.out.find("file=" + lib), std::string::npos) << lib << " loaded";
+    }
+}
+
 TEST(RecordTool, BadRequestsFailClearlyAndLeaveNothing) {
     testsupport::TempDir dir;
     const std::string mic = testsupport::Fixture("speech_en_48k.wav").string();
