@@ -187,6 +187,103 @@ float Resampler::Sample(const Level& level, const float* data, int64_t frames, d
     return DotBetween(window, k, k + taps, t, taps);
 }
 
+namespace {
+
+// Eight outputs' sums at once, each added in the same order Total adds one, so batching changes
+// no result: lanes i and i + 4 first, then neighbours, then the two halves.
+inline void Totals(const Lanes* acc, Lanes& sums) {
+    Lanes half[4], pair[2];
+    for (int o = 0; o < 4; ++o) {
+        const Lanes lo = __builtin_shufflevector(acc[o], acc[o + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+        const Lanes hi = __builtin_shufflevector(acc[o], acc[o + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+        half[o] = lo + hi;  // [o: 4 partial sums | o + 4: 4 partial sums]
+    }
+    for (int q = 0; q < 2; ++q) {
+        const Lanes& a = half[2 * q];
+        const Lanes& b = half[2 * q + 1];
+        pair[q] = __builtin_shufflevector(a, b, 0, 2, 8, 10, 4, 6, 12, 14) +
+                  __builtin_shufflevector(a, b, 1, 3, 9, 11, 5, 7, 13, 15);
+    }
+    sums = __builtin_shufflevector(pair[0], pair[1], 0, 2, 8, 10, 4, 6, 12, 14) +
+           __builtin_shufflevector(pair[0], pair[1], 1, 3, 9, 11, 5, 7, 13, 15);
+}
+
+// Adds eight results to out[i..i + 8) (times `channels`).
+inline void PutEight(float* out, int i, int channels, const Lanes& v) {
+    if (channels == 1) {
+        Lanes o;
+        Load(out + i, o);
+        o += v;
+        std::memcpy(out + i, &o, sizeof(o));
+        return;
+    }
+    for (int n = 0; n < LANES; ++n) Put(out, i + n, channels, v[n]);
+}
+
+// The steady loops, with the tap count fixed where it is known (TAPS > 0) so they unroll.
+template <int TAPS>
+inline void Gliding(const Resampler::Level& level, const float* data, double& pos,
+                    const Resampler::Glide& glide, int first, int end, float gain, float* out,
+                    int channels) {
+    const int taps = TAPS > 0 ? TAPS : level.taps;
+    const int reach = taps / 2 - 1;
+    int i = first;
+    for (; i + LANES <= end; i += LANES) {
+        // Where the eight read first, so their loads need not wait for one another's sums.
+        const float* ds[LANES];
+        const float* ks[LANES];
+        float ts[LANES];
+        for (int o = 0; o < LANES; ++o) {
+            const int64_t at = static_cast<int64_t>(pos);
+            ks[o] = Row(level, pos - static_cast<double>(at), ts[o]);
+            ds[o] = data + at - reach;
+            pos += glide.At(i + o);
+        }
+        Lanes acc[LANES];
+        for (int o = 0; o < LANES; ++o) {
+            const float* d = ds[o];
+            const float* k = ks[o];
+            const float t = ts[o];
+            Lanes sum = {}, a, b, c;
+            for (int j = 0; j < taps; j += LANES)
+                sum += Load(d + j, a) * (Load(k + j, b) + t * Load(k + taps + j, c));
+            acc[o] = sum;
+        }
+        Lanes v;
+        Totals(acc, v);
+        PutEight(out, i, channels, v * gain);
+    }
+    for (; i < end; ++i) {
+        const int64_t at = static_cast<int64_t>(pos);
+        float t = 0;
+        const float* k = Row(level, pos - static_cast<double>(at), t);
+        const float v = DotBetween(data + at - reach, k, k + taps, t, taps);
+        Put(out, i, channels, v * gain);
+        pos += glide.At(i);
+    }
+}
+
+template <int TAPS>
+inline void Fixed(const float* kernel, int levelTaps, const float* d, int64_t stride, int first,
+                  int end, float* out, int channels) {
+    const int taps = TAPS > 0 ? TAPS : levelTaps;
+    int i = first;
+    for (; i + LANES <= end; i += LANES) {
+        Lanes acc[LANES];
+        for (int o = 0; o < LANES; ++o, d += stride) {
+            Lanes sum = {}, a, b;
+            for (int j = 0; j < taps; j += LANES) sum += Load(d + j, a) * Load(kernel + j, b);
+            acc[o] = sum;
+        }
+        Lanes v;
+        Totals(acc, v);
+        PutEight(out, i, channels, v);
+    }
+    for (; i < end; ++i, d += stride) Put(out, i, channels, Dot(d, kernel, taps));
+}
+
+}  // namespace
+
 MIXER_WIDE_CLONES
 int Resampler::Render(const Level& level, const float* data, int64_t frames, double& pos,
                       const Glide& glide, int first, float gain, float* out, int channels) {
@@ -217,26 +314,28 @@ int Resampler::Render(const Level& level, const float* data, int64_t frames, dou
         int64_t at = static_cast<int64_t>(pos);
         const double frac = pos - static_cast<double>(at);
         if (frac == 0.0 && (stride == 1 || stride == -1)) {
-            for (int i = first; i < end; ++i, at += stride) Put(out, i, channels, data[at] * gain);
+            const float* d = data + at - first * stride;
+            if (channels == 1 && stride == 1) {
+                for (int i = first; i < end; ++i) out[i] += d[i] * gain;
+            } else if (channels == 1) {
+                for (int i = first; i < end; ++i) out[i] += d[-i] * gain;
+            } else {
+                for (int i = first; i < end; ++i, at += stride) Put(out, i, channels, data[at] * gain);
+            }
         } else {
             alignas(32) float kernel[MAX_TAPS];
             float t = 0;
             const float* k = Row(level, frac, t);
             for (int j = 0; j < taps; ++j) kernel[j] = (k[j] + t * k[taps + j]) * gain;
             const float* d = data + at - (half - 1);
-            for (int i = first; i < end; ++i, d += stride) Put(out, i, channels, Dot(d, kernel, taps));
+            if (taps == BASE_TAPS) Fixed<BASE_TAPS>(kernel, taps, d, stride, first, end, out, channels);
+            else Fixed<0>(kernel, taps, d, stride, first, end, out, channels);
         }
         pos += step * count;
         return count;
     }
-    for (int i = first; i < end; ++i) {
-        const int64_t at = static_cast<int64_t>(pos);
-        float t = 0;
-        const float* k = Row(level, pos - static_cast<double>(at), t);
-        const float v = DotBetween(data + at - (half - 1), k, k + taps, t, taps);
-        Put(out, i, channels, v * gain);
-        pos += glide.At(i);
-    }
+    if (taps == BASE_TAPS) Gliding<BASE_TAPS>(level, data, pos, glide, first, end, gain, out, channels);
+    else Gliding<0>(level, data, pos, glide, first, end, gain, out, channels);
     return count;
 }
 
