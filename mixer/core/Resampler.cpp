@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -113,6 +114,11 @@ void BuildLevel(int index) {
 
 // Eight lanes; plain SSE builds split them in two.
 using Lanes = float __attribute__((vector_size(LANES * sizeof(float))));
+
+// Four positions' worth of index arithmetic.
+using Doubles = double __attribute__((vector_size(4 * sizeof(double))));
+using Ints = int32_t __attribute__((vector_size(4 * sizeof(int32_t))));
+using Quarter = float __attribute__((vector_size(4 * sizeof(float))));
 
 // By reference: vector values passed by value would change the calling convention between the
 // two builds of the loops.
@@ -224,20 +230,41 @@ inline void PutEight(float* out, int i, int channels, const Lanes& v) {
 template <int TAPS>
 inline void Gliding(const Resampler::Level& level, const float* data, double& pos,
                     const Resampler::Glide& glide, int first, int end, float gain, float* out,
-                    int channels) {
+                    int channels, bool batch) {
     const int taps = TAPS > 0 ? TAPS : level.taps;
     const int reach = taps / 2 - 1;
+    const double phases = level.phases;
+    const Ints lastRow = Ints{} + level.phases;
+    const Ints rowSize = Ints{} + 2 * taps;
     int i = first;
-    for (; i + LANES <= end; i += LANES) {
-        // Where the eight read first, so their loads need not wait for one another's sums.
+    for (; batch && i + LANES <= end; i += LANES) {
+        // Where the eight read first, so their loads need not wait for one another's sums. The
+        // positions add up one by one as in the tail loop; the rest works on four at a time.
+        alignas(32) double ps[LANES];
+        for (int o = 0; o < LANES; ++o) {
+            ps[o] = pos;
+            pos += glide.At(i + o);
+        }
+        alignas(32) int32_t ats[LANES], rows[LANES];
+        alignas(32) float ts[LANES];
+        for (int o = 0; o < LANES; o += 4) {
+            Doubles p;
+            std::memcpy(&p, ps + o, sizeof(p));
+            const Ints at = __builtin_convertvector(p, Ints);  // truncates: positions are >= 0
+            const Doubles ph = (p - __builtin_convertvector(at, Doubles)) * phases;
+            Ints row = __builtin_convertvector(ph, Ints);
+            row = row > lastRow ? lastRow : row;
+            const Quarter t = __builtin_convertvector(ph - __builtin_convertvector(row, Doubles), Quarter);
+            const Ints offset = row * rowSize;
+            std::memcpy(ats + o, &at, sizeof(at));
+            std::memcpy(rows + o, &offset, sizeof(offset));
+            std::memcpy(ts + o, &t, sizeof(t));
+        }
         const float* ds[LANES];
         const float* ks[LANES];
-        float ts[LANES];
         for (int o = 0; o < LANES; ++o) {
-            const int64_t at = static_cast<int64_t>(pos);
-            ks[o] = Row(level, pos - static_cast<double>(at), ts[o]);
-            ds[o] = data + at - reach;
-            pos += glide.At(i + o);
+            ds[o] = data + ats[o] - reach;
+            ks[o] = level.rows.data() + rows[o];
         }
         Lanes acc[LANES];
         for (int o = 0; o < LANES; ++o) {
@@ -334,8 +361,10 @@ int Resampler::Render(const Level& level, const float* data, int64_t frames, dou
         pos += step * count;
         return count;
     }
-    if (taps == BASE_TAPS) Gliding<BASE_TAPS>(level, data, pos, glide, first, end, gain, out, channels);
-    else Gliding<0>(level, data, pos, glide, first, end, gain, out, channels);
+    // Batches index frames in 32 bits.
+    const bool batch = frames <= INT32_MAX;
+    if (taps == BASE_TAPS) Gliding<BASE_TAPS>(level, data, pos, glide, first, end, gain, out, channels, batch);
+    else Gliding<0>(level, data, pos, glide, first, end, gain, out, channels, batch);
     return count;
 }
 
