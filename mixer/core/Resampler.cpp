@@ -19,6 +19,14 @@
 #define MIXER_WIDE_CLONES
 #endif
 
+// Helpers of the loops must fold into each build of them: one left out of line would be built
+// only for the plain instruction set.
+#if defined(__GNUC__)
+#define MIXER_INLINE inline __attribute__((always_inline))
+#else
+#define MIXER_INLINE inline
+#endif
+
 namespace mixer::detail {
 
 namespace {
@@ -53,7 +61,11 @@ std::unique_ptr<Resampler::Level> Build(int index) {
     for (double r = ratio; r >= 2.0 - 1e-9 && phases > MIN_PHASES; r /= 2.0) phases /= 2;
     level->taps = taps;
     level->phases = phases;
-    level->rows.assign(static_cast<size_t>(phases + 1) * 2 * taps, 0.0f);
+    constexpr size_t ALIGN = 64 / sizeof(float);
+    level->storage.assign(static_cast<size_t>(phases + 1) * 2 * taps + ALIGN - 1, 0.0f);
+    const auto address = reinterpret_cast<uintptr_t>(level->storage.data());
+    float* rows = level->storage.data() + (ALIGN - address / sizeof(float) % ALIGN) % ALIGN;
+    level->rows = rows;
     const int half = taps / 2;
     const double i0Beta = BesselI0(BETA);
     std::vector<double> row(static_cast<size_t>(taps));
@@ -73,11 +85,11 @@ std::unique_ptr<Resampler::Level> Build(int index) {
             sum += v;
         }
         // Every phase passes DC at exactly unit gain, so no phase is louder than another.
-        float* k = level->rows.data() + static_cast<size_t>(p) * 2 * taps;
+        float* k = rows + static_cast<size_t>(p) * 2 * taps;
         for (int j = 0; j < taps; ++j) k[j] = static_cast<float>(row[static_cast<size_t>(j)] / sum);
     }
     for (int p = 0; p < phases; ++p) {
-        float* k = level->rows.data() + static_cast<size_t>(p) * 2 * taps;
+        float* k = rows + static_cast<size_t>(p) * 2 * taps;
         const float* next = k + 2 * taps;
         for (int j = 0; j < taps; ++j) k[taps + j] = next[j] - k[j];
     }
@@ -122,36 +134,36 @@ using Quarter = float __attribute__((vector_size(4 * sizeof(float))));
 
 // By reference: vector values passed by value would change the calling convention between the
 // two builds of the loops.
-inline const Lanes& Load(const float* p, Lanes& v) {
+MIXER_INLINE const Lanes& Load(const float* p, Lanes& v) {
     std::memcpy(&v, p, sizeof(v));
     return v;
 }
 
-inline float Total(const Lanes& acc) {
+MIXER_INLINE float Total(const Lanes& acc) {
     return ((acc[0] + acc[4]) + (acc[1] + acc[5])) + ((acc[2] + acc[6]) + (acc[3] + acc[7]));
 }
 
-inline float Dot(const float* d, const float* k, int taps) {
+MIXER_INLINE float Dot(const float* d, const float* k, int taps) {
     Lanes acc = {}, a, b;
     for (int j = 0; j < taps; j += LANES) acc += Load(d + j, a) * Load(k + j, b);
     return Total(acc);
 }
 
 // Kernel between two phases: k + t * dk, tap by tap.
-inline float DotBetween(const float* d, const float* k, const float* dk, float t, int taps) {
+MIXER_INLINE float DotBetween(const float* d, const float* k, const float* dk, float t, int taps) {
     Lanes acc = {}, a, b, c;
     for (int j = 0; j < taps; j += LANES) acc += Load(d + j, a) * (Load(k + j, b) + t * Load(dk + j, c));
     return Total(acc);
 }
 
-inline const float* Row(const Resampler::Level& level, double frac, float& t) {
+MIXER_INLINE const float* Row(const Resampler::Level& level, double frac, float& t) {
     const double ph = frac * level.phases;
     const int p = std::min(static_cast<int>(ph), level.phases);
     t = static_cast<float>(ph - p);
-    return level.rows.data() + static_cast<size_t>(p) * 2 * level.taps;
+    return level.rows + static_cast<size_t>(p) * 2 * level.taps;
 }
 
-inline void Put(float* out, int i, int channels, float v) {
+MIXER_INLINE void Put(float* out, int i, int channels, float v) {
     if (channels == 1) {
         out[i] += v;
         return;
@@ -197,7 +209,7 @@ namespace {
 
 // Eight outputs' sums at once, each added in the same order Total adds one, so batching changes
 // no result: lanes i and i + 4 first, then neighbours, then the two halves.
-inline void Totals(const Lanes* acc, Lanes& sums) {
+MIXER_INLINE void Totals(const Lanes* acc, Lanes& sums) {
     Lanes half[4], pair[2];
     for (int o = 0; o < 4; ++o) {
         const Lanes lo = __builtin_shufflevector(acc[o], acc[o + 4], 0, 1, 2, 3, 8, 9, 10, 11);
@@ -214,8 +226,15 @@ inline void Totals(const Lanes* acc, Lanes& sums) {
            __builtin_shufflevector(pair[0], pair[1], 1, 3, 9, 11, 5, 7, 13, 15);
 }
 
+// True when every lane is +0 (a -0 just takes the longer way).
+MIXER_INLINE bool OnRows(const Lanes& t) {
+    uint64_t bits[LANES / 2];
+    std::memcpy(bits, &t, sizeof(bits));
+    return (bits[0] | bits[1] | bits[2] | bits[3]) == 0;
+}
+
 // Adds eight results to out[i..i + 8) (times `channels`).
-inline void PutEight(float* out, int i, int channels, const Lanes& v) {
+MIXER_INLINE void PutEight(float* out, int i, int channels, const Lanes& v) {
     if (channels == 1) {
         Lanes o;
         Load(out + i, o);
@@ -228,7 +247,7 @@ inline void PutEight(float* out, int i, int channels, const Lanes& v) {
 
 // The steady loops, with the tap count fixed where it is known (TAPS > 0) so they unroll.
 template <int TAPS>
-inline void Gliding(const Resampler::Level& level, const float* data, double& pos,
+MIXER_INLINE void Gliding(const Resampler::Level& level, const float* data, double& pos,
                     const Resampler::Glide& glide, int first, int end, float gain, float* out,
                     int channels, bool batch) {
     const int taps = TAPS > 0 ? TAPS : level.taps;
@@ -236,72 +255,91 @@ inline void Gliding(const Resampler::Level& level, const float* data, double& po
     const double phases = level.phases;
     const Ints lastRow = Ints{} + level.phases;
     const Ints rowSize = Ints{} + 2 * taps;
+    // Locals, so stores to `out` need not reload them.
+    const Resampler::Glide steps = glide;
+    double at = pos;
     int i = first;
     for (; batch && i + LANES <= end; i += LANES) {
         // Where the eight read first, so their loads need not wait for one another's sums. The
         // positions add up one by one as in the tail loop; the rest works on four at a time.
-        alignas(32) double ps[LANES];
+        double p[LANES];
         for (int o = 0; o < LANES; ++o) {
-            ps[o] = pos;
-            pos += glide.At(i + o);
+            p[o] = at;
+            at += steps.At(i + o);
         }
-        alignas(32) int32_t ats[LANES], rows[LANES];
-        alignas(32) float ts[LANES];
-        for (int o = 0; o < LANES; o += 4) {
-            Doubles p;
-            std::memcpy(&p, ps + o, sizeof(p));
-            const Ints at = __builtin_convertvector(p, Ints);  // truncates: positions are >= 0
-            const Doubles ph = (p - __builtin_convertvector(at, Doubles)) * phases;
-            Ints row = __builtin_convertvector(ph, Ints);
-            row = row > lastRow ? lastRow : row;
-            const Quarter t = __builtin_convertvector(ph - __builtin_convertvector(row, Doubles), Quarter);
-            const Ints offset = row * rowSize;
-            std::memcpy(ats + o, &at, sizeof(at));
-            std::memcpy(rows + o, &offset, sizeof(offset));
-            std::memcpy(ts + o, &t, sizeof(t));
+        // Built from registers: storing them one by one and loading four would stall.
+        const Doubles lo = {p[0], p[1], p[2], p[3]}, hi = {p[4], p[5], p[6], p[7]};
+        Ints frame[2], row[2];
+        Quarter tq[2];
+        for (int h = 0; h < 2; ++h) {
+            const Doubles& x = h ? hi : lo;
+            frame[h] = __builtin_convertvector(x, Ints);  // truncates: positions are >= 0
+            const Doubles ph = (x - __builtin_convertvector(frame[h], Doubles)) * phases;
+            Ints r = __builtin_convertvector(ph, Ints);
+            r = r > lastRow ? lastRow : r;
+            tq[h] = __builtin_convertvector(ph - __builtin_convertvector(r, Doubles), Quarter);
+            row[h] = r * rowSize;
         }
         const float* ds[LANES];
         const float* ks[LANES];
         for (int o = 0; o < LANES; ++o) {
-            ds[o] = data + ats[o] - reach;
-            ks[o] = level.rows.data() + rows[o];
+            ds[o] = data + frame[o / 4][o % 4] - reach;
+            ks[o] = level.rows + row[o / 4][o % 4];
         }
+        const Lanes phase = __builtin_shufflevector(tq[0], tq[1], 0, 1, 2, 3, 4, 5, 6, 7);
+        alignas(32) float ts[LANES];
+        std::memcpy(ts, &phase, sizeof(phase));
         Lanes acc[LANES];
-        for (int o = 0; o < LANES; ++o) {
-            const float* d = ds[o];
-            const float* k = ks[o];
-            const float t = ts[o];
-            Lanes sum = {}, a, b, c;
-            for (int j = 0; j < taps; j += LANES)
-                sum += Load(d + j, a) * (Load(k + j, b) + t * Load(k + taps + j, c));
-            acc[o] = sum;
+        if (!OnRows(phase)) {
+            for (int o = 0; o < LANES; ++o) {
+                const float* d = ds[o];
+                const float* k = ks[o];
+                const float t = ts[o];
+                Lanes sum = {}, a, b, c;
+                for (int j = 0; j < taps; j += LANES)
+                    sum += Load(d + j, a) * (Load(k + j, b) + t * Load(k + taps + j, c));
+                acc[o] = sum;
+            }
+        } else {
+            // All eight sit exactly on table rows (steps like 3/4 keep them there): adding
+            // zero times the differences would change no sum, so skip it.
+            for (int o = 0; o < LANES; ++o) {
+                const float* d = ds[o];
+                const float* k = ks[o];
+                Lanes sum = {}, a, b;
+                for (int j = 0; j < taps; j += LANES) sum += Load(d + j, a) * Load(k + j, b);
+                acc[o] = sum;
+            }
         }
         Lanes v;
         Totals(acc, v);
         PutEight(out, i, channels, v * gain);
     }
     for (; i < end; ++i) {
-        const int64_t at = static_cast<int64_t>(pos);
+        const int64_t frame = static_cast<int64_t>(at);
         float t = 0;
-        const float* k = Row(level, pos - static_cast<double>(at), t);
-        const float v = DotBetween(data + at - reach, k, k + taps, t, taps);
+        const float* k = Row(level, at - static_cast<double>(frame), t);
+        const float v = DotBetween(data + frame - reach, k, k + taps, t, taps);
         Put(out, i, channels, v * gain);
-        pos += glide.At(i);
+        at += steps.At(i);
     }
+    pos = at;
 }
 
 template <int TAPS>
-inline void Fixed(const float* kernel, int levelTaps, const float* d, int64_t stride, int first,
+MIXER_INLINE void Fixed(const float* kernel, int levelTaps, const float* d, int64_t stride, int first,
                   int end, float* out, int channels) {
     const int taps = TAPS > 0 ? TAPS : levelTaps;
     int i = first;
     for (; i + LANES <= end; i += LANES) {
-        Lanes acc[LANES];
-        for (int o = 0; o < LANES; ++o, d += stride) {
-            Lanes sum = {}, a, b;
-            for (int j = 0; j < taps; j += LANES) sum += Load(d + j, a) * Load(kernel + j, b);
-            acc[o] = sum;
+        // Taps outermost: each stretch of the kernel is loaded once for all eight outputs.
+        Lanes acc[LANES] = {};
+        for (int j = 0; j < taps; j += LANES) {
+            Lanes k, a;
+            Load(kernel + j, k);
+            for (int o = 0; o < LANES; ++o) acc[o] += Load(d + o * stride + j, a) * k;
         }
+        d += LANES * stride;
         Lanes v;
         Totals(acc, v);
         PutEight(out, i, channels, v);
@@ -355,16 +393,26 @@ int Resampler::Render(const Level& level, const float* data, int64_t frames, dou
             const float* k = Row(level, frac, t);
             for (int j = 0; j < taps; ++j) kernel[j] = (k[j] + t * k[taps + j]) * gain;
             const float* d = data + at - (half - 1);
-            if (taps == BASE_TAPS) Fixed<BASE_TAPS>(kernel, taps, d, stride, first, end, out, channels);
-            else Fixed<0>(kernel, taps, d, stride, first, end, out, channels);
+            switch (taps) {  // the widths the voice effects' ratios use unroll fully
+            case 32: Fixed<32>(kernel, taps, d, stride, first, end, out, channels); break;
+            case 40: Fixed<40>(kernel, taps, d, stride, first, end, out, channels); break;
+            case 56: Fixed<56>(kernel, taps, d, stride, first, end, out, channels); break;
+            case 64: Fixed<64>(kernel, taps, d, stride, first, end, out, channels); break;
+            default: Fixed<0>(kernel, taps, d, stride, first, end, out, channels); break;
+            }
         }
         pos += step * count;
         return count;
     }
     // Batches index frames in 32 bits.
     const bool batch = frames <= INT32_MAX;
-    if (taps == BASE_TAPS) Gliding<BASE_TAPS>(level, data, pos, glide, first, end, gain, out, channels, batch);
-    else Gliding<0>(level, data, pos, glide, first, end, gain, out, channels, batch);
+    switch (taps) {
+    case 32: Gliding<32>(level, data, pos, glide, first, end, gain, out, channels, batch); break;
+    case 40: Gliding<40>(level, data, pos, glide, first, end, gain, out, channels, batch); break;
+    case 56: Gliding<56>(level, data, pos, glide, first, end, gain, out, channels, batch); break;
+    case 64: Gliding<64>(level, data, pos, glide, first, end, gain, out, channels, batch); break;
+    default: Gliding<0>(level, data, pos, glide, first, end, gain, out, channels, batch); break;
+    }
     return count;
 }
 
