@@ -246,7 +246,7 @@ MIXER_INLINE void PutEight(float* out, int i, int channels, const Lanes& v) {
 }
 
 // The steady loops, with the tap count fixed where it is known (TAPS > 0) so they unroll.
-template <int TAPS>
+template <int TAPS, bool STEADY>
 MIXER_INLINE void Gliding(const Resampler::Level& level, const float* data, double& pos,
                     const Resampler::Glide& glide, int first, int end, float gain, float* out,
                     int channels, bool batch) {
@@ -255,7 +255,8 @@ MIXER_INLINE void Gliding(const Resampler::Level& level, const float* data, doub
     const double phases = level.phases;
     const Ints lastRow = Ints{} + level.phases;
     const Ints rowSize = Ints{} + 2 * taps;
-    // Locals, so stores to `out` need not reload them.
+    // Locals, so stores to `out` need not reload them. A steady rate steps by `from` itself
+    // (At adds zero to it).
     const Resampler::Glide steps = glide;
     double at = pos;
     int i = first;
@@ -265,7 +266,7 @@ MIXER_INLINE void Gliding(const Resampler::Level& level, const float* data, doub
         double p[LANES];
         for (int o = 0; o < LANES; ++o) {
             p[o] = at;
-            at += steps.At(i + o);
+            at += STEADY ? steps.from : steps.At(i + o);
         }
         // Built from registers: storing them one by one and loading four would stall.
         const Doubles lo = {p[0], p[1], p[2], p[3]}, hi = {p[4], p[5], p[6], p[7]};
@@ -321,7 +322,7 @@ MIXER_INLINE void Gliding(const Resampler::Level& level, const float* data, doub
         const float* k = Row(level, at - static_cast<double>(frame), t);
         const float v = DotBetween(data + frame - reach, k, k + taps, t, taps);
         Put(out, i, channels, v * gain);
-        at += steps.At(i);
+        at += STEADY ? steps.from : steps.At(i);
     }
     pos = at;
 }
@@ -406,12 +407,18 @@ int Resampler::Render(const Level& level, const float* data, int64_t frames, dou
     }
     // Batches index frames in 32 bits.
     const bool batch = frames <= INT32_MAX;
-    switch (taps) {
-    case 32: Gliding<32>(level, data, pos, glide, first, end, gain, out, channels, batch); break;
-    case 40: Gliding<40>(level, data, pos, glide, first, end, gain, out, channels, batch); break;
-    case 56: Gliding<56>(level, data, pos, glide, first, end, gain, out, channels, batch); break;
-    case 64: Gliding<64>(level, data, pos, glide, first, end, gain, out, channels, batch); break;
-    default: Gliding<0>(level, data, pos, glide, first, end, gain, out, channels, batch); break;
+    if (glide.delta == 0.0) {
+        switch (taps) {
+        case 32: Gliding<32, true>(level, data, pos, glide, first, end, gain, out, channels, batch); break;
+        case 40: Gliding<40, true>(level, data, pos, glide, first, end, gain, out, channels, batch); break;
+        case 56: Gliding<56, true>(level, data, pos, glide, first, end, gain, out, channels, batch); break;
+        case 64: Gliding<64, true>(level, data, pos, glide, first, end, gain, out, channels, batch); break;
+        default: Gliding<0, true>(level, data, pos, glide, first, end, gain, out, channels, batch); break;
+        }
+    } else if (taps == BASE_TAPS) {
+        Gliding<BASE_TAPS, false>(level, data, pos, glide, first, end, gain, out, channels, batch);
+    } else {
+        Gliding<0, false>(level, data, pos, glide, first, end, gain, out, channels, batch);
     }
     return count;
 }
