@@ -21,11 +21,17 @@ namespace mixer::detail {
 class Resampler {
 public:
     // One filter: `phases` + 1 rows, each `taps` kernel values then `taps` differences to the
-    // next row. Tap j of a row weighs frame floor(pos) - (taps / 2 - 1) + j.
+    // next row. Tap j of a row weighs frame floor(pos) - (taps / 2 - 1) + j. `rows` points into
+    // `storage`, 64-byte aligned so no row's loads straddle cache lines.
     struct Level {
         int taps = 0;
         int phases = 0;
-        std::vector<float> rows;
+        const float* rows = nullptr;
+        std::vector<float> storage;
+
+        Level() = default;
+        Level(const Level&) = delete;  // `rows` points into this one's storage
+        Level& operator=(const Level&) = delete;
     };
 
     // A block's rate, gliding from `from` towards `to` over `length` frames so rate changes never
