@@ -90,11 +90,11 @@ void SfxReverbUnit::Configure() {
         const double cs = std::cos(w), alpha = std::sin(w) / 2.0 * std::sqrt(2.0);
         const double sa = 2.0 * std::sqrt(A) * alpha;
         const double a0 = (A + 1) + (A - 1) * cs + sa;
-        lowShelf.b0 = static_cast<float>(A * ((A + 1) - (A - 1) * cs + sa) / a0);
-        lowShelf.b1 = static_cast<float>(2 * A * ((A - 1) - (A + 1) * cs) / a0);
-        lowShelf.b2 = static_cast<float>(A * ((A + 1) - (A - 1) * cs - sa) / a0);
-        lowShelf.a1 = static_cast<float>(-2 * ((A - 1) + (A + 1) * cs) / a0);
-        lowShelf.a2 = static_cast<float>(((A + 1) + (A - 1) * cs - sa) / a0);
+        lowShelf.SetCoefficients(A * ((A + 1) - (A - 1) * cs + sa) / a0,
+                                 2 * A * ((A - 1) - (A + 1) * cs) / a0,
+                                 A * ((A + 1) - (A - 1) * cs - sa) / a0,
+                                 -2 * ((A - 1) + (A + 1) * cs) / a0,
+                                 ((A + 1) + (A - 1) * cs - sa) / a0);
     }
     const double cut = Param(SFXREVERB_HIGHCUT);
     highCutOn = cut < 0.45 * fs;
@@ -102,11 +102,8 @@ void SfxReverbUnit::Configure() {
         const double w = 2.0 * PI * cut / fs;
         const double cs = std::cos(w), alpha = std::sin(w) / std::sqrt(2.0);
         const double a0 = 1 + alpha;
-        highCut.b0 = static_cast<float>((1 - cs) / 2 / a0);
-        highCut.b1 = static_cast<float>((1 - cs) / a0);
-        highCut.b2 = highCut.b0;
-        highCut.a1 = static_cast<float>(-2 * cs / a0);
-        highCut.a2 = static_cast<float>((1 - alpha) / a0);
+        highCut.SetCoefficients((1 - cs) / 2 / a0, (1 - cs) / a0, (1 - cs) / 2 / a0, -2 * cs / a0,
+                                (1 - alpha) / a0);
     }
     const float mix = Param(SFXREVERB_EARLYLATEMIX) / 100.0f;
     earlyGain = 1.0f - mix;
@@ -140,47 +137,33 @@ int Advance(int pos, int frames, int size) {
 
 void SfxReverbUnit::Process(const float* in, float* out, int frames, int channels) {
     const bool wantRight = channels == 2 && !highCutOn;
-    // The low shelf and the high cut are long chains of dependent steps; each chunk's network
-    // pass also runs the next chunk's shelf and its own cut, so the three overlap.
-    const int chunk = std::min(maxChunk, SPLIT);
-    int n = std::min(frames, chunk);
-    Shelve(in, n, channels);
     for (int done = 0; done < frames;) {
         const float* chunkIn = in + static_cast<ptrdiff_t>(done) * channels;
-        const int next = std::min(frames - done - n, chunk);
+        const int n = std::min(frames - done, maxChunk);
+        Shelve(chunkIn, n, channels);
         EarlyAndLate(n);
         Diffuse(n);
-        Network(n, wantRight, chunkIn + static_cast<ptrdiff_t>(n) * channels, next, channels);
+        Network(n, wantRight);
+        if (highCutOn) highCut.Process(wetLeft.data(), wetLeft.data(), n);
         Mix(chunkIn, out + static_cast<ptrdiff_t>(done) * channels, n, channels);
         done += n;
-        n = next;
     }
 }
-
-namespace {
-// One frame's mono sum through a biquad whose state is in z1, z2.
-inline float ShelfStep(const float* frame, int channels, float scale, float b0, float b1, float b2,
-                       float a1, float a2, float& z1, float& z2) {
-    float s = 0.0f + frame[0];
-    for (int c = 1; c < channels; ++c) s += frame[c];
-    const float v = s / scale;
-    const float y = b0 * v + z1;
-    z1 = b1 * v - a1 * y + z2;
-    z2 = b2 * v - a2 * y;
-    return y;
-}
-}  // namespace
 
 // Mono sum through the low shelf.
 void SfxReverbUnit::Shelve(const float* in, int n, int channels) {
     float* __restrict x = shelved.data();
-    const Biquad f = lowShelf;
-    float z1 = f.z1, z2 = f.z2;
-    const float scale = static_cast<float>(channels);
-    for (int i = 0; i < n; ++i)
-        x[i] = ShelfStep(in + i * channels, channels, scale, f.b0, f.b1, f.b2, f.a1, f.a2, z1, z2);
-    lowShelf.z1 = z1;
-    lowShelf.z2 = z2;
+    if (channels == 1) {
+        std::copy_n(in, n, x);
+    } else {
+        const float scale = static_cast<float>(channels);
+        for (int i = 0; i < n; ++i) {
+            float sum = 0.0f + in[i * channels];
+            for (int c = 1; c < channels; ++c) sum += in[i * channels + c];
+            x[i] = sum / scale;
+        }
+    }
+    lowShelf.Process(x, x, n);
 }
 
 // Into the pre-delay ring, then the early reflections and the late reverb's input from its taps.
@@ -233,7 +216,7 @@ void SfxReverbUnit::Diffuse(int n) {
 
 // The eight lines' reads are gathered into rows, filtered four frames at a time with the lines
 // in lanes, mixed back in rows (frames in lanes), and the rows written to the lines.
-void SfxReverbUnit::Network(int n, bool wantRight, const float* nextIn, int nextN, int channels) {
+void SfxReverbUnit::Network(int n, bool wantRight) {
     float* __restrict rows = network.data();
     for (int l = 0; l < LINES; ++l) {
         const Delay& d = lines[l];
@@ -246,24 +229,6 @@ void SfxReverbUnit::Network(int n, bool wantRight, const float* nextIn, int next
     float* __restrict right = wetRight.data();
     const float lateScale = lateGain * 0.5f;
     const float house = 2.0f / LINES;
-
-    const Biquad ls = lowShelf, hc = highCut;
-    float lz1 = ls.z1, lz2 = ls.z2, hz1 = hc.z1, hz2 = hc.z2;
-    const bool cut = highCutOn;
-    const float scale = static_cast<float>(channels);
-    float* __restrict x = shelved.data();
-    int j = 0;  // frames of the next chunk shelved so far
-    const auto shelf = [&](int k) {
-        x[k] = ShelfStep(nextIn + k * channels, channels, scale, ls.b0, ls.b1, ls.b2, ls.a1,
-                         ls.a2, lz1, lz2);
-    };
-    const auto highCutAt = [&](int k) {
-        const float v = left[k];
-        const float y = hc.b0 * v + hz1;
-        hz1 = hc.b1 * v - hc.a1 * y + hz2;
-        hz2 = hc.b2 * v - hc.a2 * y;
-        left[k] = y;
-    };
 
     // First the lines' filters, the one chain that runs from frame to frame: outputs in place
     // of the reads.
@@ -297,7 +262,7 @@ void SfxReverbUnit::Network(int n, bool wantRight, const float* nextIn, int next
             }
     }
 
-    // Then the mixing, frames independent of each other, with the two biquads' chains beside it.
+    // Then the mixing, frames independent of each other.
     const __m128 vHouse = _mm_set1_ps(house), vHalf = _mm_set1_ps(0.5f);
     const __m128 vNegHalf = _mm_set1_ps(-0.5f), zero = _mm_setzero_ps();
     const __m128 vEarly = _mm_set1_ps(earlyGain), vLate = _mm_set1_ps(lateScale);
@@ -322,12 +287,6 @@ void SfxReverbUnit::Network(int n, bool wantRight, const float* nextIn, int next
                 sr = (l & 4) ? _mm_sub_ps(sr, o[l]) : _mm_add_ps(sr, o[l]);
             _mm_storeu_ps(right + i, _mm_add_ps(e, _mm_mul_ps(vLate, sr)));
         }
-        if (cut)
-            for (int f = 0; f < 4; ++f) highCutAt(i + f);
-        if (j + 4 <= nextN) {
-            for (int f = 0; f < 4; ++f) shelf(j + f);
-            j += 4;
-        }
     }
     for (int i = groups; i < n; ++i) {  // the chunk's last frames, the same sums one at a time
         float sum = 0;
@@ -342,13 +301,7 @@ void SfxReverbUnit::Network(int n, bool wantRight, const float* nextIn, int next
         }
         left[i] = earlyGain * earlyIn[i] + lateScale * sl;
         right[i] = earlyGain * earlyIn[i] + lateScale * sr;
-        if (cut) highCutAt(i);
     }
-    for (; j < nextN; ++j) shelf(j);
-    lowShelf.z1 = lz1;
-    lowShelf.z2 = lz2;
-    highCut.z1 = hz1;
-    highCut.z2 = hz2;
 
     for (int l = 0; l < LINES; ++l) {
         Delay& d = lines[l];
