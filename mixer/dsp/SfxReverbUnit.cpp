@@ -214,14 +214,25 @@ void SfxReverbUnit::Diffuse(int n) {
     }
 }
 
-// The eight lines' reads are gathered into rows, filtered four frames at a time with the lines
-// in lanes, mixed back in rows (frames in lanes), and the rows written to the lines.
+// The eight lines are filtered four frames at a time with the lines in lanes, into rows, and
+// mixed back in rows (frames in lanes). A line's read and write go straight to its ring unless
+// they wrap, and then through its row.
 void SfxReverbUnit::Network(int n, bool wantRight) {
-    float* __restrict rows = network.data();
+    float* rows = network.data();
+    const float* src[LINES];
+    float* dst[LINES];
     for (int l = 0; l < LINES; ++l) {
-        const Delay& d = lines[l];
+        Delay& d = lines[l];
         const int size = static_cast<int>(d.buf.size());
-        ReadRing(d.buf.data(), size, Back(d.pos, d.length, size), rows + l * CHUNK, n);
+        const int from = Back(d.pos, d.length, size);
+        float* row = rows + l * CHUNK;
+        if (from + n <= size) {
+            src[l] = d.buf.data() + from;
+        } else {
+            ReadRing(d.buf.data(), size, from, row, n);
+            src[l] = row;
+        }
+        dst[l] = d.pos + n <= size ? d.buf.data() + d.pos : row;
     }
     const float* lateIn = late.data();
     const float* earlyIn = early.data();
@@ -240,7 +251,7 @@ void SfxReverbUnit::Network(int n, bool wantRight) {
         __m128 sLo = _mm_loadu_ps(lineState), sHi = _mm_loadu_ps(lineState + 4);
         for (int i = 0; i < groups; i += 4) {
             __m128 r[LINES];
-            for (int l = 0; l < LINES; ++l) r[l] = _mm_loadu_ps(rows + l * CHUNK + i);
+            for (int l = 0; l < LINES; ++l) r[l] = _mm_loadu_ps(src[l] + i);
             _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]);
             _MM_TRANSPOSE4_PS(r[4], r[5], r[6], r[7]);
             for (int f = 0; f < 4; ++f) {  // r[f]: frame i + f, lines 0-3; r[4 + f]: lines 4-7
@@ -257,7 +268,7 @@ void SfxReverbUnit::Network(int n, bool wantRight) {
         _mm_storeu_ps(lineState + 4, sHi);
         for (int i = groups; i < n; ++i)
             for (int l = 0; l < LINES; ++l) {
-                lineState[l] = lineInCoef[l] * rows[l * CHUNK + i] + lineCoef[l] * lineState[l];
+                lineState[l] = lineInCoef[l] * src[l][i] + lineCoef[l] * lineState[l];
                 rows[l * CHUNK + i] = lineGain[l] * lineState[l];
             }
     }
@@ -275,7 +286,7 @@ void SfxReverbUnit::Network(int n, bool wantRight) {
         const __m128 lt = _mm_loadu_ps(lateIn + i);
         const __m128 plus = _mm_mul_ps(vHalf, lt), minus = _mm_mul_ps(vNegHalf, lt);
         for (int l = 0; l < LINES; ++l)
-            _mm_storeu_ps(rows + l * CHUNK + i,
+            _mm_storeu_ps(dst[l] + i,
                           _mm_add_ps(_mm_sub_ps(o[l], h), (l & 1) ? minus : plus));
         __m128 sl = zero;
         for (int l = 0; l < LINES; ++l) sl = (l & 2) ? _mm_sub_ps(sl, o[l]) : _mm_add_ps(sl, o[l]);
@@ -295,7 +306,7 @@ void SfxReverbUnit::Network(int n, bool wantRight) {
         float sl = 0, sr = 0;
         for (int l = 0; l < LINES; ++l) {
             const float o = rows[l * CHUNK + i];
-            rows[l * CHUNK + i] = o - h + ((l & 1) ? -0.5f : 0.5f) * lateIn[i];
+            dst[l][i] = o - h + ((l & 1) ? -0.5f : 0.5f) * lateIn[i];
             sl += (l & 2) ? -o : o;
             sr += (l & 4) ? -o : o;
         }
@@ -306,7 +317,7 @@ void SfxReverbUnit::Network(int n, bool wantRight) {
     for (int l = 0; l < LINES; ++l) {
         Delay& d = lines[l];
         const int size = static_cast<int>(d.buf.size());
-        WriteRing(d.buf.data(), size, d.pos, rows + l * CHUNK, n);
+        if (dst[l] != d.buf.data() + d.pos) WriteRing(d.buf.data(), size, d.pos, dst[l], n);
         d.pos = Advance(d.pos, n, size);
     }
 }

@@ -1,4 +1,4 @@
-// The four-at-a-time biquad against the plain sample-by-sample recursion (in float, the form it
+// The grouped biquad against the plain sample-by-sample recursion (in float, the form it
 // replaces, and in double): only rounding may differ. And the grouping must not depend on how a
 // signal is split into calls, nor lose the state when the coefficients change.
 #include <gtest/gtest.h>
@@ -116,7 +116,7 @@ TEST(MixerBlockBiquad, DiffersFromTheSerialRecursionOnlyByRounding) {
 
 TEST(MixerBlockBiquad, OutputIsTheSameHoweverTheSignalIsSplit) {
     const std::vector<float> x = Signal(20000);
-    const std::vector<std::vector<int>> patterns = {{1}, {3}, {2, 7, 1}, {4, 5}, {511, 1, 6}};
+    const std::vector<std::vector<int>> patterns = {{1}, {3}, {2, 7, 1}, {4, 5}, {9, 15}, {511, 1, 6}};
     for (const FilterCase& fc : FILTERS) {
         SCOPED_TRACE(fc.name);
         const std::vector<float> whole = Blocked(fc.coefs, x, {20000});
@@ -131,7 +131,7 @@ TEST(MixerBlockBiquad, NewCoefficientsKeepTheStateAndTheOpenGroup) {
     const std::vector<float> x = Signal(12000);
     const Coefs a = LowPass(3000, 48000), b = LowShelf(200, -12, 48000);
     // Switch from a to b after `at` samples, at a group edge and inside a group.
-    for (const int at : {4000, 4001, 4003}) {
+    for (const int at : {4000, 4001, 4003, 4007}) {
         SCOPED_TRACE(at);
         BlockBiquad f;
         f.SetCoefficients(a.b0, a.b1, a.b2, a.a1, a.a2);
@@ -140,17 +140,22 @@ TEST(MixerBlockBiquad, NewCoefficientsKeepTheStateAndTheOpenGroup) {
         f.SetCoefficients(b.b0, b.b1, b.b2, b.a1, b.a2);
         f.Process(x.data() + at, y.data() + at, static_cast<int>(x.size()) - at);
 
-        // Reference: the serial recursion switching at the same sample.
-        double z1 = 0, z2 = 0, peak = 0, err = 0;
+        // References: the serial recursion switching at the same sample, exact and in float.
+        double z1 = 0, z2 = 0, peak = 0, err = 0, errFloat = 0;
+        float f1 = 0, f2 = 0;
         for (size_t i = 0; i < x.size(); ++i) {
             const Coefs& c = static_cast<int>(i) < at ? a : b;
             const double r = c.b0 * x[i] + z1;
             z1 = c.b1 * x[i] - c.a1 * r + z2;
             z2 = c.b2 * x[i] - c.a2 * r;
+            const float rf = static_cast<float>(c.b0) * x[i] + f1;
+            f1 = static_cast<float>(c.b1) * x[i] - static_cast<float>(c.a1) * rf + f2;
+            f2 = static_cast<float>(c.b2) * x[i] - static_cast<float>(c.a2) * rf;
             peak = std::max(peak, std::abs(r));
             err = std::max(err, std::abs(y[i] - r));
+            errFloat = std::max(errFloat, std::abs(rf - r));
         }
-        EXPECT_LE(err, 1e-5 * peak);
+        EXPECT_LE(err, std::max(2.0 * errFloat, 1e-6 * peak));
     }
 }
 
