@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include <xmmintrin.h>
+#include <immintrin.h>
 
 namespace mixer::dsp {
 
@@ -214,6 +214,131 @@ void SfxReverbUnit::Diffuse(int n) {
     }
 }
 
+namespace {
+constexpr int LINES = SfxReverbUnit::LINES;
+constexpr int CHUNK = SfxReverbUnit::CHUNK;
+
+// The lines' one-pole filters and gains over `frames` frames (a multiple of four): the lines are
+// read from src[l], transposed into lanes, filtered frame after frame, and written back as rows.
+void FilterLinesSse2(const float* const* src, float* rows, int frames, const float* inCoef,
+                     const float* fbCoef, const float* gain, float* state) {
+    const __m128 inLo = _mm_loadu_ps(inCoef), inHi = _mm_loadu_ps(inCoef + 4);
+    const __m128 fbLo = _mm_loadu_ps(fbCoef), fbHi = _mm_loadu_ps(fbCoef + 4);
+    const __m128 gLo = _mm_loadu_ps(gain), gHi = _mm_loadu_ps(gain + 4);
+    __m128 sLo = _mm_loadu_ps(state), sHi = _mm_loadu_ps(state + 4);
+    for (int i = 0; i < frames; i += 4) {
+        __m128 r[LINES];
+        for (int l = 0; l < LINES; ++l) r[l] = _mm_loadu_ps(src[l] + i);
+        _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]);
+        _MM_TRANSPOSE4_PS(r[4], r[5], r[6], r[7]);
+        for (int f = 0; f < 4; ++f) {  // r[f]: frame i + f, lines 0-3; r[4 + f]: lines 4-7
+            sLo = _mm_add_ps(_mm_mul_ps(inLo, r[f]), _mm_mul_ps(fbLo, sLo));
+            sHi = _mm_add_ps(_mm_mul_ps(inHi, r[4 + f]), _mm_mul_ps(fbHi, sHi));
+            r[f] = _mm_mul_ps(gLo, sLo);
+            r[4 + f] = _mm_mul_ps(gHi, sHi);
+        }
+        _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]);  // back to r[l]: line l, frames i..i+3
+        _MM_TRANSPOSE4_PS(r[4], r[5], r[6], r[7]);
+        for (int l = 0; l < LINES; ++l) _mm_storeu_ps(rows + l * CHUNK + i, r[l]);
+    }
+    _mm_storeu_ps(state, sLo);
+    _mm_storeu_ps(state + 4, sHi);
+}
+
+// 8 x 8 transpose in registers.
+__attribute__((target("avx2"))) inline void Transpose8(__m256* r) {
+    __m256 t[8], u[8];
+    for (int k = 0; k < 4; ++k) {
+        t[2 * k] = _mm256_unpacklo_ps(r[2 * k], r[2 * k + 1]);
+        t[2 * k + 1] = _mm256_unpackhi_ps(r[2 * k], r[2 * k + 1]);
+    }
+    for (int k = 0; k < 2; ++k) {
+        u[4 * k] = _mm256_shuffle_ps(t[4 * k], t[4 * k + 2], 0x44);
+        u[4 * k + 1] = _mm256_shuffle_ps(t[4 * k], t[4 * k + 2], 0xEE);
+        u[4 * k + 2] = _mm256_shuffle_ps(t[4 * k + 1], t[4 * k + 3], 0x44);
+        u[4 * k + 3] = _mm256_shuffle_ps(t[4 * k + 1], t[4 * k + 3], 0xEE);
+    }
+    for (int k = 0; k < 4; ++k) {
+        r[k] = _mm256_permute2f128_ps(u[k], u[k + 4], 0x20);
+        r[k + 4] = _mm256_permute2f128_ps(u[k], u[k + 4], 0x31);
+    }
+}
+
+// The same eight frames at a time with all eight lines in one register: fewer shuffles for the
+// transposes, the same arithmetic in each lane.
+__attribute__((target("avx2"))) void FilterLinesAvx2(const float* const* src, float* rows,
+                                                     int frames, const float* inCoef,
+                                                     const float* fbCoef, const float* gain,
+                                                     float* state) {
+    const __m256 in = _mm256_loadu_ps(inCoef), fb = _mm256_loadu_ps(fbCoef);
+    const __m256 g = _mm256_loadu_ps(gain);
+    __m256 s = _mm256_loadu_ps(state);
+    const int eights = frames / 8 * 8;
+    for (int i = 0; i < eights; i += 8) {
+        __m256 r[LINES];
+        for (int l = 0; l < LINES; ++l) r[l] = _mm256_loadu_ps(src[l] + i);
+        Transpose8(r);  // r[f]: frame i + f, all lines
+        for (int f = 0; f < 8; ++f) {
+            s = _mm256_add_ps(_mm256_mul_ps(in, r[f]), _mm256_mul_ps(fb, s));
+            r[f] = _mm256_mul_ps(g, s);
+        }
+        Transpose8(r);
+        for (int l = 0; l < LINES; ++l) _mm256_storeu_ps(rows + l * CHUNK + i, r[l]);
+    }
+    _mm256_storeu_ps(state, s);
+    if (eights < frames) {
+        const float* rest[LINES];
+        for (int l = 0; l < LINES; ++l) rest[l] = src[l] + eights;
+        FilterLinesSse2(rest, rows + eights, frames - eights, inCoef, fbCoef, gain, state);
+    }
+}
+
+void FilterLines(const float* const* src, float* rows, int frames, const float* inCoef,
+                 const float* fbCoef, const float* gain, float* state) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    (avx2 ? FilterLinesAvx2 : FilterLinesSse2)(src, rows, frames, inCoef, fbCoef, gain, state);
+}
+// The Householder mix of the filtered rows back into the lines (with the late input, alternating
+// in sign) and the two wet outputs (the lines summed with alternating signs), frames in lanes.
+struct MixArgs {
+    const float* rows;
+    float* const* dst;
+    const float *lateIn, *earlyIn;
+    float *left, *right;
+    bool wantRight;
+    float house, earlyGain, lateScale;
+};
+
+// Frames: a multiple of four. (Eight at a time in wider registers measured no faster.)
+void MixLines(const MixArgs& a, int frames) {
+    const __m128 vHouse = _mm_set1_ps(a.house), vHalf = _mm_set1_ps(0.5f);
+    const __m128 vNegHalf = _mm_set1_ps(-0.5f), zero = _mm_setzero_ps();
+    const __m128 vEarly = _mm_set1_ps(a.earlyGain), vLate = _mm_set1_ps(a.lateScale);
+    for (int i = 0; i < frames; i += 4) {
+        __m128 o[LINES];
+        for (int l = 0; l < LINES; ++l) o[l] = _mm_loadu_ps(a.rows + l * CHUNK + i);
+        __m128 sum = zero;
+        for (int l = 0; l < LINES; ++l) sum = _mm_add_ps(sum, o[l]);
+        const __m128 h = _mm_mul_ps(vHouse, sum);
+        const __m128 lt = _mm_loadu_ps(a.lateIn + i);
+        const __m128 plus = _mm_mul_ps(vHalf, lt), minus = _mm_mul_ps(vNegHalf, lt);
+        for (int l = 0; l < LINES; ++l)
+            _mm_storeu_ps(a.dst[l] + i, _mm_add_ps(_mm_sub_ps(o[l], h), (l & 1) ? minus : plus));
+        __m128 sl = zero;
+        for (int l = 0; l < LINES; ++l) sl = (l & 2) ? _mm_sub_ps(sl, o[l]) : _mm_add_ps(sl, o[l]);
+        const __m128 e = _mm_mul_ps(vEarly, _mm_loadu_ps(a.earlyIn + i));
+        _mm_storeu_ps(a.left + i, _mm_add_ps(e, _mm_mul_ps(vLate, sl)));
+        if (a.wantRight) {
+            __m128 sr = zero;
+            for (int l = 0; l < LINES; ++l)
+                sr = (l & 4) ? _mm_sub_ps(sr, o[l]) : _mm_add_ps(sr, o[l]);
+            _mm_storeu_ps(a.right + i, _mm_add_ps(e, _mm_mul_ps(vLate, sr)));
+        }
+    }
+}
+
+}  // namespace
+
 // The eight lines are filtered four frames at a time with the lines in lanes, into rows, and
 // mixed back in rows (frames in lanes). A line's read and write go straight to its ring unless
 // they wrap, and then through its row.
@@ -241,64 +366,18 @@ void SfxReverbUnit::Network(int n, bool wantRight) {
     const float lateScale = lateGain * 0.5f;
     const float house = 2.0f / LINES;
 
-    // First the lines' filters, the one chain that runs from frame to frame: outputs in place
-    // of the reads.
+    // First the lines' filters, the one chain that runs from frame to frame: outputs in rows.
     const int groups = n / 4 * 4;
-    {
-        const __m128 inLo = _mm_loadu_ps(lineInCoef), inHi = _mm_loadu_ps(lineInCoef + 4);
-        const __m128 fbLo = _mm_loadu_ps(lineCoef), fbHi = _mm_loadu_ps(lineCoef + 4);
-        const __m128 gLo = _mm_loadu_ps(lineGain), gHi = _mm_loadu_ps(lineGain + 4);
-        __m128 sLo = _mm_loadu_ps(lineState), sHi = _mm_loadu_ps(lineState + 4);
-        for (int i = 0; i < groups; i += 4) {
-            __m128 r[LINES];
-            for (int l = 0; l < LINES; ++l) r[l] = _mm_loadu_ps(src[l] + i);
-            _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]);
-            _MM_TRANSPOSE4_PS(r[4], r[5], r[6], r[7]);
-            for (int f = 0; f < 4; ++f) {  // r[f]: frame i + f, lines 0-3; r[4 + f]: lines 4-7
-                sLo = _mm_add_ps(_mm_mul_ps(inLo, r[f]), _mm_mul_ps(fbLo, sLo));
-                sHi = _mm_add_ps(_mm_mul_ps(inHi, r[4 + f]), _mm_mul_ps(fbHi, sHi));
-                r[f] = _mm_mul_ps(gLo, sLo);
-                r[4 + f] = _mm_mul_ps(gHi, sHi);
-            }
-            _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]);  // back to r[l]: line l, frames i..i+3
-            _MM_TRANSPOSE4_PS(r[4], r[5], r[6], r[7]);
-            for (int l = 0; l < LINES; ++l) _mm_storeu_ps(rows + l * CHUNK + i, r[l]);
+    FilterLines(src, rows, groups, lineInCoef, lineCoef, lineGain, lineState);
+    for (int i = groups; i < n; ++i)
+        for (int l = 0; l < LINES; ++l) {
+            lineState[l] = lineInCoef[l] * src[l][i] + lineCoef[l] * lineState[l];
+            rows[l * CHUNK + i] = lineGain[l] * lineState[l];
         }
-        _mm_storeu_ps(lineState, sLo);
-        _mm_storeu_ps(lineState + 4, sHi);
-        for (int i = groups; i < n; ++i)
-            for (int l = 0; l < LINES; ++l) {
-                lineState[l] = lineInCoef[l] * src[l][i] + lineCoef[l] * lineState[l];
-                rows[l * CHUNK + i] = lineGain[l] * lineState[l];
-            }
-    }
 
     // Then the mixing, frames independent of each other.
-    const __m128 vHouse = _mm_set1_ps(house), vHalf = _mm_set1_ps(0.5f);
-    const __m128 vNegHalf = _mm_set1_ps(-0.5f), zero = _mm_setzero_ps();
-    const __m128 vEarly = _mm_set1_ps(earlyGain), vLate = _mm_set1_ps(lateScale);
-    for (int i = 0; i < groups; i += 4) {
-        __m128 o[LINES];
-        for (int l = 0; l < LINES; ++l) o[l] = _mm_loadu_ps(rows + l * CHUNK + i);
-        __m128 sum = zero;
-        for (int l = 0; l < LINES; ++l) sum = _mm_add_ps(sum, o[l]);
-        const __m128 h = _mm_mul_ps(vHouse, sum);
-        const __m128 lt = _mm_loadu_ps(lateIn + i);
-        const __m128 plus = _mm_mul_ps(vHalf, lt), minus = _mm_mul_ps(vNegHalf, lt);
-        for (int l = 0; l < LINES; ++l)
-            _mm_storeu_ps(dst[l] + i,
-                          _mm_add_ps(_mm_sub_ps(o[l], h), (l & 1) ? minus : plus));
-        __m128 sl = zero;
-        for (int l = 0; l < LINES; ++l) sl = (l & 2) ? _mm_sub_ps(sl, o[l]) : _mm_add_ps(sl, o[l]);
-        const __m128 e = _mm_mul_ps(vEarly, _mm_loadu_ps(earlyIn + i));
-        _mm_storeu_ps(left + i, _mm_add_ps(e, _mm_mul_ps(vLate, sl)));
-        if (wantRight) {
-            __m128 sr = zero;
-            for (int l = 0; l < LINES; ++l)
-                sr = (l & 4) ? _mm_sub_ps(sr, o[l]) : _mm_add_ps(sr, o[l]);
-            _mm_storeu_ps(right + i, _mm_add_ps(e, _mm_mul_ps(vLate, sr)));
-        }
-    }
+    const MixArgs args{rows, dst, lateIn, earlyIn, left, right, wantRight, house, earlyGain, lateScale};
+    MixLines(args, groups);
     for (int i = groups; i < n; ++i) {  // the chunk's last frames, the same sums one at a time
         float sum = 0;
         for (int l = 0; l < LINES; ++l) sum += rows[l * CHUNK + i];
