@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include <xmmintrin.h>
+#include <immintrin.h>
 
 namespace mixer::dsp {
 
@@ -47,6 +47,47 @@ inline __m128 GroupStep(const Weights& w, __m128 state, const float* x, float* y
     _mm_storeu_ps(y + 4,
                   _mm_add_ps(_mm_add_ps(_mm_mul_ps(s1, w.out1[1]), _mm_mul_ps(s2, w.out2[1])), xHi));
     return _mm_add_ps(_mm_add_ps(_mm_mul_ps(s1, w.next1), _mm_mul_ps(s2, w.next2)), xNext);
+}
+// (b0 w0 + b1 w1) + (b2 w2 + b3 w3), in the order GroupStep adds.
+__attribute__((target("avx2"))) inline __m256 Dot4(const __m256* b, const __m256* w) {
+    return _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(b[0], w[0]), _mm256_mul_ps(b[1], w[1])),
+                         _mm256_add_ps(_mm256_mul_ps(b[2], w[2]), _mm256_mul_ps(b[3], w[3])));
+}
+__attribute__((target("avx2"))) inline __m128 Dot4(const __m256* b, const __m128* w) {
+    __m128 v[4];
+    for (int k = 0; k < 4; ++k) v[k] = _mm256_castps256_ps128(b[k]);
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(v[0], w[0]), _mm_mul_ps(v[1], w[1])),
+                      _mm_add_ps(_mm_mul_ps(v[2], w[2]), _mm_mul_ps(v[3], w[3])));
+}
+
+// Whole groups with wider registers: the eight outputs in one, the inputs broadcast from memory.
+// Each lane does the same operations in the same order as GroupStep (outputs 0-3 add inputs
+// 4-7's zero weights), so both give the same values.
+__attribute__((target("avx2"))) __m128 GroupsAvx2(const float* out1, const float* out2,
+                                                  const float (*fromIn)[G], const float* next1,
+                                                  const float* next2, const float (*nextIn)[4],
+                                                  __m128 state, const float* in, float* out,
+                                                  int groups) {
+    const __m256 o1 = _mm256_loadu_ps(out1), o2 = _mm256_loadu_ps(out2);
+    __m256 f[G];
+    __m128 nx[G];
+    for (int j = 0; j < G; ++j) {
+        f[j] = _mm256_loadu_ps(fromIn[j]);
+        nx[j] = _mm_loadu_ps(nextIn[j]);
+    }
+    const __m128 n1 = _mm_loadu_ps(next1), n2 = _mm_loadu_ps(next2);
+    for (int g = 0; g < groups; ++g, in += G, out += G) {
+        const __m128 s1 = _mm_shuffle_ps(state, state, 0x00);
+        const __m128 s2 = _mm_shuffle_ps(state, state, 0x55);
+        __m256 b[G];
+        for (int j = 0; j < G; ++j) b[j] = _mm256_broadcast_ss(in + j);
+        const __m256 x = _mm256_add_ps(Dot4(b, f), Dot4(b + 4, f + 4));
+        const __m256 s1w = _mm256_set_m128(s1, s1), s2w = _mm256_set_m128(s2, s2);
+        _mm256_storeu_ps(out, _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(s1w, o1), _mm256_mul_ps(s2w, o2)), x));
+        const __m128 xNext = _mm_add_ps(Dot4(b, nx), Dot4(b + 4, nx + 4));
+        state = _mm_add_ps(_mm_add_ps(_mm_mul_ps(s1, n1), _mm_mul_ps(s2, n2)), xNext);
+    }
+    return state;
 }
 }  // namespace
 
@@ -117,6 +158,12 @@ void BlockBiquad::Process(const float* in, float* out, int n) {
         state = end;
         open = 0;
         std::fill_n(pending, G, 0.0f);
+    }
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && n - i >= G) {
+        const int groups = (n - i) / G;
+        state = GroupsAvx2(out1, out2, fromIn, next1, next2, nextIn, state, in + i, out + i, groups);
+        i += groups * G;
     }
     for (; i + G <= n; i += G) state = GroupStep(w, state, in + i, out + i);
     if (i < n) {  // open a group: its outputs so far, with the inputs still to come as zeros

@@ -1,8 +1,9 @@
 #pragma once
 // A biquad (transposed direct form II) that advances eight samples at a time. Each group of eight
-// outputs, and the state eight samples on, are sums of the state and the four inputs with
+// outputs, and the state eight samples on, are sums of the state and the eight inputs with
 // precomputed weights, so the chain from one sample to the next is one step per eight samples
-// instead of eight. The result differs from the sample-by-sample recursion only by rounding.
+// instead of eight (with AVX2 where the processor has it, giving the same values). The result
+// differs from the sample-by-sample recursion only by rounding.
 //
 // Samples are grouped in eights counted from the start (or from the last SetCoefficients): a call
 // that ends inside a group keeps that group's inputs and finishes it on the next call, so the
