@@ -8,6 +8,11 @@ namespace mixer::dsp {
 
 namespace {
 constexpr int G = 8;
+// Looked up once at load time, so the render path never waits on a first-use guard.
+const bool HAS_AVX2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
 
 // G steps of the recursion in double from state (s1, s2) with inputs x: outputs and end state.
 void Run(const double c[5], double s1, double s2, const double x[G], double y[G], double end[2]) {
@@ -159,8 +164,7 @@ void BlockBiquad::Process(const float* in, float* out, int n) {
         open = 0;
         std::fill_n(pending, G, 0.0f);
     }
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2 && n - i >= G) {
+    if (HAS_AVX2 && n - i >= G) {
         const int groups = (n - i) / G;
         state = GroupsAvx2(out1, out2, fromIn, next1, next2, nextIn, state, in + i, out + i, groups);
         i += groups * G;

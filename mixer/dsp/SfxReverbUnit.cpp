@@ -216,6 +216,11 @@ void SfxReverbUnit::Diffuse(int n) {
 
 namespace {
 constexpr int LINES = SfxReverbUnit::LINES;
+// Looked up once at load time, so the render path never waits on a first-use guard.
+const bool HAS_AVX2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
 constexpr int CHUNK = SfxReverbUnit::CHUNK;
 
 // The lines' one-pole filters and gains over `frames` frames (a multiple of four): the lines are
@@ -295,8 +300,7 @@ __attribute__((target("avx2"))) void FilterLinesAvx2(const float* const* src, fl
 
 void FilterLines(const float* const* src, float* rows, int frames, const float* inCoef,
                  const float* fbCoef, const float* gain, float* state) {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    (avx2 ? FilterLinesAvx2 : FilterLinesSse2)(src, rows, frames, inCoef, fbCoef, gain, state);
+    (HAS_AVX2 ? FilterLinesAvx2 : FilterLinesSse2)(src, rows, frames, inCoef, fbCoef, gain, state);
 }
 // The Householder mix of the filtered rows back into the lines (with the late input, alternating
 // in sign) and the two wet outputs (the lines summed with alternating signs), frames in lanes.
