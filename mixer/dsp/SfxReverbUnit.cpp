@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include <xmmintrin.h>
+#include <immintrin.h>
 
 namespace mixer::dsp {
 
@@ -90,11 +90,11 @@ void SfxReverbUnit::Configure() {
         const double cs = std::cos(w), alpha = std::sin(w) / 2.0 * std::sqrt(2.0);
         const double sa = 2.0 * std::sqrt(A) * alpha;
         const double a0 = (A + 1) + (A - 1) * cs + sa;
-        lowShelf.b0 = static_cast<float>(A * ((A + 1) - (A - 1) * cs + sa) / a0);
-        lowShelf.b1 = static_cast<float>(2 * A * ((A - 1) - (A + 1) * cs) / a0);
-        lowShelf.b2 = static_cast<float>(A * ((A + 1) - (A - 1) * cs - sa) / a0);
-        lowShelf.a1 = static_cast<float>(-2 * ((A - 1) + (A + 1) * cs) / a0);
-        lowShelf.a2 = static_cast<float>(((A + 1) + (A - 1) * cs - sa) / a0);
+        lowShelf.SetCoefficients(A * ((A + 1) - (A - 1) * cs + sa) / a0,
+                                 2 * A * ((A - 1) - (A + 1) * cs) / a0,
+                                 A * ((A + 1) - (A - 1) * cs - sa) / a0,
+                                 -2 * ((A - 1) + (A + 1) * cs) / a0,
+                                 ((A + 1) + (A - 1) * cs - sa) / a0);
     }
     const double cut = Param(SFXREVERB_HIGHCUT);
     highCutOn = cut < 0.45 * fs;
@@ -102,11 +102,8 @@ void SfxReverbUnit::Configure() {
         const double w = 2.0 * PI * cut / fs;
         const double cs = std::cos(w), alpha = std::sin(w) / std::sqrt(2.0);
         const double a0 = 1 + alpha;
-        highCut.b0 = static_cast<float>((1 - cs) / 2 / a0);
-        highCut.b1 = static_cast<float>((1 - cs) / a0);
-        highCut.b2 = highCut.b0;
-        highCut.a1 = static_cast<float>(-2 * cs / a0);
-        highCut.a2 = static_cast<float>((1 - alpha) / a0);
+        highCut.SetCoefficients((1 - cs) / 2 / a0, (1 - cs) / a0, (1 - cs) / 2 / a0, -2 * cs / a0,
+                                (1 - alpha) / a0);
     }
     const float mix = Param(SFXREVERB_EARLYLATEMIX) / 100.0f;
     earlyGain = 1.0f - mix;
@@ -140,47 +137,33 @@ int Advance(int pos, int frames, int size) {
 
 void SfxReverbUnit::Process(const float* in, float* out, int frames, int channels) {
     const bool wantRight = channels == 2 && !highCutOn;
-    // The low shelf and the high cut are long chains of dependent steps; each chunk's network
-    // pass also runs the next chunk's shelf and its own cut, so the three overlap.
-    const int chunk = std::min(maxChunk, SPLIT);
-    int n = std::min(frames, chunk);
-    Shelve(in, n, channels);
     for (int done = 0; done < frames;) {
         const float* chunkIn = in + static_cast<ptrdiff_t>(done) * channels;
-        const int next = std::min(frames - done - n, chunk);
+        const int n = std::min(frames - done, maxChunk);
+        Shelve(chunkIn, n, channels);
         EarlyAndLate(n);
         Diffuse(n);
-        Network(n, wantRight, chunkIn + static_cast<ptrdiff_t>(n) * channels, next, channels);
+        Network(n, wantRight);
+        if (highCutOn) highCut.Process(wetLeft.data(), wetLeft.data(), n);
         Mix(chunkIn, out + static_cast<ptrdiff_t>(done) * channels, n, channels);
         done += n;
-        n = next;
     }
 }
-
-namespace {
-// One frame's mono sum through a biquad whose state is in z1, z2.
-inline float ShelfStep(const float* frame, int channels, float scale, float b0, float b1, float b2,
-                       float a1, float a2, float& z1, float& z2) {
-    float s = 0.0f + frame[0];
-    for (int c = 1; c < channels; ++c) s += frame[c];
-    const float v = s / scale;
-    const float y = b0 * v + z1;
-    z1 = b1 * v - a1 * y + z2;
-    z2 = b2 * v - a2 * y;
-    return y;
-}
-}  // namespace
 
 // Mono sum through the low shelf.
 void SfxReverbUnit::Shelve(const float* in, int n, int channels) {
     float* __restrict x = shelved.data();
-    const Biquad f = lowShelf;
-    float z1 = f.z1, z2 = f.z2;
-    const float scale = static_cast<float>(channels);
-    for (int i = 0; i < n; ++i)
-        x[i] = ShelfStep(in + i * channels, channels, scale, f.b0, f.b1, f.b2, f.a1, f.a2, z1, z2);
-    lowShelf.z1 = z1;
-    lowShelf.z2 = z2;
+    if (channels == 1) {
+        std::copy_n(in, n, x);
+    } else {
+        const float scale = static_cast<float>(channels);
+        for (int i = 0; i < n; ++i) {
+            float sum = 0.0f + in[i * channels];
+            for (int c = 1; c < channels; ++c) sum += in[i * channels + c];
+            x[i] = sum / scale;
+        }
+    }
+    lowShelf.Process(x, x, n);
 }
 
 // Into the pre-delay ring, then the early reflections and the late reverb's input from its taps.
@@ -231,14 +214,154 @@ void SfxReverbUnit::Diffuse(int n) {
     }
 }
 
-// The eight lines' reads are gathered into rows, filtered four frames at a time with the lines
-// in lanes, mixed back in rows (frames in lanes), and the rows written to the lines.
-void SfxReverbUnit::Network(int n, bool wantRight, const float* nextIn, int nextN, int channels) {
-    float* __restrict rows = network.data();
+namespace {
+constexpr int LINES = SfxReverbUnit::LINES;
+// Looked up once at load time, so the render path never waits on a first-use guard.
+const bool HAS_AVX2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+constexpr int CHUNK = SfxReverbUnit::CHUNK;
+
+// The lines' one-pole filters and gains over `frames` frames (a multiple of four): the lines are
+// read from src[l], transposed into lanes, filtered frame after frame, and written back as rows.
+void FilterLinesSse2(const float* const* src, float* rows, int frames, const float* inCoef,
+                     const float* fbCoef, const float* gain, float* state) {
+    const __m128 inLo = _mm_loadu_ps(inCoef), inHi = _mm_loadu_ps(inCoef + 4);
+    const __m128 fbLo = _mm_loadu_ps(fbCoef), fbHi = _mm_loadu_ps(fbCoef + 4);
+    const __m128 gLo = _mm_loadu_ps(gain), gHi = _mm_loadu_ps(gain + 4);
+    __m128 sLo = _mm_loadu_ps(state), sHi = _mm_loadu_ps(state + 4);
+    for (int i = 0; i < frames; i += 4) {
+        __m128 r[LINES];
+        for (int l = 0; l < LINES; ++l) r[l] = _mm_loadu_ps(src[l] + i);
+        _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]);
+        _MM_TRANSPOSE4_PS(r[4], r[5], r[6], r[7]);
+        for (int f = 0; f < 4; ++f) {  // r[f]: frame i + f, lines 0-3; r[4 + f]: lines 4-7
+            sLo = _mm_add_ps(_mm_mul_ps(inLo, r[f]), _mm_mul_ps(fbLo, sLo));
+            sHi = _mm_add_ps(_mm_mul_ps(inHi, r[4 + f]), _mm_mul_ps(fbHi, sHi));
+            r[f] = _mm_mul_ps(gLo, sLo);
+            r[4 + f] = _mm_mul_ps(gHi, sHi);
+        }
+        _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]);  // back to r[l]: line l, frames i..i+3
+        _MM_TRANSPOSE4_PS(r[4], r[5], r[6], r[7]);
+        for (int l = 0; l < LINES; ++l) _mm_storeu_ps(rows + l * CHUNK + i, r[l]);
+    }
+    _mm_storeu_ps(state, sLo);
+    _mm_storeu_ps(state + 4, sHi);
+}
+
+// 8 x 8 transpose in registers.
+__attribute__((target("avx2"))) inline void Transpose8(__m256* r) {
+    __m256 t[8], u[8];
+    for (int k = 0; k < 4; ++k) {
+        t[2 * k] = _mm256_unpacklo_ps(r[2 * k], r[2 * k + 1]);
+        t[2 * k + 1] = _mm256_unpackhi_ps(r[2 * k], r[2 * k + 1]);
+    }
+    for (int k = 0; k < 2; ++k) {
+        u[4 * k] = _mm256_shuffle_ps(t[4 * k], t[4 * k + 2], 0x44);
+        u[4 * k + 1] = _mm256_shuffle_ps(t[4 * k], t[4 * k + 2], 0xEE);
+        u[4 * k + 2] = _mm256_shuffle_ps(t[4 * k + 1], t[4 * k + 3], 0x44);
+        u[4 * k + 3] = _mm256_shuffle_ps(t[4 * k + 1], t[4 * k + 3], 0xEE);
+    }
+    for (int k = 0; k < 4; ++k) {
+        r[k] = _mm256_permute2f128_ps(u[k], u[k + 4], 0x20);
+        r[k + 4] = _mm256_permute2f128_ps(u[k], u[k + 4], 0x31);
+    }
+}
+
+// The same eight frames at a time with all eight lines in one register: fewer shuffles for the
+// transposes, the same arithmetic in each lane.
+__attribute__((target("avx2"))) void FilterLinesAvx2(const float* const* src, float* rows,
+                                                     int frames, const float* inCoef,
+                                                     const float* fbCoef, const float* gain,
+                                                     float* state) {
+    const __m256 in = _mm256_loadu_ps(inCoef), fb = _mm256_loadu_ps(fbCoef);
+    const __m256 g = _mm256_loadu_ps(gain);
+    __m256 s = _mm256_loadu_ps(state);
+    const int eights = frames / 8 * 8;
+    for (int i = 0; i < eights; i += 8) {
+        __m256 r[LINES];
+        for (int l = 0; l < LINES; ++l) r[l] = _mm256_loadu_ps(src[l] + i);
+        Transpose8(r);  // r[f]: frame i + f, all lines
+        for (int f = 0; f < 8; ++f) {
+            s = _mm256_add_ps(_mm256_mul_ps(in, r[f]), _mm256_mul_ps(fb, s));
+            r[f] = _mm256_mul_ps(g, s);
+        }
+        Transpose8(r);
+        for (int l = 0; l < LINES; ++l) _mm256_storeu_ps(rows + l * CHUNK + i, r[l]);
+    }
+    _mm256_storeu_ps(state, s);
+    if (eights < frames) {
+        const float* rest[LINES];
+        for (int l = 0; l < LINES; ++l) rest[l] = src[l] + eights;
+        FilterLinesSse2(rest, rows + eights, frames - eights, inCoef, fbCoef, gain, state);
+    }
+}
+
+void FilterLines(const float* const* src, float* rows, int frames, const float* inCoef,
+                 const float* fbCoef, const float* gain, float* state) {
+    (HAS_AVX2 ? FilterLinesAvx2 : FilterLinesSse2)(src, rows, frames, inCoef, fbCoef, gain, state);
+}
+// The Householder mix of the filtered rows back into the lines (with the late input, alternating
+// in sign) and the two wet outputs (the lines summed with alternating signs), frames in lanes.
+struct MixArgs {
+    const float* rows;
+    float* const* dst;
+    const float *lateIn, *earlyIn;
+    float *left, *right;
+    bool wantRight;
+    float house, earlyGain, lateScale;
+};
+
+// Frames: a multiple of four. (Eight at a time in wider registers measured no faster.)
+void MixLines(const MixArgs& a, int frames) {
+    const __m128 vHouse = _mm_set1_ps(a.house), vHalf = _mm_set1_ps(0.5f);
+    const __m128 vNegHalf = _mm_set1_ps(-0.5f), zero = _mm_setzero_ps();
+    const __m128 vEarly = _mm_set1_ps(a.earlyGain), vLate = _mm_set1_ps(a.lateScale);
+    for (int i = 0; i < frames; i += 4) {
+        __m128 o[LINES];
+        for (int l = 0; l < LINES; ++l) o[l] = _mm_loadu_ps(a.rows + l * CHUNK + i);
+        __m128 sum = zero;
+        for (int l = 0; l < LINES; ++l) sum = _mm_add_ps(sum, o[l]);
+        const __m128 h = _mm_mul_ps(vHouse, sum);
+        const __m128 lt = _mm_loadu_ps(a.lateIn + i);
+        const __m128 plus = _mm_mul_ps(vHalf, lt), minus = _mm_mul_ps(vNegHalf, lt);
+        for (int l = 0; l < LINES; ++l)
+            _mm_storeu_ps(a.dst[l] + i, _mm_add_ps(_mm_sub_ps(o[l], h), (l & 1) ? minus : plus));
+        __m128 sl = zero;
+        for (int l = 0; l < LINES; ++l) sl = (l & 2) ? _mm_sub_ps(sl, o[l]) : _mm_add_ps(sl, o[l]);
+        const __m128 e = _mm_mul_ps(vEarly, _mm_loadu_ps(a.earlyIn + i));
+        _mm_storeu_ps(a.left + i, _mm_add_ps(e, _mm_mul_ps(vLate, sl)));
+        if (a.wantRight) {
+            __m128 sr = zero;
+            for (int l = 0; l < LINES; ++l)
+                sr = (l & 4) ? _mm_sub_ps(sr, o[l]) : _mm_add_ps(sr, o[l]);
+            _mm_storeu_ps(a.right + i, _mm_add_ps(e, _mm_mul_ps(vLate, sr)));
+        }
+    }
+}
+
+}  // namespace
+
+// The eight lines are filtered four frames at a time with the lines in lanes, into rows, and
+// mixed back in rows (frames in lanes). A line's read and write go straight to its ring unless
+// they wrap, and then through its row.
+void SfxReverbUnit::Network(int n, bool wantRight) {
+    float* rows = network.data();
+    const float* src[LINES];
+    float* dst[LINES];
     for (int l = 0; l < LINES; ++l) {
-        const Delay& d = lines[l];
+        Delay& d = lines[l];
         const int size = static_cast<int>(d.buf.size());
-        ReadRing(d.buf.data(), size, Back(d.pos, d.length, size), rows + l * CHUNK, n);
+        const int from = Back(d.pos, d.length, size);
+        float* row = rows + l * CHUNK;
+        if (from + n <= size) {
+            src[l] = d.buf.data() + from;
+        } else {
+            ReadRing(d.buf.data(), size, from, row, n);
+            src[l] = row;
+        }
+        dst[l] = d.pos + n <= size ? d.buf.data() + d.pos : row;
     }
     const float* lateIn = late.data();
     const float* earlyIn = early.data();
@@ -247,88 +370,18 @@ void SfxReverbUnit::Network(int n, bool wantRight, const float* nextIn, int next
     const float lateScale = lateGain * 0.5f;
     const float house = 2.0f / LINES;
 
-    const Biquad ls = lowShelf, hc = highCut;
-    float lz1 = ls.z1, lz2 = ls.z2, hz1 = hc.z1, hz2 = hc.z2;
-    const bool cut = highCutOn;
-    const float scale = static_cast<float>(channels);
-    float* __restrict x = shelved.data();
-    int j = 0;  // frames of the next chunk shelved so far
-    const auto shelf = [&](int k) {
-        x[k] = ShelfStep(nextIn + k * channels, channels, scale, ls.b0, ls.b1, ls.b2, ls.a1,
-                         ls.a2, lz1, lz2);
-    };
-    const auto highCutAt = [&](int k) {
-        const float v = left[k];
-        const float y = hc.b0 * v + hz1;
-        hz1 = hc.b1 * v - hc.a1 * y + hz2;
-        hz2 = hc.b2 * v - hc.a2 * y;
-        left[k] = y;
-    };
-
-    // First the lines' filters, the one chain that runs from frame to frame: outputs in place
-    // of the reads.
+    // First the lines' filters, the one chain that runs from frame to frame: outputs in rows.
     const int groups = n / 4 * 4;
-    {
-        const __m128 inLo = _mm_loadu_ps(lineInCoef), inHi = _mm_loadu_ps(lineInCoef + 4);
-        const __m128 fbLo = _mm_loadu_ps(lineCoef), fbHi = _mm_loadu_ps(lineCoef + 4);
-        const __m128 gLo = _mm_loadu_ps(lineGain), gHi = _mm_loadu_ps(lineGain + 4);
-        __m128 sLo = _mm_loadu_ps(lineState), sHi = _mm_loadu_ps(lineState + 4);
-        for (int i = 0; i < groups; i += 4) {
-            __m128 r[LINES];
-            for (int l = 0; l < LINES; ++l) r[l] = _mm_loadu_ps(rows + l * CHUNK + i);
-            _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]);
-            _MM_TRANSPOSE4_PS(r[4], r[5], r[6], r[7]);
-            for (int f = 0; f < 4; ++f) {  // r[f]: frame i + f, lines 0-3; r[4 + f]: lines 4-7
-                sLo = _mm_add_ps(_mm_mul_ps(inLo, r[f]), _mm_mul_ps(fbLo, sLo));
-                sHi = _mm_add_ps(_mm_mul_ps(inHi, r[4 + f]), _mm_mul_ps(fbHi, sHi));
-                r[f] = _mm_mul_ps(gLo, sLo);
-                r[4 + f] = _mm_mul_ps(gHi, sHi);
-            }
-            _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]);  // back to r[l]: line l, frames i..i+3
-            _MM_TRANSPOSE4_PS(r[4], r[5], r[6], r[7]);
-            for (int l = 0; l < LINES; ++l) _mm_storeu_ps(rows + l * CHUNK + i, r[l]);
+    FilterLines(src, rows, groups, lineInCoef, lineCoef, lineGain, lineState);
+    for (int i = groups; i < n; ++i)
+        for (int l = 0; l < LINES; ++l) {
+            lineState[l] = lineInCoef[l] * src[l][i] + lineCoef[l] * lineState[l];
+            rows[l * CHUNK + i] = lineGain[l] * lineState[l];
         }
-        _mm_storeu_ps(lineState, sLo);
-        _mm_storeu_ps(lineState + 4, sHi);
-        for (int i = groups; i < n; ++i)
-            for (int l = 0; l < LINES; ++l) {
-                lineState[l] = lineInCoef[l] * rows[l * CHUNK + i] + lineCoef[l] * lineState[l];
-                rows[l * CHUNK + i] = lineGain[l] * lineState[l];
-            }
-    }
 
-    // Then the mixing, frames independent of each other, with the two biquads' chains beside it.
-    const __m128 vHouse = _mm_set1_ps(house), vHalf = _mm_set1_ps(0.5f);
-    const __m128 vNegHalf = _mm_set1_ps(-0.5f), zero = _mm_setzero_ps();
-    const __m128 vEarly = _mm_set1_ps(earlyGain), vLate = _mm_set1_ps(lateScale);
-    for (int i = 0; i < groups; i += 4) {
-        __m128 o[LINES];
-        for (int l = 0; l < LINES; ++l) o[l] = _mm_loadu_ps(rows + l * CHUNK + i);
-        __m128 sum = zero;
-        for (int l = 0; l < LINES; ++l) sum = _mm_add_ps(sum, o[l]);
-        const __m128 h = _mm_mul_ps(vHouse, sum);
-        const __m128 lt = _mm_loadu_ps(lateIn + i);
-        const __m128 plus = _mm_mul_ps(vHalf, lt), minus = _mm_mul_ps(vNegHalf, lt);
-        for (int l = 0; l < LINES; ++l)
-            _mm_storeu_ps(rows + l * CHUNK + i,
-                          _mm_add_ps(_mm_sub_ps(o[l], h), (l & 1) ? minus : plus));
-        __m128 sl = zero;
-        for (int l = 0; l < LINES; ++l) sl = (l & 2) ? _mm_sub_ps(sl, o[l]) : _mm_add_ps(sl, o[l]);
-        const __m128 e = _mm_mul_ps(vEarly, _mm_loadu_ps(earlyIn + i));
-        _mm_storeu_ps(left + i, _mm_add_ps(e, _mm_mul_ps(vLate, sl)));
-        if (wantRight) {
-            __m128 sr = zero;
-            for (int l = 0; l < LINES; ++l)
-                sr = (l & 4) ? _mm_sub_ps(sr, o[l]) : _mm_add_ps(sr, o[l]);
-            _mm_storeu_ps(right + i, _mm_add_ps(e, _mm_mul_ps(vLate, sr)));
-        }
-        if (cut)
-            for (int f = 0; f < 4; ++f) highCutAt(i + f);
-        if (j + 4 <= nextN) {
-            for (int f = 0; f < 4; ++f) shelf(j + f);
-            j += 4;
-        }
-    }
+    // Then the mixing, frames independent of each other.
+    const MixArgs args{rows, dst, lateIn, earlyIn, left, right, wantRight, house, earlyGain, lateScale};
+    MixLines(args, groups);
     for (int i = groups; i < n; ++i) {  // the chunk's last frames, the same sums one at a time
         float sum = 0;
         for (int l = 0; l < LINES; ++l) sum += rows[l * CHUNK + i];
@@ -336,24 +389,18 @@ void SfxReverbUnit::Network(int n, bool wantRight, const float* nextIn, int next
         float sl = 0, sr = 0;
         for (int l = 0; l < LINES; ++l) {
             const float o = rows[l * CHUNK + i];
-            rows[l * CHUNK + i] = o - h + ((l & 1) ? -0.5f : 0.5f) * lateIn[i];
+            dst[l][i] = o - h + ((l & 1) ? -0.5f : 0.5f) * lateIn[i];
             sl += (l & 2) ? -o : o;
             sr += (l & 4) ? -o : o;
         }
         left[i] = earlyGain * earlyIn[i] + lateScale * sl;
         right[i] = earlyGain * earlyIn[i] + lateScale * sr;
-        if (cut) highCutAt(i);
     }
-    for (; j < nextN; ++j) shelf(j);
-    lowShelf.z1 = lz1;
-    lowShelf.z2 = lz2;
-    highCut.z1 = hz1;
-    highCut.z2 = hz2;
 
     for (int l = 0; l < LINES; ++l) {
         Delay& d = lines[l];
         const int size = static_cast<int>(d.buf.size());
-        WriteRing(d.buf.data(), size, d.pos, rows + l * CHUNK, n);
+        if (dst[l] != d.buf.data() + d.pos) WriteRing(d.buf.data(), size, d.pos, dst[l], n);
         d.pos = Advance(d.pos, n, size);
     }
 }

@@ -9,9 +9,11 @@
 // A block is worked in chunks no longer than the shortest delay, so each stage runs over a whole
 // chunk: ring reads and writes are plain copies, and the eight lines are filtered side by side
 // (four frames at a time, transposed into lanes and back). The sums keep the per-frame order of
-// a sample-by-sample loop, so the output does not depend on the chunking.
+// a sample-by-sample loop and the shelf and high cut group frames in fours from the start, so
+// the output does not depend on the chunking.
 #include <vector>
 
+#include "mixer/dsp/BlockBiquad.h"
 #include "mixer/dsp/DspUnit.h"
 
 namespace mixer::dsp {
@@ -22,13 +24,9 @@ public:
     static constexpr int DIFFUSERS = 4;
     static constexpr int TAPS = 6;
     static constexpr int CHUNK = 256;  // frames per pass at most
-    static constexpr int SPLIT = 128;  // frames per pass in a long block
     SfxReverbUnit(int sampleRate, int blockLength);
 
 private:
-    struct Biquad {
-        float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0, z1 = 0, z2 = 0;
-    };
     struct Delay {
         std::vector<float> buf;
         int pos = 0;     // next write
@@ -41,8 +39,7 @@ private:
     void Shelve(const float* in, int n, int channels);
     void EarlyAndLate(int n);
     void Diffuse(int n);
-    // Also shelves the next chunk (nextN frames at nextIn) and runs the high cut.
-    void Network(int n, bool wantRight, const float* nextIn, int nextN, int channels);
+    void Network(int n, bool wantRight);
     void Mix(const float* in, float* out, int n, int channels);
 
     std::vector<float> pre;  // pre-delay ring (mono reverb input)
@@ -56,7 +53,7 @@ private:
     float lineState[LINES] = {};
     Delay diffusers[DIFFUSERS];
     float diffusion = 0;
-    Biquad lowShelf, highCut;
+    BlockBiquad lowShelf, highCut;
     bool highCutOn = false;
     float earlyGain = 0, lateGain = 0, wet = 0, dry = 1;
     int maxChunk = 1;  // no ring is read and written over in the same chunk
