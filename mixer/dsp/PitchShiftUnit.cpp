@@ -2,9 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+
+// Machines with AVX2 get a build of the per-bin loops with eight-lane registers, picked once at
+// load time. Not FMA: the same multiplies and adds in the same order, so every build gives the
+// same bits.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+#define PITCH_WIDE_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define PITCH_WIDE_CLONES
 #endif
 
 namespace mixer::dsp {
@@ -61,6 +71,144 @@ inline float Wrap(float x) {
     return x;
 }
 
+// The hot loops of a frame, apart from the unit so that they can be built twice (see above).
+struct ShiftJob {
+    int half, limit;
+    float pitch;
+    bool continues;  // the previous spectra hold the frame before
+    const float *xr, *xi, *pxr, *pxi, *pyr, *pyi, *binTurn, *turnPitch;
+    float *yr, *yi, *mag2, *work;
+    int *flags, *peaks, *bounds, *owner;
+};
+
+using V8 = float __attribute__((vector_size(32)));
+
+PITCH_WIDE_CLONES void ShiftSpectrum(const ShiftJob& j) {
+    const int half = j.half, limit = j.limit;
+    const float pitch = j.pitch;
+    const float* __restrict xr = j.xr;
+    const float* __restrict xi = j.xi;
+    float* __restrict mag2 = j.mag2;
+    for (int k = 0; k <= half; ++k) mag2[k] = xr[k] * xr[k] + xi[k] * xi[k];
+    // The loudest bin, eight lanes at a time: a maximum is the same in any order.
+    V8 top = {};
+    int k0 = 0;
+    for (; k0 + 8 <= half + 1; k0 += 8) {
+        V8 m;
+        std::memcpy(&m, mag2 + k0, sizeof m);
+        top = top < m ? m : top;
+    }
+    float maxMag = 0;
+    for (int i = 0; i < 8; ++i) maxMag = std::max(maxMag, top[i]);
+    for (; k0 <= half; ++k0) maxMag = std::max(maxMag, mag2[k0]);
+    const float floor = maxMag * 1e-12f;
+
+    // Branch-free, as noise makes peaks too irregular to predict: first a flag per bin
+    // (vectorises), then the flagged bins packed.
+    int* __restrict flag = j.flags;
+    int* __restrict peaks = j.peaks;
+    flag[0] = 0;
+    for (int k = 1; k < half; ++k) {
+        const float m = mag2[k];
+        flag[k] = static_cast<int>(m > floor) & static_cast<int>(m > mag2[k - 1])
+                  & static_cast<int>(m >= mag2[k + 1]);
+    }
+    int np = 0;
+    for (int k = 1; k < half; ++k) {
+        const int f = flag[k];
+        peaks[np] = k;
+        np += f;
+    }
+    float* __restrict yr = j.yr;
+    float* __restrict yi = j.yi;
+    if (np == 0) {
+        std::copy(xr, xr + half + 1, yr);
+        std::copy(xi, xi + half + 1, yi);
+    } else {
+        // Each bin belongs to the peak on its side of the lowest bin between two peaks (the
+        // first lowest from the left). One pass from the first peak to the last, restarting
+        // at each peak, so no loop ends at a peak's unpredictable place.
+        int* bounds = j.bounds;
+        bounds[0] = 0;
+        int m = peaks[0], b = 1;
+        float lowest = mag2[m];
+        for (int k = peaks[0] + 1; k <= peaks[np - 1]; ++k) {
+            const float v = mag2[k];
+            const bool lower = v < lowest;
+            m = lower ? k : m;
+            lowest = lower ? v : lowest;
+            const int f = flag[k];
+            bounds[b] = m;
+            b += f;
+            m = f ? k : m;
+            lowest = f ? v : lowest;
+        }
+        bounds[np] = half + 1;
+        // Above the cutoff everything is cleared: skip the peaks whose region starts there.
+        while (bounds[np - 1] >= limit) --np;
+        // A partial that was there a frame ago continues its synthesis phase: advance it
+        // by pitch times the analysis advance, and turn the peak's region by the difference.
+        // The peaks are gathered first so the phase work runs a vector at a time.
+        constexpr int S = PitchShiftUnit::MAX_FFT / 2 + 1;  // the work runs' stride
+        float *gxr = j.work, *gxi = gxr + S, *pxr = gxi + S, *pxi = pxr + S;
+        float *pyr = pxi + S, *pyi = pyr + S, *bt = pyi + S, *tp = bt + S, *m2 = tp + S;
+        float *rotRe = m2 + S, *rotIm = rotRe + S;
+        for (int i = 0; i < np; ++i) {
+            const int p = peaks[i];
+            gxr[i] = xr[p];
+            gxi[i] = xi[p];
+            pxr[i] = j.pxr[p];
+            pxi[i] = j.pxi[p];
+            pyr[i] = j.pyr[p];
+            pyi[i] = j.pyi[p];
+            bt[i] = j.binTurn[p];
+            tp[i] = j.turnPitch[p];
+            m2[i] = mag2[p];
+        }
+        const bool continues = j.continues;
+        for (int i = 0; i < np; ++i) {
+            // d = x conj(px), turned back by the bin's own advance over one hop.
+            const float dr = gxr[i] * pxr[i] + gxi[i] * pxi[i];
+            const float di = gxi[i] * pxr[i] - gxr[i] * pxi[i];
+            const float dphi = Wrap(FastAtan2(di, dr) - bt[i]);
+            float er, ei;
+            FastPolar(tp[i] + dphi * pitch, er, ei);
+            // py conj(x): the synthesis phase minus the analysis phase.
+            const float qr = pyr[i] * gxr[i] + pyi[i] * gxi[i];
+            const float qi = pyi[i] * gxr[i] - pyr[i] * gxi[i];
+            const float rr = qr * er - qi * ei;
+            const float ri = qr * ei + qi * er;
+            // Only the turn matters; a peak fading into digital silence has no phase left
+            // to continue, and 0/0 would turn the whole region into NaN.
+            const float rotNorm = rr * rr + ri * ri;
+            const bool use = continues & (pyr[i] * pyr[i] + pyi[i] * pyi[i] > 1e-6f * m2[i])
+                             & (rotNorm > 1e-30f);
+            rotRe[i] = use ? rr : 1.0f;
+            rotIm[i] = use ? ri : 0.0f;
+            m2[i] = use ? rotNorm : 1.0f;
+        }
+        // Apart, as a checked square root keeps the loop above from vectorising.
+        for (int i = 0; i < np; ++i) {
+            const float inv = 1.0f / std::sqrt(m2[i]);
+            rotRe[i] *= inv;
+            rotIm[i] *= inv;
+        }
+        // Each bin's peak: count the region starts up to it (they rise strictly).
+        int* owner = j.owner;
+        std::fill(owner, owner + limit, 0);
+        for (int i = 1; i < np; ++i) owner[bounds[i]] = 1;
+        for (int k = 1; k < limit; ++k) owner[k] += owner[k - 1];
+        for (int k = 0; k < limit; ++k) {
+            const float cr = rotRe[owner[k]], ci = rotIm[owner[k]];
+            const float a = xr[k], c = xi[k];
+            yr[k] = a * cr - c * ci;
+            yi[k] = a * ci + c * cr;
+        }
+    }
+    std::fill(yr + limit, yr + half + 1, 0.0f);
+    std::fill(yi + limit, yi + half + 1, 0.0f);
+}
+
 // Below 4 frames per window the Hann overlap-add ripples; more than 32 buys nothing.
 int UsedOverlap(float overlap) {
     int o = 4;
@@ -76,8 +224,7 @@ PitchShiftUnit::PitchShiftUnit(int rate, int block) : DspUnit(DspType::PitchShif
         c.in.assign(MAX_FFT, 0.0f);
         c.acc.assign(RING, 0.0f);
         c.norm.assign(RING, 0.0f);
-        c.prevX.assign(MAX_FFT / 2 + 1, {});
-        c.prevY.assign(MAX_FFT / 2 + 1, {});
+        for (auto* v : {&c.prevXr, &c.prevXi, &c.prevYr, &c.prevYi}) v->assign(MAX_FFT / 2 + 1, 0.0f);
     }
     window.resize(MAX_FFT + 1);
     frame.resize(MAX_FFT);
@@ -90,9 +237,10 @@ PitchShiftUnit::PitchShiftUnit(int rate, int block) : DspUnit(DspType::PitchShif
     binTurn.resize(MAX_FFT / 2 + 1);
     peakWork.resize(11 * PEAK_LANE);
     turnPitch.resize(MAX_FFT / 2 + 1);
-    X.resize(MAX_FFT / 2 + 1);
-    Y.resize(MAX_FFT / 2 + 1);
+    for (auto* v : {&Xr, &Xi, &Yr, &Yi}) v->resize(MAX_FFT / 2 + 1);
+    flags.resize(MAX_FFT / 2 + 1);
     peaks.resize(MAX_FFT / 2 + 1);
+    owner.resize(MAX_FFT / 2 + 1);
     bounds.resize(MAX_FFT / 2 + 2);
 }
 
@@ -229,120 +377,44 @@ void PitchShiftUnit::Frame(Channel& ch) {
     const int tail = n - inPos;  // the ring's oldest samples first
     for (int i = 0; i < tail; ++i) frame[i] = ch.in[inPos + i] * window[i];
     for (int i = 0; i < inPos; ++i) frame[tail + i] = ch.in[i] * window[tail + i];
-    fft->Forward(frame.data(), X.data());
+    fft->Forward(frame.data(), Xr.data(), Xi.data());
 
     if (pitch == 1.0f) {
-        std::copy(X.begin(), X.begin() + half + 1, Y.begin());
+        std::copy(Xr.begin(), Xr.begin() + half + 1, Yr.begin());
+        std::copy(Xi.begin(), Xi.begin() + half + 1, Yi.begin());
     } else {
+        ShiftJob job;
+        job.half = half;
         // Partials above `limit` would alias once compressed.
-        const int limit =
-            pitch > 1.0f ? static_cast<int>(static_cast<float>(half) / pitch) + 1 : half + 1;
-        float maxMag = 0;
-        for (int k = 0; k <= half; ++k) {
-            mag2[k] = std::norm(X[k]);
-            maxMag = std::max(maxMag, mag2[k]);
-        }
-        const float floor = maxMag * 1e-12f;
-        int np = 0;
-        // Branch-free, as noise makes peaks too irregular to predict: first a flag per bin
-        // (vectorises), then the flagged bins packed in place (each flag is read before its
-        // slot can be overwritten, as np <= k).
-        int* flag = peaks.data();
-        for (int k = 1; k < half; ++k) {
-            const float m = mag2[k];
-            flag[k] = static_cast<int>(m > floor) & static_cast<int>(m > mag2[k - 1])
-                      & static_cast<int>(m >= mag2[k + 1]);
-        }
-        for (int k = 1; k < half; ++k) {
-            const int f = flag[k];
-            peaks[np] = k;
-            np += f;
-        }
-        if (np == 0) {
-            std::copy(X.begin(), X.begin() + half + 1, Y.begin());
-        } else {
-            // Each bin belongs to the peak on its side of the lowest bin between two peaks.
-            bounds[0] = 0;
-            for (int i = 1; i < np; ++i) {
-                int m = peaks[i - 1];
-                float lowest = mag2[m];
-                for (int k = peaks[i - 1] + 1; k <= peaks[i]; ++k) {
-                    const bool lower = mag2[k] < lowest;
-                    m = lower ? k : m;
-                    lowest = lower ? mag2[k] : lowest;
-                }
-                bounds[i] = m;
-            }
-            bounds[np] = half + 1;
-            // Above the cutoff everything is cleared: skip the peaks whose region starts there.
-            while (bounds[np - 1] >= limit) --np;
-            // A partial that was there a frame ago continues its synthesis phase: advance it
-            // by pitch times the analysis advance, and turn the peak's region by the difference.
-            // The peaks are gathered first so the phase work runs four at a time.
-            const int S = PEAK_LANE;
-            float *xr = peakWork.data(), *xi = xr + S, *pxr = xi + S, *pxi = pxr + S;
-            float *pyr = pxi + S, *pyi = pyr + S, *bt = pyi + S, *tp = bt + S, *m2 = tp + S;
-            float *rotRe = m2 + S, *rotIm = rotRe + S;
-            for (int i = 0; i < np; ++i) {
-                const int p = peaks[i];
-                xr[i] = X[p].real();
-                xi[i] = X[p].imag();
-                pxr[i] = ch.prevX[p].real();
-                pxi[i] = ch.prevX[p].imag();
-                pyr[i] = ch.prevY[p].real();
-                pyi[i] = ch.prevY[p].imag();
-                bt[i] = binTurn[p];
-                tp[i] = turnPitch[p];
-                m2[i] = mag2[p];
-            }
-            const bool continues = ch.hasPrev;
-            for (int i = 0; i < np; ++i) {
-                // d = x conj(px), turned back by the bin's own advance over one hop.
-                const float dr = xr[i] * pxr[i] + xi[i] * pxi[i];
-                const float di = xi[i] * pxr[i] - xr[i] * pxi[i];
-                const float dphi = Wrap(FastAtan2(di, dr) - bt[i]);
-                float er, ei;
-                FastPolar(tp[i] + dphi * pitch, er, ei);
-                // py conj(x): the synthesis phase minus the analysis phase.
-                const float qr = pyr[i] * xr[i] + pyi[i] * xi[i];
-                const float qi = pyi[i] * xr[i] - pyr[i] * xi[i];
-                const float rr = qr * er - qi * ei;
-                const float ri = qr * ei + qi * er;
-                // Only the turn matters; a peak fading into digital silence has no phase left
-                // to continue, and 0/0 would turn the whole region into NaN.
-                const float rotNorm = rr * rr + ri * ri;
-                const bool use = continues & (pyr[i] * pyr[i] + pyi[i] * pyi[i] > 1e-6f * m2[i])
-                                 & (rotNorm > 1e-30f);
-                rotRe[i] = use ? rr : 1.0f;
-                rotIm[i] = use ? ri : 0.0f;
-                m2[i] = use ? rotNorm : 1.0f;
-            }
-            // Apart, as a checked square root keeps the loop above from vectorising.
-            for (int i = 0; i < np; ++i) {
-                const float inv = 1.0f / std::sqrt(m2[i]);
-                rotRe[i] *= inv;
-                rotIm[i] *= inv;
-            }
-            float* xs = reinterpret_cast<float*>(X.data());
-            float* ys = reinterpret_cast<float*>(Y.data());
-            for (int i = 0; i < np; ++i) {
-                const float cr = rotRe[i], ci = rotIm[i];
-                const int end = std::min(bounds[i + 1], limit);
-                for (int k = bounds[i]; k < end; ++k) {
-                    const float a = xs[2 * k], b = xs[2 * k + 1];
-                    ys[2 * k] = a * cr - b * ci;
-                    ys[2 * k + 1] = a * ci + b * cr;
-                }
-            }
-        }
-        for (int k = limit; k <= half; ++k) Y[k] = 0.0f;
+        job.limit = pitch > 1.0f ? static_cast<int>(static_cast<float>(half) / pitch) + 1 : half + 1;
+        job.pitch = pitch;
+        job.continues = ch.hasPrev;
+        job.xr = Xr.data();
+        job.xi = Xi.data();
+        job.pxr = ch.prevXr.data();
+        job.pxi = ch.prevXi.data();
+        job.pyr = ch.prevYr.data();
+        job.pyi = ch.prevYi.data();
+        job.binTurn = binTurn.data();
+        job.turnPitch = turnPitch.data();
+        job.yr = Yr.data();
+        job.yi = Yi.data();
+        job.mag2 = mag2.data();
+        job.work = peakWork.data();
+        job.flags = flags.data();
+        job.peaks = peaks.data();
+        job.bounds = bounds.data();
+        job.owner = owner.data();
+        ShiftSpectrum(job);
     }
     // This frame's spectra become the channel's previous ones (swapped, not copied).
-    std::swap(X, ch.prevX);
-    std::swap(Y, ch.prevY);
+    std::swap(Xr, ch.prevXr);
+    std::swap(Xi, ch.prevXi);
+    std::swap(Yr, ch.prevYr);
+    std::swap(Yi, ch.prevYi);
     ch.hasPrev = true;
     float* g = synth.data() + 1;  // g[-1], g[n] and g[n + 1] read as silence
-    fft->Inverse(ch.prevY.data(), g);
+    fft->Inverse(ch.prevYr.data(), ch.prevYi.data(), g);
     g[n] = g[n + 1] = 0.0f;
 
     // Resample the frame by `pitch` around its centre and overlap-add it, in at most two runs
