@@ -77,15 +77,53 @@ struct ShiftJob {
     float pitch;
     bool continues;  // the previous spectra hold the frame before
     const float *xr, *xi, *pxr, *pxi, *pyr, *pyi, *binTurn, *turnPitch;
-    float *yr, *yi, *mag2, *work;
+    float *yr, *yi, *mag2, *rotRe, *rotIm, *rotNorm;  // the last three: per bin
     int *flags, *peaks, *bounds, *owner;
 };
 
 using V8 = float __attribute__((vector_size(32)));
 
+// Per bin k in [from, to): the turn that continues a partial at k, unnormalised, and its
+// squared length (1 where the partial starts afresh). Apart, so its arguments' restrict holds.
+PITCH_WIDE_CLONES void PhaseTurns(int from, int to, const ShiftJob& j, float* __restrict rotRe,
+                                  float* __restrict rotIm, float* __restrict m2) {
+    const float* __restrict xr = j.xr;
+    const float* __restrict xi = j.xi;
+    const float* __restrict pxr = j.pxr;
+    const float* __restrict pxi = j.pxi;
+    const float* __restrict pyr = j.pyr;
+    const float* __restrict pyi = j.pyi;
+    const float* __restrict bt = j.binTurn;
+    const float* __restrict tp = j.turnPitch;
+    const float* __restrict mag2 = j.mag2;
+    const float pitch = j.pitch;
+    const bool continues = j.continues;
+    for (int k = from; k < to; ++k) {
+        // d = x conj(px), turned back by the bin's own advance over one hop.
+        const float dr = xr[k] * pxr[k] + xi[k] * pxi[k];
+        const float di = xi[k] * pxr[k] - xr[k] * pxi[k];
+        const float dphi = Wrap(FastAtan2(di, dr) - bt[k]);
+        float er, ei;
+        FastPolar(tp[k] + dphi * pitch, er, ei);
+        // py conj(x): the synthesis phase minus the analysis phase.
+        const float qr = pyr[k] * xr[k] + pyi[k] * xi[k];
+        const float qi = pyi[k] * xr[k] - pyr[k] * xi[k];
+        const float rr = qr * er - qi * ei;
+        const float ri = qr * ei + qi * er;
+        // Only the turn matters; a peak fading into digital silence has no phase left
+        // to continue, and 0/0 would turn the whole region into NaN.
+        const float rotNorm = rr * rr + ri * ri;
+        const bool use = continues & (pyr[k] * pyr[k] + pyi[k] * pyi[k] > 1e-6f * mag2[k])
+                         & (rotNorm > 1e-30f);
+        rotRe[k] = use ? rr : 1.0f;
+        rotIm[k] = use ? ri : 0.0f;
+        m2[k] = use ? rotNorm : 1.0f;
+    }
+}
+
+
 PITCH_WIDE_CLONES void ShiftSpectrum(const ShiftJob& j) {
     const int half = j.half, limit = j.limit;
-    const float pitch = j.pitch;
     const float* __restrict xr = j.xr;
     const float* __restrict xi = j.xi;
     float* __restrict mag2 = j.mag2;
@@ -148,58 +186,27 @@ PITCH_WIDE_CLONES void ShiftSpectrum(const ShiftJob& j) {
         while (bounds[np - 1] >= limit) --np;
         // A partial that was there a frame ago continues its synthesis phase: advance it
         // by pitch times the analysis advance, and turn the peak's region by the difference.
-        // The peaks are gathered first so the phase work runs a vector at a time.
-        constexpr int S = PitchShiftUnit::MAX_FFT / 2 + 1;  // the work runs' stride
-        float *gxr = j.work, *gxi = gxr + S, *pxr = gxi + S, *pxi = pxr + S;
-        float *pyr = pxi + S, *pyi = pyr + S, *bt = pyi + S, *tp = bt + S, *m2 = tp + S;
-        float *rotRe = m2 + S, *rotIm = rotRe + S;
+        // Worked out for every bin from the first peak to the last and then read at the peaks:
+        // unit-stride loops that vectorise cost less than gathering the peaks' values.
+        float* __restrict rotRe = j.rotRe;
+        float* __restrict rotIm = j.rotIm;
+        float* __restrict m2 = j.rotNorm;
+        PhaseTurns(peaks[0], peaks[np - 1] + 1, j, rotRe, rotIm, m2);
+        // Each region's start gets its peak; then the peak's unit turn is carried along the
+        // region (the starts rise strictly).
+        int* __restrict owner = j.owner;
+        std::fill(owner, owner + limit, -1);
         for (int i = 0; i < np; ++i) {
             const int p = peaks[i];
-            gxr[i] = xr[p];
-            gxi[i] = xi[p];
-            pxr[i] = j.pxr[p];
-            pxi[i] = j.pxi[p];
-            pyr[i] = j.pyr[p];
-            pyi[i] = j.pyi[p];
-            bt[i] = j.binTurn[p];
-            tp[i] = j.turnPitch[p];
-            m2[i] = mag2[p];
+            const float inv = 1.0f / std::sqrt(m2[p]);
+            rotRe[p] *= inv;
+            rotIm[p] *= inv;
+            owner[bounds[i]] = p;
         }
-        const bool continues = j.continues;
-        for (int i = 0; i < np; ++i) {
-            // d = x conj(px), turned back by the bin's own advance over one hop.
-            const float dr = gxr[i] * pxr[i] + gxi[i] * pxi[i];
-            const float di = gxi[i] * pxr[i] - gxr[i] * pxi[i];
-            const float dphi = Wrap(FastAtan2(di, dr) - bt[i]);
-            float er, ei;
-            FastPolar(tp[i] + dphi * pitch, er, ei);
-            // py conj(x): the synthesis phase minus the analysis phase.
-            const float qr = pyr[i] * gxr[i] + pyi[i] * gxi[i];
-            const float qi = pyi[i] * gxr[i] - pyr[i] * gxi[i];
-            const float rr = qr * er - qi * ei;
-            const float ri = qr * ei + qi * er;
-            // Only the turn matters; a peak fading into digital silence has no phase left
-            // to continue, and 0/0 would turn the whole region into NaN.
-            const float rotNorm = rr * rr + ri * ri;
-            const bool use = continues & (pyr[i] * pyr[i] + pyi[i] * pyi[i] > 1e-6f * m2[i])
-                             & (rotNorm > 1e-30f);
-            rotRe[i] = use ? rr : 1.0f;
-            rotIm[i] = use ? ri : 0.0f;
-            m2[i] = use ? rotNorm : 1.0f;
-        }
-        // Apart, as a checked square root keeps the loop above from vectorising.
-        for (int i = 0; i < np; ++i) {
-            const float inv = 1.0f / std::sqrt(m2[i]);
-            rotRe[i] *= inv;
-            rotIm[i] *= inv;
-        }
-        // Each bin's peak: count the region starts up to it (they rise strictly).
-        int* owner = j.owner;
-        std::fill(owner, owner + limit, 0);
-        for (int i = 1; i < np; ++i) owner[bounds[i]] = 1;
-        for (int k = 1; k < limit; ++k) owner[k] += owner[k - 1];
+        int cur = peaks[0];
         for (int k = 0; k < limit; ++k) {
-            const float cr = rotRe[owner[k]], ci = rotIm[owner[k]];
+            cur = owner[k] >= 0 ? owner[k] : cur;
+            const float cr = rotRe[cur], ci = rotIm[cur];
             const float a = xr[k], c = xi[k];
             yr[k] = a * cr - c * ci;
             yi[k] = a * ci + c * cr;
@@ -235,7 +242,7 @@ PitchShiftUnit::PitchShiftUnit(int rate, int block) : DspUnit(DspType::PitchShif
     taps.index.resize(2 * MAX_FFT + 2);
     mag2.resize(MAX_FFT / 2 + 1);
     binTurn.resize(MAX_FFT / 2 + 1);
-    peakWork.resize(11 * PEAK_LANE);
+    peakWork.resize(3 * PEAK_LANE);
     turnPitch.resize(MAX_FFT / 2 + 1);
     for (auto* v : {&Xr, &Xi, &Yr, &Yi}) v->resize(MAX_FFT / 2 + 1);
     flags.resize(MAX_FFT / 2 + 1);
@@ -400,7 +407,9 @@ void PitchShiftUnit::Frame(Channel& ch) {
         job.yr = Yr.data();
         job.yi = Yi.data();
         job.mag2 = mag2.data();
-        job.work = peakWork.data();
+        job.rotRe = peakWork.data();
+        job.rotIm = peakWork.data() + PEAK_LANE;
+        job.rotNorm = peakWork.data() + 2 * PEAK_LANE;
         job.flags = flags.data();
         job.peaks = peaks.data();
         job.bounds = bounds.data();

@@ -62,7 +62,7 @@ private:
     Taps taps;
     std::vector<float> binTurn, turnPitch;  // per bin, made with the taps
     static constexpr int PEAK_LANE = MAX_FFT / 2 + 1;
-    std::vector<float> peakWork;  // the peaks' values side by side, lanes of PEAK_LANE
+    std::vector<float> peakWork;  // per bin: a peak's turn (re, im) and its squared length
     int numTaps = 0;
     int tapOffset = 0;  // first output relative to the frame centre
     float tapsPitch = 0;
