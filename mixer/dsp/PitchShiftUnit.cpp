@@ -78,7 +78,7 @@ struct ShiftJob {
     bool continues;  // the previous spectra hold the frame before
     const float *xr, *xi, *pxr, *pxi, *pyr, *pyi, *binTurn, *turnPitch;
     float *yr, *yi, *mag2, *rotRe, *rotIm, *rotNorm;  // the last three: per bin
-    int *flags, *peaks, *bounds, *owner;
+    int *flags, *events, *peaks, *bounds, *owner;
 };
 
 using V8 = float __attribute__((vector_size(32)));
@@ -141,46 +141,74 @@ PITCH_WIDE_CLONES void ShiftSpectrum(const ShiftJob& j) {
     for (; k0 <= half; ++k0) maxMag = std::max(maxMag, mag2[k0]);
     const float floor = maxMag * 1e-12f;
 
-    // Branch-free, as noise makes peaks too irregular to predict: first a flag per bin
-    // (vectorises), then the flagged bins packed.
+    // Branch-free, as noise makes peaks too irregular to predict: first flags per bin
+    // (vectorises), then the flagged bins packed. Besides the peaks, the bins lower than the
+    // one before and no higher than the one after: the first lowest bin between two peaks is
+    // always one of them, so the search for it only visits these.
     int* __restrict flag = j.flags;
-    int* __restrict peaks = j.peaks;
-    flag[0] = 0;
+    int* __restrict events = j.events;
+    int* __restrict eventFlag = j.owner;  // free until the regions are known
     for (int k = 1; k < half; ++k) {
-        const float m = mag2[k];
-        flag[k] = static_cast<int>(m > floor) & static_cast<int>(m > mag2[k - 1])
-                  & static_cast<int>(m >= mag2[k + 1]);
+        const float m = mag2[k], before = mag2[k - 1], after = mag2[k + 1];
+        const int peak = static_cast<int>(m > floor) & static_cast<int>(m > before)
+                         & static_cast<int>(m >= after);
+        flag[k] = peak;
+        eventFlag[k] = peak | (static_cast<int>(m < before) & static_cast<int>(m <= after));
     }
-    int np = 0;
+    int ne = 0;
     for (int k = 1; k < half; ++k) {
-        const int f = flag[k];
-        peaks[np] = k;
-        np += f;
+        events[ne] = k;
+        ne += eventFlag[k];
     }
+    int first = 0, last = ne - 1;
+    while (first < ne && !flag[events[first]]) ++first;
+    while (last > first && !flag[events[last]]) --last;
     float* __restrict yr = j.yr;
     float* __restrict yi = j.yi;
-    if (np == 0) {
+    if (first == ne) {
         std::copy(xr, xr + half + 1, yr);
         std::copy(xi, xi + half + 1, yi);
     } else {
-        // Each bin belongs to the peak on its side of the lowest bin between two peaks (the
-        // first lowest from the left). One pass from the first peak to the last, restarting
-        // at each peak, so no loop ends at a peak's unpredictable place.
-        int* bounds = j.bounds;
+        // Each bin belongs to the peak on its side of the first lowest bin between two peaks.
+        // One pass over the events from the first peak to the last, restarting at each peak,
+        // with selects instead of branches.
+        int* __restrict peaks = j.peaks;
+        int* __restrict bounds = j.bounds;
         bounds[0] = 0;
-        int m = peaks[0], b = 1;
+        int m = events[first], b = 1;
+        peaks[0] = m;
+#if defined(__SSE2__)
+        __m128 lowest = _mm_set_ss(mag2[m]);
+        for (int t = first + 1; t <= last; ++t) {
+            const int k = events[t];
+            const __m128 v = _mm_load_ss(mag2 + k);
+            m = _mm_comilt_ss(v, lowest) ? k : m;
+            lowest = _mm_min_ss(v, lowest);  // v < lowest ? v : lowest
+            const int f = flag[k];
+            bounds[b] = m;
+            peaks[b] = k;
+            b += f;
+            m = f ? k : m;
+            const __m128 reset = _mm_castsi128_ps(_mm_cvtsi32_si128(-f));
+            lowest = _mm_or_ps(_mm_and_ps(reset, v), _mm_andnot_ps(reset, lowest));
+        }
+#else
         float lowest = mag2[m];
-        for (int k = peaks[0] + 1; k <= peaks[np - 1]; ++k) {
+        for (int t = first + 1; t <= last; ++t) {
+            const int k = events[t];
             const float v = mag2[k];
             const bool lower = v < lowest;
             m = lower ? k : m;
             lowest = lower ? v : lowest;
             const int f = flag[k];
             bounds[b] = m;
+            peaks[b] = k;
             b += f;
             m = f ? k : m;
             lowest = f ? v : lowest;
         }
+#endif
+        int np = b;
         bounds[np] = half + 1;
         // Above the cutoff everything is cleared: skip the peaks whose region starts there.
         while (bounds[np - 1] >= limit) --np;
@@ -246,6 +274,7 @@ PitchShiftUnit::PitchShiftUnit(int rate, int block) : DspUnit(DspType::PitchShif
     turnPitch.resize(MAX_FFT / 2 + 1);
     for (auto* v : {&Xr, &Xi, &Yr, &Yi}) v->resize(MAX_FFT / 2 + 1);
     flags.resize(MAX_FFT / 2 + 1);
+    events.resize(MAX_FFT / 2 + 1);
     peaks.resize(MAX_FFT / 2 + 1);
     owner.resize(MAX_FFT / 2 + 1);
     bounds.resize(MAX_FFT / 2 + 2);
@@ -411,6 +440,7 @@ void PitchShiftUnit::Frame(Channel& ch) {
         job.rotIm = peakWork.data() + PEAK_LANE;
         job.rotNorm = peakWork.data() + 2 * PEAK_LANE;
         job.flags = flags.data();
+        job.events = events.data();
         job.peaks = peaks.data();
         job.bounds = bounds.data();
         job.owner = owner.data();

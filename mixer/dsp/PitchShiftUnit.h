@@ -67,7 +67,7 @@ private:
     int tapOffset = 0;  // first output relative to the frame centre
     float tapsPitch = 0;
     std::vector<float> Xr, Xi, Yr, Yi;
-    std::vector<int> flags, peaks, bounds, owner;
+    std::vector<int> flags, events, peaks, bounds, owner;
     int n = 0, hop = 0, overlapUsed = 0, latency = 0, maxChannels = 0;
     float pitch = 1;
     int inPos = 0, hopCount = 0;
