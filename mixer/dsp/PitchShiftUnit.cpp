@@ -13,8 +13,11 @@
 // same bits.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 #define PITCH_WIDE_CLONES __attribute__((target_clones("avx2", "default")))
+#define PITCH_AVX2_TAPS 1
+#include <immintrin.h>
 #else
 #define PITCH_WIDE_CLONES
+#define PITCH_AVX2_TAPS 0
 #endif
 
 namespace mixer::dsp {
@@ -244,6 +247,106 @@ PITCH_WIDE_CLONES void ShiftSpectrum(const ShiftJob& j) {
     std::fill(yi + limit, yi + half + 1, 0.0f);
 }
 
+// Outputs [from, to) from the overlap-add and window-sum rings (at their first sample), which
+// are cleared for the frames to come; before `silent` there is no output yet.
+template <bool UNIT>
+inline void NormalisedOutLoop(float* __restrict acc, float* __restrict norm, int from, int to,
+                              int silent, float* __restrict dst, int stride) {
+    for (int j = from; j < to; ++j) {
+        const float w = norm[j - from];
+        const float v = acc[j - from] / (w > 1e-4f ? w : 1e-4f);
+        dst[UNIT ? j : j * stride] = (j >= silent && w > 1e-4f) ? v : 0.0f;
+        acc[j - from] = 0.0f;
+        norm[j - from] = 0.0f;
+    }
+}
+PITCH_WIDE_CLONES void NormalisedOut(float* __restrict acc, float* __restrict norm, int from,
+                                     int to, int silent, float* __restrict dst) {
+    NormalisedOutLoop<true>(acc, norm, from, to, silent, dst, 1);
+}
+void NormalisedOut(float* acc, float* norm, int from, int to, int silent, float* dst, int stride) {
+    NormalisedOutLoop<false>(acc, norm, from, to, silent, dst, stride);
+}
+
+// The resampling taps' runs (see Taps), for the overlap-add below.
+struct TapRuns {
+    const int* index;
+    const float *c0, *c1, *c2, *c3, *w2;
+};
+
+// Taps [from, to) of the synthesis frame g added to acc and norm from their first sample.
+void AddTaps(const TapRuns& t, const float* g, int from, int to, float* __restrict acc,
+             float* __restrict norm) {
+    const int* index = t.index;
+    const float *c0 = t.c0, *c1 = t.c1, *c2 = t.c2, *c3 = t.c3, *w2 = t.w2;
+    for (int i = from; i < to; ++i) norm[i - from] += w2[i];
+    int i = from;
+#if defined(__SSE2__)
+    // Four taps at once: their four neighbourhoods loaded as rows, transposed into columns.
+    // The same multiplies and adds in the same order as the loop below, so the same bytes.
+    for (; i + 4 <= to; i += 4) {
+        __m128 r0 = _mm_loadu_ps(g + index[i] - 1);
+        __m128 r1 = _mm_loadu_ps(g + index[i + 1] - 1);
+        __m128 r2 = _mm_loadu_ps(g + index[i + 2] - 1);
+        __m128 r3 = _mm_loadu_ps(g + index[i + 3] - 1);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        const __m128 lo = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(c0 + i), r0),
+                                     _mm_mul_ps(_mm_loadu_ps(c1 + i), r1));
+        const __m128 hi = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(c2 + i), r2),
+                                     _mm_mul_ps(_mm_loadu_ps(c3 + i), r3));
+        float* a = acc + (i - from);
+        _mm_storeu_ps(a, _mm_add_ps(_mm_loadu_ps(a), _mm_add_ps(lo, hi)));
+    }
+#endif
+    for (; i < to; ++i) {
+        const float* y = g + index[i];
+        const float lo = c0[i] * y[-1] + c1[i] * y[0];
+        const float hi = c2[i] * y[1] + c3[i] * y[2];
+        acc[i - from] += lo + hi;
+    }
+}
+
+#if PITCH_AVX2_TAPS
+// Tap a's neighbourhood in the low half, tap a + 4's in the high one.
+__attribute__((target("avx2"))) inline __m256 TapRows(const float* g, const int* index, int a) {
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(g + index[a] - 1)),
+                                _mm_loadu_ps(g + index[a + 4] - 1), 1);
+}
+
+// Eight taps at once: taps i..i+3 in the low halves, i+4..i+7 in the high ones, transposed
+// per half as above; the same operations per tap, so the same bytes.
+__attribute__((target("avx2"))) void AddTapsWide(const TapRuns& t, const float* g, int from,
+                                                 int to, float* __restrict acc,
+                                                 float* __restrict norm) {
+    const int* index = t.index;
+    const float *c0 = t.c0, *c1 = t.c1, *c2 = t.c2, *c3 = t.c3, *w2 = t.w2;
+    for (int i = from; i < to; ++i) norm[i - from] += w2[i];
+    int i = from;
+    for (; i + 8 <= to; i += 8) {
+        const __m256 r0 = TapRows(g, index, i), r1 = TapRows(g, index, i + 1);
+        const __m256 r2 = TapRows(g, index, i + 2), r3 = TapRows(g, index, i + 3);
+        const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
+        const __m256 t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
+        const __m256 y0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m256 y1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+        const __m256 y2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m256 y3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+        const __m256 lo = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(c0 + i), y0),
+                                        _mm256_mul_ps(_mm256_loadu_ps(c1 + i), y1));
+        const __m256 hi = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(c2 + i), y2),
+                                        _mm256_mul_ps(_mm256_loadu_ps(c3 + i), y3));
+        float* a = acc + (i - from);
+        _mm256_storeu_ps(a, _mm256_add_ps(_mm256_loadu_ps(a), _mm256_add_ps(lo, hi)));
+    }
+    for (; i < to; ++i) {
+        const float* y = g + index[i];
+        const float lo = c0[i] * y[-1] + c1[i] * y[0];
+        const float hi = c2[i] * y[1] + c3[i] * y[2];
+        acc[i - from] += lo + hi;
+    }
+}
+#endif
+
 // Below 4 frames per window the Hann overlap-add ripples; more than 32 buys nothing.
 int UsedOverlap(float overlap) {
     int o = 4;
@@ -399,13 +502,8 @@ void PitchShiftUnit::ReadOut(Channel& ch, int r, int from, int to, int silent, f
                              int stride) {
     float* acc = ch.acc.data() + r;
     float* norm = ch.norm.data() + r;
-    for (int j = from; j < to; ++j) {
-        const float w = norm[j - from];
-        const float v = acc[j - from] / (w > 1e-4f ? w : 1e-4f);
-        dst[j * stride] = (j >= silent && w > 1e-4f) ? v : 0.0f;
-        acc[j - from] = 0.0f;
-        norm[j - from] = 0.0f;
-    }
+    if (stride == 1) NormalisedOut(acc, norm, from, to, silent, dst);
+    else NormalisedOut(acc, norm, from, to, silent, dst, stride);
 }
 
 void PitchShiftUnit::Frame(Channel& ch) {
@@ -466,34 +564,16 @@ void PitchShiftUnit::Frame(Channel& ch) {
 }
 
 void PitchShiftUnit::OverlapAdd(const float* g, int from, int to, float* acc, float* norm) const {
-    const int* index = taps.index.data();
-    const float *c0 = taps.c0.data(), *c1 = taps.c1.data(), *c2 = taps.c2.data();
-    const float *c3 = taps.c3.data(), *w2 = taps.weight2.data();
-    for (int i = from; i < to; ++i) norm[i - from] += w2[i];
-    int i = from;
-#if defined(__SSE2__)
-    // Four taps at once: their four neighbourhoods loaded as rows, transposed into columns.
-    // The same multiplies and adds in the same order as the loop below, so the same bytes.
-    for (; i + 4 <= to; i += 4) {
-        __m128 r0 = _mm_loadu_ps(g + index[i] - 1);
-        __m128 r1 = _mm_loadu_ps(g + index[i + 1] - 1);
-        __m128 r2 = _mm_loadu_ps(g + index[i + 2] - 1);
-        __m128 r3 = _mm_loadu_ps(g + index[i + 3] - 1);
-        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-        const __m128 lo = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(c0 + i), r0),
-                                     _mm_mul_ps(_mm_loadu_ps(c1 + i), r1));
-        const __m128 hi = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(c2 + i), r2),
-                                     _mm_mul_ps(_mm_loadu_ps(c3 + i), r3));
-        float* a = acc + (i - from);
-        _mm_storeu_ps(a, _mm_add_ps(_mm_loadu_ps(a), _mm_add_ps(lo, hi)));
+    const TapRuns t{taps.index.data(), taps.c0.data(), taps.c1.data(), taps.c2.data(),
+                    taps.c3.data(), taps.weight2.data()};
+#if PITCH_AVX2_TAPS
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) {
+        AddTapsWide(t, g, from, to, acc, norm);
+        return;
     }
 #endif
-    for (; i < to; ++i) {
-        const float* y = g + index[i];
-        const float lo = c0[i] * y[-1] + c1[i] * y[0];
-        const float hi = c2[i] * y[1] + c3[i] * y[2];
-        acc[i - from] += lo + hi;
-    }
+    AddTaps(t, g, from, to, acc, norm);
 }
 
 }  // namespace mixer::dsp
