@@ -80,8 +80,9 @@ struct ShiftJob {
     float pitch;
     bool continues;  // the previous spectra hold the frame before
     const float *xr, *xi, *pxr, *pxi, *pyr, *pyi, *binTurn, *turnPitch;
-    float *yr, *yi, *mag2, *rotRe, *rotIm, *rotNorm;  // the last three: per bin
-    int *flags, *events, *peaks, *bounds, *owner;
+    float *yr, *yi, *mag2;
+    float *rotRe, *rotIm, *rotNorm, *turnRe, *turnIm;  // per bin, the last two with 8 spare
+    int *flags, *eventFlags, *events, *peaks, *bounds;
 };
 
 using V8 = float __attribute__((vector_size(32)));
@@ -150,7 +151,7 @@ PITCH_WIDE_CLONES void ShiftSpectrum(const ShiftJob& j) {
     // always one of them, so the search for it only visits these.
     int* __restrict flag = j.flags;
     int* __restrict events = j.events;
-    int* __restrict eventFlag = j.owner;  // free until the regions are known
+    int* __restrict eventFlag = j.eventFlags;
     for (int k = 1; k < half; ++k) {
         const float m = mag2[k], before = mag2[k - 1], after = mag2[k + 1];
         const int peak = static_cast<int>(m > floor) & static_cast<int>(m > before)
@@ -223,22 +224,25 @@ PITCH_WIDE_CLONES void ShiftSpectrum(const ShiftJob& j) {
         float* __restrict rotIm = j.rotIm;
         float* __restrict m2 = j.rotNorm;
         PhaseTurns(peaks[0], peaks[np - 1] + 1, j, rotRe, rotIm, m2);
-        // Each region's start gets its peak; then the peak's unit turn is carried along the
-        // region (the starts rise strictly).
-        int* __restrict owner = j.owner;
-        std::fill(owner, owner + limit, -1);
+        // Each peak's unit turn spread over its region in whole vectors (a store past the
+        // region's end is overwritten by the next region, or lands in the runs' spare lanes),
+        // then every bin turned in one vectorised pass.
+        float* __restrict turnRe = j.turnRe;
+        float* __restrict turnIm = j.turnIm;
         for (int i = 0; i < np; ++i) {
             const int p = peaks[i];
             const float inv = 1.0f / std::sqrt(m2[p]);
-            rotRe[p] *= inv;
-            rotIm[p] *= inv;
-            owner[bounds[i]] = p;
+            const float cr = rotRe[p] * inv, ci = rotIm[p] * inv;
+            const V8 vr = {cr, cr, cr, cr, cr, cr, cr, cr};
+            const V8 vi = {ci, ci, ci, ci, ci, ci, ci, ci};
+            const int end = std::min(bounds[i + 1], limit);
+            for (int k = bounds[i]; k < end; k += 8) {
+                std::memcpy(turnRe + k, &vr, sizeof vr);
+                std::memcpy(turnIm + k, &vi, sizeof vi);
+            }
         }
-        int cur = peaks[0];
         for (int k = 0; k < limit; ++k) {
-            cur = owner[k] >= 0 ? owner[k] : cur;
-            const float cr = rotRe[cur], ci = rotIm[cur];
-            const float a = xr[k], c = xi[k];
+            const float a = xr[k], c = xi[k], cr = turnRe[k], ci = turnIm[k];
             yr[k] = a * cr - c * ci;
             yi[k] = a * ci + c * cr;
         }
@@ -373,13 +377,13 @@ PitchShiftUnit::PitchShiftUnit(int rate, int block) : DspUnit(DspType::PitchShif
     taps.index.resize(2 * MAX_FFT + 2);
     mag2.resize(MAX_FFT / 2 + 1);
     binTurn.resize(MAX_FFT / 2 + 1);
-    peakWork.resize(3 * PEAK_LANE);
+    peakWork.resize(5 * PEAK_LANE + 16);
     turnPitch.resize(MAX_FFT / 2 + 1);
     for (auto* v : {&Xr, &Xi, &Yr, &Yi}) v->resize(MAX_FFT / 2 + 1);
     flags.resize(MAX_FFT / 2 + 1);
     events.resize(MAX_FFT / 2 + 1);
     peaks.resize(MAX_FFT / 2 + 1);
-    owner.resize(MAX_FFT / 2 + 1);
+    eventFlags.resize(MAX_FFT / 2 + 1);
     bounds.resize(MAX_FFT / 2 + 2);
 }
 
@@ -537,11 +541,13 @@ void PitchShiftUnit::Frame(Channel& ch) {
         job.rotRe = peakWork.data();
         job.rotIm = peakWork.data() + PEAK_LANE;
         job.rotNorm = peakWork.data() + 2 * PEAK_LANE;
+        job.turnRe = peakWork.data() + 3 * PEAK_LANE;
+        job.turnIm = peakWork.data() + 4 * PEAK_LANE + 8;
         job.flags = flags.data();
         job.events = events.data();
         job.peaks = peaks.data();
         job.bounds = bounds.data();
-        job.owner = owner.data();
+        job.eventFlags = eventFlags.data();
         ShiftSpectrum(job);
     }
     // This frame's spectra become the channel's previous ones (swapped, not copied).

@@ -62,12 +62,13 @@ private:
     Taps taps;
     std::vector<float> binTurn, turnPitch;  // per bin, made with the taps
     static constexpr int PEAK_LANE = MAX_FFT / 2 + 1;
-    std::vector<float> peakWork;  // per bin: a peak's turn (re, im) and its squared length
+    // Per bin: a peak's turn (re, im) and its squared length; each bin's unit turn (re, im).
+    std::vector<float> peakWork;
     int numTaps = 0;
     int tapOffset = 0;  // first output relative to the frame centre
     float tapsPitch = 0;
     std::vector<float> Xr, Xi, Yr, Yi;
-    std::vector<int> flags, events, peaks, bounds, owner;
+    std::vector<int> flags, eventFlags, events, peaks, bounds;
     int n = 0, hop = 0, overlapUsed = 0, latency = 0, maxChannels = 0;
     float pitch = 1;
     int inPos = 0, hopCount = 0;
