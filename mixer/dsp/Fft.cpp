@@ -27,7 +27,7 @@ template <class V>
 [[gnu::always_inline]] inline void Store(float* p, const V& v) { std::memcpy(p, &v, sizeof v); }
 template <class V>
 [[gnu::always_inline]] inline void Splat(V& v, float x) {
-    for (size_t i = 0; i < sizeof v / sizeof(float); ++i) v[i] = x;
+    v = x - V{};  // x in every lane, exactly (x - +0 is x, -0 included)
 }
 
 // Four sub-transforms per V4 lane group, or eight per V8: the butterflies of pass p.
