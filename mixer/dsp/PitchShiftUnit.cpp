@@ -159,8 +159,12 @@ PITCH_WIDE_CLONES void ShiftSpectrum(const ShiftJob& j) {
         flag[k] = peak;
         eventFlag[k] = peak | (static_cast<int>(m < before) & static_cast<int>(m <= after));
     }
+    // Peaks past the first one at or above the cutoff would only be dropped below.
+    int scanEnd = std::min(limit, half);
+    while (scanEnd < half && !flag[scanEnd]) ++scanEnd;
+    scanEnd = std::min(scanEnd + 1, half);
     int ne = 0;
-    for (int k = 1; k < half; ++k) {
+    for (int k = 1; k < scanEnd; ++k) {
         events[ne] = k;
         ne += eventFlag[k];
     }
