@@ -81,16 +81,18 @@ struct ShiftJob {
     bool continues;  // the previous spectra hold the frame before
     const float *xr, *xi, *pxr, *pxi, *pyr, *pyi, *binTurn, *turnPitch;
     float *yr, *yi, *mag2;
-    float *rotRe, *rotIm, *rotNorm, *turnRe, *turnIm;  // per bin, the last two with 8 spare
+    float *rotRe, *rotIm, *rotNorm;  // per peak
+    float *turnRe, *turnIm;          // per bin, with 8 spare lanes
     int *flags, *eventFlags, *events, *peaks, *bounds;
 };
 
 using V8 = float __attribute__((vector_size(32)));
 
-// Per bin k in [from, to): the turn that continues a partial at k, unnormalised, and its
+// Per peak i (at bin peaks[i]): the turn that continues its partial, unnormalised, and its
 // squared length (1 where the partial starts afresh). Apart, so its arguments' restrict holds.
-PITCH_WIDE_CLONES void PhaseTurns(int from, int to, const ShiftJob& j, float* __restrict rotRe,
-                                  float* __restrict rotIm, float* __restrict m2) {
+PITCH_WIDE_CLONES void PhaseTurns(const int* __restrict peaks, int np, const ShiftJob& j,
+                                  float* __restrict rotRe, float* __restrict rotIm,
+                                  float* __restrict m2) {
     const float* __restrict xr = j.xr;
     const float* __restrict xi = j.xi;
     const float* __restrict pxr = j.pxr;
@@ -102,7 +104,8 @@ PITCH_WIDE_CLONES void PhaseTurns(int from, int to, const ShiftJob& j, float* __
     const float* __restrict mag2 = j.mag2;
     const float pitch = j.pitch;
     const bool continues = j.continues;
-    for (int k = from; k < to; ++k) {
+    for (int i = 0; i < np; ++i) {
+        const int k = peaks[i];
         // d = x conj(px), turned back by the bin's own advance over one hop.
         const float dr = xr[k] * pxr[k] + xi[k] * pxi[k];
         const float di = xi[k] * pxr[k] - xr[k] * pxi[k];
@@ -119,9 +122,9 @@ PITCH_WIDE_CLONES void PhaseTurns(int from, int to, const ShiftJob& j, float* __
         const float rotNorm = rr * rr + ri * ri;
         const bool use = continues & (pyr[k] * pyr[k] + pyi[k] * pyi[k] > 1e-6f * mag2[k])
                          & (rotNorm > 1e-30f);
-        rotRe[k] = use ? rr : 1.0f;
-        rotIm[k] = use ? ri : 0.0f;
-        m2[k] = use ? rotNorm : 1.0f;
+        rotRe[i] = use ? rr : 1.0f;
+        rotIm[i] = use ? ri : 0.0f;
+        m2[i] = use ? rotNorm : 1.0f;
     }
 }
 
@@ -222,21 +225,19 @@ PITCH_WIDE_CLONES void ShiftSpectrum(const ShiftJob& j) {
         while (bounds[np - 1] >= limit) --np;
         // A partial that was there a frame ago continues its synthesis phase: advance it
         // by pitch times the analysis advance, and turn the peak's region by the difference.
-        // Worked out for every bin from the first peak to the last and then read at the peaks:
-        // unit-stride loops that vectorise cost less than gathering the peaks' values.
+        // A vector of peaks at a time, each lane loading its own peak's values.
         float* __restrict rotRe = j.rotRe;
         float* __restrict rotIm = j.rotIm;
         float* __restrict m2 = j.rotNorm;
-        PhaseTurns(peaks[0], peaks[np - 1] + 1, j, rotRe, rotIm, m2);
+        PhaseTurns(peaks, np, j, rotRe, rotIm, m2);
         // Each peak's unit turn spread over its region in whole vectors (a store past the
         // region's end is overwritten by the next region, or lands in the runs' spare lanes),
         // then every bin turned in one vectorised pass.
         float* __restrict turnRe = j.turnRe;
         float* __restrict turnIm = j.turnIm;
         for (int i = 0; i < np; ++i) {
-            const int p = peaks[i];
-            const float inv = 1.0f / std::sqrt(m2[p]);
-            const float cr = rotRe[p] * inv, ci = rotIm[p] * inv;
+            const float inv = 1.0f / std::sqrt(m2[i]);
+            const float cr = rotRe[i] * inv, ci = rotIm[i] * inv;
             const V8 vr = {cr, cr, cr, cr, cr, cr, cr, cr};
             const V8 vi = {ci, ci, ci, ci, ci, ci, ci, ci};
             const int end = std::min(bounds[i + 1], limit);
