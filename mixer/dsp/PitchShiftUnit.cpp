@@ -88,8 +88,8 @@ struct ShiftJob {
 
 using V8 = float __attribute__((vector_size(32)));
 
-// Per peak i (at bin peaks[i]): the turn that continues its partial, unnormalised, and its
-// squared length (1 where the partial starts afresh). Apart, so its arguments' restrict holds.
+// Per peak i (at bin peaks[i]): the unit turn that continues its partial (none where the
+// partial starts afresh); m2 is scratch. Apart, so its arguments' restrict holds.
 PITCH_WIDE_CLONES void PhaseTurns(const int* __restrict peaks, int np, const ShiftJob& j,
                                   float* __restrict rotRe, float* __restrict rotIm,
                                   float* __restrict m2) {
@@ -125,6 +125,20 @@ PITCH_WIDE_CLONES void PhaseTurns(const int* __restrict peaks, int np, const Shi
         rotRe[i] = use ? rr : 1.0f;
         rotIm[i] = use ? ri : 0.0f;
         m2[i] = use ? rotNorm : 1.0f;
+    }
+    // Normalised apart, as a checked square root keeps the loop above from vectorising.
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= np; i += 4) {
+        const __m128 inv = _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(_mm_loadu_ps(m2 + i)));
+        _mm_storeu_ps(rotRe + i, _mm_mul_ps(_mm_loadu_ps(rotRe + i), inv));
+        _mm_storeu_ps(rotIm + i, _mm_mul_ps(_mm_loadu_ps(rotIm + i), inv));
+    }
+#endif
+    for (; i < np; ++i) {
+        const float inv = 1.0f / std::sqrt(m2[i]);
+        rotRe[i] *= inv;
+        rotIm[i] *= inv;
     }
 }
 
@@ -236,8 +250,7 @@ PITCH_WIDE_CLONES void ShiftSpectrum(const ShiftJob& j) {
         float* __restrict turnRe = j.turnRe;
         float* __restrict turnIm = j.turnIm;
         for (int i = 0; i < np; ++i) {
-            const float inv = 1.0f / std::sqrt(m2[i]);
-            const float cr = rotRe[i] * inv, ci = rotIm[i] * inv;
+            const float cr = rotRe[i], ci = rotIm[i];
             const V8 vr = {cr, cr, cr, cr, cr, cr, cr, cr};
             const V8 vi = {ci, ci, ci, ci, ci, ci, ci, ci};
             const int end = std::min(bounds[i + 1], limit);
@@ -329,9 +342,10 @@ __attribute__((target("avx2"))) void AddTapsWide(const TapRuns& t, const float* 
                                                  float* __restrict norm) {
     const int* index = t.index;
     const float *c0 = t.c0, *c1 = t.c1, *c2 = t.c2, *c3 = t.c3, *w2 = t.w2;
-    for (int i = from; i < to; ++i) norm[i - from] += w2[i];
     int i = from;
     for (; i + 8 <= to; i += 8) {
+        float* w = norm + (i - from);
+        _mm256_storeu_ps(w, _mm256_add_ps(_mm256_loadu_ps(w), _mm256_loadu_ps(w2 + i)));
         const __m256 r0 = TapRows(g, index, i), r1 = TapRows(g, index, i + 1);
         const __m256 r2 = TapRows(g, index, i + 2), r3 = TapRows(g, index, i + 3);
         const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
@@ -348,6 +362,7 @@ __attribute__((target("avx2"))) void AddTapsWide(const TapRuns& t, const float* 
         _mm256_storeu_ps(a, _mm256_add_ps(_mm256_loadu_ps(a), _mm256_add_ps(lo, hi)));
     }
     for (; i < to; ++i) {
+        norm[i - from] += w2[i];
         const float* y = g + index[i];
         const float lo = c0[i] * y[-1] + c1[i] * y[0];
         const float hi = c2[i] * y[1] + c3[i] * y[2];
