@@ -496,6 +496,11 @@ void PitchShiftUnit::Process(const float* in, float* out, int frames, int channe
         for (int c = 0; c < used; ++c) {
             float* ring = chans[c].in.data();
             const float* src = in + static_cast<long long>(i) * channels + c;
+            if (channels == 1) {
+                std::copy(src, src + wrap, ring + inPos);
+                std::copy(src + wrap, src + span, ring + inPos + wrap - n);
+                continue;
+            }
             for (int j = 0; j < wrap; ++j) ring[inPos + j] = src[j * channels];
             for (int j = wrap; j < span; ++j) ring[inPos + j - n] = src[j * channels];
         }
