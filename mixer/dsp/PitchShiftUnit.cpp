@@ -1,6 +1,7 @@
 #include "mixer/dsp/PitchShiftUnit.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -72,6 +73,53 @@ inline void FastPolar(float x, float& re, float& im) {
 inline float Wrap(float x) {
     for (int i = 0; i < 2; ++i) x += (x > PI ? -TWO_PI : 0.0f) + (x < -PI ? TWO_PI : 0.0f);
     return x;
+}
+
+// The bins k in [from, to) whose flag (0 or 1) is set, in order, into out; returns how many.
+// out may be written up to 8 entries past the count.
+int PackFlaggedPlain(const int* flag, int from, int to, int* out) {
+    int count = 0;
+    for (int k = from; k < to; ++k) {
+        out[count] = k;
+        count += flag[k];
+    }
+    return count;
+}
+
+#if PITCH_AVX2_TAPS
+// Eight bins at a time: their flags as a mask, whose set positions come from a table.
+__attribute__((target("avx2,popcnt"))) int PackFlaggedWide(const int* flag, int from, int to,
+                                                          int* out) {
+    static const auto positions = [] {
+        std::array<unsigned long long, 256> t{};
+        for (int m = 0; m < 256; ++m) {
+            int c = 0;
+            for (int b = 0; b < 8; ++b)
+                if (m & (1 << b)) t[m] |= static_cast<unsigned long long>(b) << (8 * c++);
+        }
+        return t;
+    }();
+    int count = 0, k = from;
+    for (; k + 8 <= to; k += 8) {
+        const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(flag + k));
+        const __m256i set = _mm256_sub_epi32(_mm256_setzero_si256(), f);  // 1 -> all ones
+        const int mask = _mm256_movemask_ps(_mm256_castsi256_ps(set));
+        const __m256i at = _mm256_cvtepu8_epi32(
+            _mm_cvtsi64_si128(static_cast<long long>(positions[static_cast<unsigned>(mask)])));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + count),
+                            _mm256_add_epi32(_mm256_set1_epi32(k), at));
+        count += _mm_popcnt_u32(static_cast<unsigned>(mask));
+    }
+    return count + PackFlaggedPlain(flag, k, to, out + count);
+}
+#endif
+
+int PackFlagged(const int* flag, int from, int to, int* out) {
+#if PITCH_AVX2_TAPS
+    static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    if (wide) return PackFlaggedWide(flag, from, to, out);
+#endif
+    return PackFlaggedPlain(flag, from, to, out);
 }
 
 // The hot loops of a frame, apart from the unit so that they can be built twice (see above).
@@ -180,11 +228,7 @@ PITCH_WIDE_CLONES void ShiftSpectrum(const ShiftJob& j) {
     int scanEnd = std::min(limit, half);
     while (scanEnd < half && !flag[scanEnd]) ++scanEnd;
     scanEnd = std::min(scanEnd + 1, half);
-    int ne = 0;
-    for (int k = 1; k < scanEnd; ++k) {
-        events[ne] = k;
-        ne += eventFlag[k];
-    }
+    const int ne = PackFlagged(eventFlag, 1, scanEnd, events);
     int first = 0, last = ne - 1;
     while (first < ne && !flag[events[first]]) ++first;
     while (last > first && !flag[events[last]]) --last;
@@ -401,7 +445,7 @@ PitchShiftUnit::PitchShiftUnit(int rate, int block) : DspUnit(DspType::PitchShif
     turnPitch.resize(MAX_FFT / 2 + 1);
     for (auto* v : {&Xr, &Xi, &Yr, &Yi}) v->resize(MAX_FFT / 2 + 1);
     flags.resize(MAX_FFT / 2 + 1);
-    events.resize(MAX_FFT / 2 + 1);
+    events.resize(MAX_FFT / 2 + 9);  // packed eight at a time
     peaks.resize(MAX_FFT / 2 + 1);
     eventFlags.resize(MAX_FFT / 2 + 1);
     bounds.resize(MAX_FFT / 2 + 2);
