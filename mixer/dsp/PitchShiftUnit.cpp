@@ -430,7 +430,8 @@ PitchShiftUnit::PitchShiftUnit(int rate, int block) : DspUnit(DspType::PitchShif
         c.in.assign(MAX_FFT, 0.0f);
         c.acc.assign(RING, 0.0f);
         c.norm.assign(RING, 0.0f);
-        for (auto* v : {&c.prevXr, &c.prevXi, &c.prevYr, &c.prevYi}) v->assign(MAX_FFT / 2 + 1, 0.0f);
+        for (auto* v : {&c.prevXr, &c.prevXi, &c.prevYr, &c.prevYi})
+            v->assign(MAX_FFT / 2 + 1, 0.0f);
     }
     window.resize(MAX_FFT + 1);
     frame.resize(MAX_FFT);
@@ -593,7 +594,8 @@ void PitchShiftUnit::Frame(Channel& ch) {
         ShiftJob job;
         job.half = half;
         // Partials above `limit` would alias once compressed.
-        job.limit = pitch > 1.0f ? static_cast<int>(static_cast<float>(half) / pitch) + 1 : half + 1;
+        job.limit =
+            pitch > 1.0f ? static_cast<int>(static_cast<float>(half) / pitch) + 1 : half + 1;
         job.pitch = pitch;
         job.continues = ch.hasPrev;
         job.xr = Xr.data();
