@@ -76,6 +76,55 @@ template <class V>
     }
 }
 
+// s == 4: the butterflies of passes p and p + 1 side by side, four lanes each; the same
+// operations per lane as above. Their outputs lie apart, so each half is stored on its own.
+[[gnu::always_inline]] inline void Radix4PairOfFour(int n1, int p, const float* __restrict xr,
+                                                    const float* __restrict xi,
+                                                    float* __restrict yr, float* __restrict yi,
+                                                    const float* w) {
+    constexpr int s = 4;
+    const auto twiddle = [&](int run, V8& v) {
+        const float a = w[run * n1 + p], b = w[run * n1 + p + 1];
+        v = V8{a, a, a, a, b, b, b, b};
+    };
+    V8 c1r, c1i, c2r, c2i, c3r, c3i;
+    twiddle(0, c1r);
+    twiddle(1, c1i);
+    twiddle(2, c2r);
+    twiddle(3, c2i);
+    twiddle(4, c3r);
+    twiddle(5, c3i);
+    const float* aR = xr + s * p;
+    const float* aI = xi + s * p;
+    const int sn = s * n1;
+    V8 ar, ai, br, bi, cr, ci, dr, di;
+    Load(ar, aR);
+    Load(ai, aI);
+    Load(br, aR + sn);
+    Load(bi, aI + sn);
+    Load(cr, aR + 2 * sn);
+    Load(ci, aI + 2 * sn);
+    Load(dr, aR + 3 * sn);
+    Load(di, aI + 3 * sn);
+    const V8 apcR = ar + cr, apcI = ai + ci, amcR = ar - cr, amcI = ai - ci;
+    const V8 bpdR = br + dr, bpdI = bi + di, bmdR = br - dr, bmdI = bi - di;
+    const V8 t1r = amcR + bmdI, t1i = amcI - bmdR;
+    const V8 t2r = apcR - bpdR, t2i = apcI - bpdI;
+    const V8 t3r = amcR - bmdI, t3i = amcI + bmdR;
+    float* y0r = yr + s * 4 * p;
+    float* y0i = yi + s * 4 * p;
+    const auto store = [&](int m, const V8& re, const V8& im) {
+        std::memcpy(y0r + m * s, &re, 4 * sizeof(float));
+        std::memcpy(y0r + 16 + m * s, reinterpret_cast<const float*>(&re) + 4, 4 * sizeof(float));
+        std::memcpy(y0i + m * s, &im, 4 * sizeof(float));
+        std::memcpy(y0i + 16 + m * s, reinterpret_cast<const float*>(&im) + 4, 4 * sizeof(float));
+    };
+    store(0, apcR + bpdR, apcI + bpdI);
+    store(1, t1r * c1r - t1i * c1i, t1r * c1i + t1i * c1r);
+    store(2, t2r * c2r - t2i * c2i, t2r * c2i + t2i * c2r);
+    store(3, t3r * c3r - t3i * c3i, t3r * c3i + t3i * c3r);
+}
+
 // One radix-4 Stockham pass: n points per sub-transform, s sub-transforms side by side.
 // w holds w^p, w^2p, w^3p (w = e^(-2 pi i / n)) for p < n/4 as six runs: re1 im1 re2 im2 re3 im3.
 FFT_WIDE_CLONES void Radix4(int n, int s, const float* __restrict xr, const float* __restrict xi,
@@ -112,6 +161,8 @@ FFT_WIDE_CLONES void Radix4(int n, int s, const float* __restrict xr, const floa
     // Later passes: s is a multiple of 4, a vector of sub-transforms at a time.
     if (s >= 8) {
         for (int p = 0; p < n1; ++p) Radix4Columns<V8>(s, n1, p, xr, xi, yr, yi, w);
+    } else if (n1 % 2 == 0) {
+        for (int p = 0; p < n1; p += 2) Radix4PairOfFour(n1, p, xr, xi, yr, yi, w);
     } else {
         for (int p = 0; p < n1; ++p) Radix4Columns<V4>(s, n1, p, xr, xi, yr, yi, w);
     }
