@@ -19,6 +19,10 @@ public:
     int Size() const { return size; }
     void Forward(const float* in, std::complex<float>* out) const;   // out: size/2 + 1 bins
     void Inverse(const std::complex<float>* in, float* out) const;   // out: size samples
+    // The same with the bins as separate real and imaginary runs (size/2 + 1 each), the layout
+    // that lets a caller's per-bin loops vectorise; the same results to the bit.
+    void Forward(const float* in, float* re, float* im) const;
+    void Inverse(const float* re, const float* im, float* out) const;
 
 private:
     // Unscaled forward complex FFT of `half` points in (re, im); returns which buffer pair holds
@@ -30,7 +34,7 @@ private:
     std::vector<float> stageTw;   // per radix-4 pass: w^p, w^2p, w^3p as re/im runs
     std::vector<float> realTwRe;  // e^(-2 pi i k / size), k < half
     std::vector<float> realTwIm;
-    mutable std::vector<float> bufRe, bufIm, tmpRe, tmpIm;
+    mutable std::vector<float> bufRe, bufIm, tmpRe, tmpIm, binRe, binIm;
 };
 
 }  // namespace mixer::dsp

@@ -6,7 +6,6 @@
 // resampled by `pitch` around its centre and overlap-added with a running window-sum
 // normalisation, so the level stays flat for any pitch. Pitch 1 gives back the input exactly,
 // delayed by Latency(). Partials that would pass Nyquist are removed before the resampling.
-#include <complex>
 #include <memory>
 #include <vector>
 
@@ -28,7 +27,8 @@ private:
         std::vector<float> in;    // ring of the newest N samples
         std::vector<float> acc;   // overlap-add ring, RING frames
         std::vector<float> norm;  // window-sum ring, RING frames
-        std::vector<std::complex<float>> prevX, prevY;  // last analysis / synthesis spectra
+        // Last analysis / synthesis spectra, real and imaginary parts apart.
+        std::vector<float> prevXr, prevXi, prevYr, prevYi;
         bool hasPrev = false;
     };
     static constexpr int RING = 4 * MAX_FFT;
@@ -62,12 +62,13 @@ private:
     Taps taps;
     std::vector<float> binTurn, turnPitch;  // per bin, made with the taps
     static constexpr int PEAK_LANE = MAX_FFT / 2 + 1;
-    std::vector<float> peakWork;  // the peaks' values side by side, lanes of PEAK_LANE
+    // Per peak: its turn (re, im) and the turn's squared length; per bin: its unit turn (re, im).
+    std::vector<float> peakWork;
     int numTaps = 0;
     int tapOffset = 0;  // first output relative to the frame centre
     float tapsPitch = 0;
-    std::vector<std::complex<float>> X, Y;
-    std::vector<int> peaks, bounds;
+    std::vector<float> Xr, Xi, Yr, Yi;
+    std::vector<int> flags, eventFlags, events, peaks, bounds;
     int n = 0, hop = 0, overlapUsed = 0, latency = 0, maxChannels = 0;
     float pitch = 1;
     int inPos = 0, hopCount = 0;
