@@ -54,37 +54,60 @@ std::string Parse(const Args& args, const std::string& commandFlag, RenderArgs& 
     return {};
 }
 
-std::string RateText(const EffectRenderer::Output& o) {
-    char text[96];
-    const double seconds =
-        o.sampleRate > 0 ? static_cast<double>(o.samples.size()) / o.sampleRate : 0;
-    double peak = 0, sum = 0;
-    for (float s : o.samples) {
-        peak = std::max(peak, static_cast<double>(std::fabs(s)));
-        sum += static_cast<double>(s) * s;
+// Length, peak and RMS of what was written, gathered as it streams past.
+class Levels {
+public:
+    void Add(const float* s, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            peak = std::max(peak, static_cast<double>(std::fabs(s[i])));
+            sum += static_cast<double>(s[i]) * s[i];
+        }
+        count += n;
     }
-    const double rms =
-        o.samples.empty() ? 0 : std::sqrt(sum / static_cast<double>(o.samples.size()));
-    std::snprintf(text, sizeof(text), "%.2f s at %d Hz, peak %.3f, RMS %.3f", seconds, o.sampleRate,
-                  peak, rms);
-    return text;
-}
+    std::string Text(int sampleRate) const {
+        char text[96];
+        const double seconds = sampleRate > 0 ? static_cast<double>(count) / sampleRate : 0;
+        const double rms = count == 0 ? 0 : std::sqrt(sum / static_cast<double>(count));
+        std::snprintf(text, sizeof(text), "%.2f s at %d Hz, peak %.3f, RMS %.3f", seconds,
+                      sampleRate, peak, rms);
+        return text;
+    }
 
-// Renders one effect into one file; returns the exit status.
+private:
+    double peak = 0, sum = 0;
+    size_t count = 0;
+};
+
+// Renders one effect into one file as it is mixed; returns the exit status.
 int RenderOne(const std::string& input, const std::string& effect, int rate,
               const std::string& output) {
     EffectRenderer::Output rendered;
+    Wav16Writer writer(output);
+    Levels levels;
+    bool writeFailed = false;
+    const EffectRenderer::Sink sink = [&](const float* s, size_t n) {
+        if ((!writer.IsOpen() && !writer.Open(rendered.sampleRate)) || !writer.Append(s, n)) {
+            writeFailed = true;
+            return false;
+        }
+        levels.Add(s, n);
+        return true;
+    };
     std::string error;
-    if (!EffectRenderer::Render(input, effect, rate, rendered, error)) {
+    if (!EffectRenderer::Render(input, effect, rate, sink, rendered, error)) {
+        if (writeFailed) {
+            PrintError(output + ": cannot write: " + writer.Error());
+            return EXIT_FAILED;
+        }
         PrintError(input + ": " + error);
         return error == "the render did not finish" ? EXIT_FAILED : EXIT_INPUT;
     }
-    if (!WriteWav16(output, rendered.samples, rendered.sampleRate, error)) {
-        PrintError(output + ": cannot write: " + error);
+    if (!writer.Commit(rendered.sampleRate)) {
+        PrintError(output + ": cannot write: " + writer.Error());
         return EXIT_FAILED;
     }
     std::printf("%s: %s -> %s (%s)\n", effect.c_str(), input.c_str(), output.c_str(),
-                RateText(rendered).c_str());
+                levels.Text(rendered.sampleRate).c_str());
     return EXIT_OK;
 }
 
