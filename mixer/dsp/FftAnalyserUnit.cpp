@@ -56,7 +56,7 @@ void FftAnalyserUnit::MakeWindow(int type, int n, float* w) {
 }
 
 void FftAnalyserUnit::Process(const float* in, float* out, int frames, int channels) {
-    std::copy(in, in + static_cast<size_t>(frames) * channels, out);
+    if (out != in) std::copy(in, in + static_cast<size_t>(frames) * channels, out);
     const int ch = std::min(channels, ringChannels);
     const uint64_t start = written.load(std::memory_order_relaxed);
     // A reader that copies what follows sees the claim too, and knows to copy again.
@@ -83,8 +83,8 @@ bool FftAnalyserUnit::CopyNewest(int n, uint64_t& end) {
             const std::atomic<float>* r = ring[c].get();
             float* d = copy[c].data();
             for (int i = 0; i < n; ++i)
-                d[i] = r[static_cast<uint64_t>(from + i) & (RING - 1)].load(
-                    std::memory_order_relaxed);
+                d[i] =
+                    r[static_cast<uint64_t>(from + i) & (RING - 1)].load(std::memory_order_relaxed);
         }
         std::atomic_thread_fence(std::memory_order_acquire);
         const auto reach = static_cast<int64_t>(claimed.load(std::memory_order_relaxed));

@@ -3,7 +3,8 @@
 // ring. Reading the spectrum copies the newest `window size` samples out of the ring, checks that
 // the mixer did not overwrite any of them meanwhile (else copies again), and transforms them,
 // once per new block at most: the mixer thread only stores each sample once, and a spectrum
-// nobody reads costs nothing. Until the first block the spectrum reads as zeros.
+// nobody reads costs nothing. Until the first block the spectrum reads as zeros. As it only
+// looks, the mixer runs it in place (in == out).
 #include <atomic>
 #include <complex>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include <emmintrin.h>
-#include <stdio.h>  // renameat2
 #include <fcntl.h>  // AT_FDCWD
+#include <stdio.h>  // renameat2
 #include <unistd.h>
 
 #include <cmath>
@@ -19,8 +19,8 @@ constexpr size_t PCM_BUFFER = 65536;  // samples per write
 // float writer: scaled to 32 bits, rounded to nearest even, the top 16 bits kept (which rounds
 // down), the ends clipped; NaN writes as 0.
 void ToPcm16(const float* in, int16_t* out, size_t n) {
-    constexpr float SCALE = 2147483648.0f;      // 2^31
-    constexpr float TOP = 2147483520.0f;        // the largest float below 2^31
+    constexpr float SCALE = 2147483648.0f;  // 2^31
+    constexpr float TOP = 2147483520.0f;    // the largest float below 2^31
     const __m128 scale = _mm_set1_ps(SCALE), top = _mm_set1_ps(TOP);
     const auto convert = [&](const float* p) {
         const __m128 a = _mm_mul_ps(_mm_loadu_ps(p), scale);
@@ -55,8 +55,7 @@ int UsageError(const std::string& message) {
 
 Wav16Writer::Wav16Writer(std::string target) : path(std::move(target)) {
     const std::filesystem::path p(path);
-    part = (p.parent_path() / ("." + p.filename().string() + ".part-" +
-                               std::to_string(::getpid())))
+    part = (p.parent_path() / ("." + p.filename().string() + ".part-" + std::to_string(::getpid())))
                .string();
 }
 

@@ -84,9 +84,9 @@ bool RenderInto(const std::string& inputPath, const std::string& effect, int rat
         // The slowest effect plays a clip at a tenth of its speed at worst; beyond that
         // something is wrong and the render stops instead of hanging.
         const double clipSeconds = output.clipLengthMs / 1000.0;
-        const int64_t maxFrames = static_cast<int64_t>(
-            (clipSeconds * 12.0 + AudioEngine::REMOVE_EFFECT_DELAY + 5.0) /
-            EffectRenderer::FRAME_SECONDS);
+        const int64_t maxFrames =
+            static_cast<int64_t>((clipSeconds * 12.0 + AudioEngine::REMOVE_EFFECT_DELAY + 5.0) /
+                                 EffectRenderer::FRAME_SECONDS);
         // Most chains end within two and a half clip lengths plus the removal delay.
         if (collected)
             collected->reserve(static_cast<size_t>(

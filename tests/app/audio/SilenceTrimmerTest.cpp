@@ -45,8 +45,8 @@ TEST(SilenceTrimmer, PassesOnTheRenderUpToItsLastSampleAboveSilence) {
         {"silent tail", Join({Fill(1000, 0.25f), Fill(LONG, QUIET)})},
         {"long silent run inside", Join({Fill(700, 0.5f), Fill(LONG, 0.0f), Fill(3, -0.5f)})},
         {"silence first", Join({Fill(LONG, -QUIET), Fill(10, 0.1f), Fill(40, 0.0f)})},
-        {"the threshold is sound", Join({Fill(5, 0.3f), Fill(1, EffectRenderer::DIGITAL_SILENCE),
-                                         Fill(9, 0.0f)})},
+        {"the threshold is sound",
+         Join({Fill(5, 0.3f), Fill(1, EffectRenderer::DIGITAL_SILENCE), Fill(9, 0.0f)})},
         {"NaN is sound", Join({Fill(5, 0.3f), Fill(1, nan), Fill(9, 0.0f)})},
         {"loud throughout", Fill(LONG, -0.75f), true},
     };
@@ -62,8 +62,8 @@ TEST(SilenceTrimmer, PassesOnTheRenderUpToItsLastSampleAboveSilence) {
             };
             Trimmer trimmer(sink);
             for (size_t at = 0; at < c.samples.size(); at += piece)
-                ASSERT_TRUE(trimmer.Add(c.samples.data() + at,
-                                        std::min(piece, c.samples.size() - at)));
+                ASSERT_TRUE(
+                    trimmer.Add(c.samples.data() + at, std::min(piece, c.samples.size() - at)));
             ASSERT_TRUE(trimmer.Finish());
             const std::vector<float> want = Trimmed(c.samples);
             ASSERT_EQ(got.size(), want.size()) << c.name << ", pieces of " << piece;
