@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <sndfile.h>
+#include <sys/mman.h>
 
 namespace mixer {
 
@@ -39,6 +40,16 @@ sf_count_t MemRead(void* ptr, sf_count_t count, void* user) {
 sf_count_t MemWrite(const void*, sf_count_t, void*) { return 0; }
 sf_count_t MemTell(void* user) { return static_cast<Memory*>(user)->pos; }
 
+// A long clip fills megabytes of fresh memory; in 2 MB pages that is a few hundred times fewer
+// page faults. Only a hint: where it is not supported nothing changes.
+void AskForHugePages(void* data, size_t bytes) {
+    constexpr uintptr_t HUGE_PAGE = uintptr_t{2} << 20;
+    const auto begin = reinterpret_cast<uintptr_t>(data);
+    const uintptr_t first = (begin + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    const uintptr_t last = (begin + bytes) & ~(HUGE_PAGE - 1);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
 Result Decode(SNDFILE* file, const SF_INFO& info, detail::SoundData& out) {
     if (info.channels < 1 || info.channels > 1024 || info.samplerate < 1 ||
         info.samplerate > 768000) {
@@ -49,8 +60,10 @@ Result Decode(SNDFILE* file, const SF_INFO& info, detail::SoundData& out) {
     // buffer. Mono files read straight into it while it has room.
     constexpr sf_count_t CHUNK = 16384;
     std::vector<float> mono;
-    if (info.frames > 0 && info.frames <= SoundLoader::MAX_FRAMES)
+    if (info.frames > 0 && info.frames <= SoundLoader::MAX_FRAMES) {
         mono.reserve(static_cast<size_t>(info.frames));
+        AskForHugePages(mono.data(), mono.capacity() * sizeof(float));
+    }
     std::vector<float> chunk(static_cast<size_t>(CHUNK) * info.channels);
     const float scale = 1.0f / static_cast<float>(info.channels);
     for (;;) {

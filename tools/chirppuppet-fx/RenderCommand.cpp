@@ -1,4 +1,6 @@
 // --effect and --all: offline renders through the voice effects.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -54,27 +56,47 @@ std::string Parse(const Args& args, const std::string& commandFlag, RenderArgs& 
     return {};
 }
 
-// Length, peak and RMS of what was written, gathered as it streams past.
+// Length, peak and RMS of what was written, gathered as it streams past: the peak in floats
+// (exact), the squares summed in doubles, four running sums side by side.
 class Levels {
 public:
     void Add(const float* s, size_t n) {
-        for (size_t i = 0; i < n; ++i) {
-            peak = std::max(peak, static_cast<double>(std::fabs(s[i])));
-            sum += static_cast<double>(s[i]) * s[i];
+        const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        size_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            const __m128 x = _mm_loadu_ps(s + i);
+            peak4 = _mm_max_ps(peak4, _mm_and_ps(x, absMask));
+            const __m128d lo = _mm_cvtps_pd(x), hi = _mm_cvtps_pd(_mm_movehl_ps(x, x));
+            sumLo = _mm_add_pd(sumLo, _mm_mul_pd(lo, lo));
+            sumHi = _mm_add_pd(sumHi, _mm_mul_pd(hi, hi));
+        }
+        for (; i < n; ++i) {
+            peak = std::max(peak, std::fabs(s[i]));
+            tail += static_cast<double>(s[i]) * s[i];
         }
         count += n;
     }
     std::string Text(int sampleRate) const {
+        float p[4];
+        double lo[2], hi[2];
+        _mm_storeu_ps(p, peak4);
+        _mm_storeu_pd(lo, sumLo);
+        _mm_storeu_pd(hi, sumHi);
+        const double top = std::max({peak, p[0], p[1], p[2], p[3]});
+        const double sum = (lo[0] + hi[0]) + (lo[1] + hi[1]) + tail;
         char text[96];
         const double seconds = sampleRate > 0 ? static_cast<double>(count) / sampleRate : 0;
         const double rms = count == 0 ? 0 : std::sqrt(sum / static_cast<double>(count));
         std::snprintf(text, sizeof(text), "%.2f s at %d Hz, peak %.3f, RMS %.3f", seconds,
-                      sampleRate, peak, rms);
+                      sampleRate, top, rms);
         return text;
     }
 
 private:
-    double peak = 0, sum = 0;
+    __m128 peak4 = _mm_setzero_ps();
+    __m128d sumLo = _mm_setzero_pd(), sumHi = _mm_setzero_pd();
+    float peak = 0;
+    double tail = 0;
     size_t count = 0;
 };
 
