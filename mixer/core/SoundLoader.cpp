@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <vector>
 
+#include <emmintrin.h>
 #include <sndfile.h>
 #include <sys/mman.h>
 
@@ -40,6 +41,20 @@ sf_count_t MemRead(void* ptr, sf_count_t count, void* user) {
 sf_count_t MemWrite(const void*, sf_count_t, void*) { return 0; }
 sf_count_t MemTell(void* user) { return static_cast<Memory*>(user)->pos; }
 
+void ShortsToFloats(const int16_t* in, float* out, size_t n) {
+    const __m128 step = _mm_set1_ps(1.0f / 32768.0f);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        // Each 16-bit value into the top of a 32-bit lane, then shifted down with its sign.
+        const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16);
+        const __m128i hi = _mm_srai_epi32(_mm_unpackhi_epi16(x, x), 16);
+        _mm_storeu_ps(out + i, _mm_mul_ps(_mm_cvtepi32_ps(lo), step));
+        _mm_storeu_ps(out + i + 4, _mm_mul_ps(_mm_cvtepi32_ps(hi), step));
+    }
+    for (; i < n; ++i) out[i] = static_cast<float>(in[i]) * (1.0f / 32768.0f);
+}
+
 // A long clip fills megabytes of fresh memory; in 2 MB pages that is a few hundred times fewer
 // page faults. Only a hint: where it is not supported nothing changes.
 void AskForHugePages(void* data, size_t bytes) {
@@ -64,7 +79,11 @@ Result Decode(SNDFILE* file, const SF_INFO& info, detail::SoundData& out) {
         mono.reserve(static_cast<size_t>(info.frames));
         AskForHugePages(mono.data(), mono.capacity() * sizeof(float));
     }
-    std::vector<float> chunk(static_cast<size_t>(CHUNK) * info.channels);
+    // 16-bit mono, the usual clip, is read raw and scaled here, eight samples at a time (the
+    // same values libsndfile's float read gives: x / 32768 is exact).
+    const bool pcm16 = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
+    std::vector<int16_t> pcm;
+    std::vector<float> chunk;
     const float scale = 1.0f / static_cast<float>(info.channels);
     for (;;) {
         const size_t at = mono.size();
@@ -72,9 +91,18 @@ Result Decode(SNDFILE* file, const SF_INFO& info, detail::SoundData& out) {
         sf_count_t got = 0;
         if (info.channels == 1 && room > 0) {
             mono.resize(at + room);
-            got = std::max<sf_count_t>(sf_readf_float(file, mono.data() + at, static_cast<sf_count_t>(room)), 0);
+            if (pcm16) {
+                pcm.resize(room);
+                got = std::max<sf_count_t>(
+                    sf_readf_short(file, pcm.data(), static_cast<sf_count_t>(room)), 0);
+                ShortsToFloats(pcm.data(), mono.data() + at, static_cast<size_t>(got));
+            } else {
+                got = std::max<sf_count_t>(
+                    sf_readf_float(file, mono.data() + at, static_cast<sf_count_t>(room)), 0);
+            }
             mono.resize(at + static_cast<size_t>(got));
         } else {
+            chunk.resize(static_cast<size_t>(CHUNK) * info.channels);
             got = sf_readf_float(file, chunk.data(), CHUNK);
             for (sf_count_t f = 0; f < got; ++f) {
                 float sum = 0;

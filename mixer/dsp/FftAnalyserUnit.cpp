@@ -62,11 +62,21 @@ void FftAnalyserUnit::Process(const float* in, float* out, int frames, int chann
     // A reader that copies what follows sees the claim too, and knows to copy again.
     claimed.store(start + static_cast<uint64_t>(frames), std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_release);
-    for (int c = 0; c < ch; ++c) {
-        std::atomic<float>* r = ring[c].get();
-        for (int i = 0; i < frames; ++i)
-            r[(start + static_cast<uint64_t>(i)) & (RING - 1)].store(
-                in[static_cast<size_t>(i) * channels + c], std::memory_order_relaxed);
+    // In spans that do not wrap, so each store is just a store.
+    for (int done = 0; done < frames;) {
+        const int at = static_cast<int>((start + static_cast<uint64_t>(done)) & (RING - 1));
+        const int span = std::min(frames - done, RING - at);
+        for (int c = 0; c < ch; ++c) {
+            std::atomic<float>* r = ring[c].get() + at;
+            const float* x = in + static_cast<size_t>(done) * channels + c;
+            if (channels == 1) {
+                for (int i = 0; i < span; ++i) r[i].store(x[i], std::memory_order_relaxed);
+            } else {
+                for (int i = 0; i < span; ++i)
+                    r[i].store(x[static_cast<size_t>(i) * channels], std::memory_order_relaxed);
+            }
+        }
+        done += span;
     }
     mixedChannels.store(ch, std::memory_order_relaxed);
     written.store(start + static_cast<uint64_t>(frames), std::memory_order_release);
