@@ -112,10 +112,13 @@ Result Decode(SNDFILE* file, const SF_INFO& info, detail::SoundData& out) {
         }
         if (got <= 0) break;
         // Float files may carry NaN or Inf; cleared while the chunk is still in the cache.
-        // Tested on the exponent bits, without a branch, so the loop vectorises.
-        for (size_t i = at; i < mono.size(); ++i) {
-            const uint32_t bits = std::bit_cast<uint32_t>(mono[i]);
-            mono[i] = (bits & 0x7f800000u) == 0x7f800000u ? 0.0f : mono[i];
+        // Tested on the exponent bits, without a branch, so the loop vectorises. 16-bit data
+        // cannot hold them.
+        if (!pcm16) {
+            for (size_t i = at; i < mono.size(); ++i) {
+                const uint32_t bits = std::bit_cast<uint32_t>(mono[i]);
+                mono[i] = (bits & 0x7f800000u) == 0x7f800000u ? 0.0f : mono[i];
+            }
         }
         if (static_cast<int64_t>(mono.size()) > SoundLoader::MAX_FRAMES) {
             sf_close(file);

@@ -279,6 +279,22 @@ TEST_F(FxToolTest, TheFileHoldsTheRenderAsLibsndfileWritesItClippedAndReplacesTh
     }
 }
 
+TEST_F(FxToolTest, AnOutputThatCannotBeWrittenExitsWithOneAndLeavesNothingBehind) {
+    fs::create_directory(dir / "taken.wav");
+    WriteBytes(dir / "taken.wav" / "inside", "kept");
+    const fs::path cases[] = {dir / "no_such_folder" / "out.wav", dir / "taken.wav"};
+    for (const fs::path& out : cases) {
+        const ProgramRun run = RunFx({"--effect", "Squirrel", speech, out.string()});
+        EXPECT_EQ(run.status, 1) << out << "\n" << run.output;
+        EXPECT_NE(run.output.find(out.string() + ": cannot write: "), std::string::npos)
+            << run.output;
+    }
+    EXPECT_TRUE(fs::is_directory(dir / "taken.wav"));  // a folder is never swapped for the file
+    EXPECT_EQ(ReadBytes(dir / "taken.wav" / "inside"), "kept");
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << entry.path();
+}
+
 TEST_F(FxToolTest, RateRunsTheMixerAtTheGivenRate) {
     const fs::path out = dir / "16k.wav";
     const ProgramRun run = RunFx({"--effect", "Devil", "--rate", "16000", speech, out.string()});
