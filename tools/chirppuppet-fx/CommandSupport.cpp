@@ -55,8 +55,11 @@ int UsageError(const std::string& message) {
 
 Wav16Writer::Wav16Writer(std::string target) : path(std::move(target)) {
     const std::filesystem::path p(path);
-    part = (p.parent_path() / ("." + p.filename().string() + ".part-" + std::to_string(::getpid())))
-               .string();
+    std::string name = ".";  // appended piece by piece: g++ 12 misreads "." + string as overlap
+    name += p.filename().string();
+    name += ".part-";
+    name += std::to_string(::getpid());
+    part = (p.parent_path() / name).string();
 }
 
 Wav16Writer::~Wav16Writer() { Discard(); }

@@ -74,7 +74,9 @@ TEST(SilenceTrimmer, PassesOnTheRenderUpToItsLastSampleAboveSilence) {
                     ASSERT_EQ(got[i], want[i]) << c.name << " at " << i;
                 }
             }
-            if (c.loud) EXPECT_LT(largest, Trimmer::CHUNK + piece) << "pieces of " << piece;
+            if (c.loud) {
+                EXPECT_LT(largest, Trimmer::CHUNK + piece) << "pieces of " << piece;
+            }
         }
     }
 }
