@@ -1,6 +1,7 @@
 #include "mixer/dsp/FftAnalyserUnit.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -23,9 +24,18 @@ int Log2(int n) {
 FftAnalyserUnit::FftAnalyserUnit(int rate, int block, int outputChannels)
     : DspUnit(DspType::Fft, PARAMS, rate, block),
       ringChannels(std::clamp(outputChannels, 1, MAX_CHANNELS)) {
-    for (int c = 0; c < ringChannels; ++c) ring[c] = std::make_unique<std::atomic<float>[]>(RING);
+    for (int c = 0; c < ringChannels; ++c)
+        ring[c] = std::make_unique<std::atomic<uint64_t>[]>(PAIRS);
     magsChannels = ringChannels;
 }
+
+namespace {
+uint64_t Pair(float low, float high) {
+    return std::bit_cast<uint32_t>(low) | uint64_t{std::bit_cast<uint32_t>(high)} << 32;
+}
+float Low(uint64_t pair) { return std::bit_cast<float>(static_cast<uint32_t>(pair)); }
+float High(uint64_t pair) { return std::bit_cast<float>(static_cast<uint32_t>(pair >> 32)); }
+}  // namespace
 
 const Fft& FftAnalyserUnit::Plan(int size) {
     auto& plan = plans[Log2(size)];
@@ -59,24 +69,33 @@ void FftAnalyserUnit::Process(const float* in, float* out, int frames, int chann
     if (out != in) std::copy(in, in + static_cast<size_t>(frames) * channels, out);
     const int ch = std::min(channels, ringChannels);
     const uint64_t start = written.load(std::memory_order_relaxed);
-    // A reader that copies what follows sees the claim too, and knows to copy again.
-    claimed.store(start + static_cast<uint64_t>(frames), std::memory_order_relaxed);
+    const uint64_t end = start + static_cast<uint64_t>(frames);
+    // A reader that copies what follows sees the claim too, and knows to copy again. The last
+    // pair counts whole: its upper half is written (as 0) before its sample comes.
+    claimed.store(end + (end & 1), std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_release);
-    // In spans that do not wrap, so each store is just a store.
-    for (int done = 0; done < frames;) {
-        const int at = static_cast<int>((start + static_cast<uint64_t>(done)) & (RING - 1));
-        const int span = std::min(frames - done, RING - at);
-        for (int c = 0; c < ch; ++c) {
-            std::atomic<float>* r = ring[c].get() + at;
-            const float* x = in + static_cast<size_t>(done) * channels + c;
-            if (channels == 1) {
-                for (int i = 0; i < span; ++i) r[i].store(x[i], std::memory_order_relaxed);
-            } else {
-                for (int i = 0; i < span; ++i)
-                    r[i].store(x[static_cast<size_t>(i) * channels], std::memory_order_relaxed);
-            }
+    for (int c = 0; c < ch; ++c) {
+        std::atomic<uint64_t>* r = ring[c].get();
+        const float* x = in + c;
+        const auto at = [channels, x](int i) { return x[static_cast<size_t>(i) * channels]; };
+        uint64_t p = start;
+        int i = 0;
+        if (p & 1) {  // completes the pair the last block began; its lower half is unchanged
+            r[(p >> 1) & (PAIRS - 1)].store(Pair(heldLow[c], at(0)), std::memory_order_relaxed);
+            ++i;
+            ++p;
         }
-        done += span;
+        if (channels == 1) {
+            for (; i + 1 < frames; i += 2, p += 2)
+                r[(p >> 1) & (PAIRS - 1)].store(Pair(x[i], x[i + 1]), std::memory_order_relaxed);
+        } else {
+            for (; i + 1 < frames; i += 2, p += 2)
+                r[(p >> 1) & (PAIRS - 1)].store(Pair(at(i), at(i + 1)), std::memory_order_relaxed);
+        }
+        if (i < frames) {
+            heldLow[c] = at(i);
+            r[(p >> 1) & (PAIRS - 1)].store(Pair(heldLow[c], 0.0f), std::memory_order_relaxed);
+        }
     }
     mixedChannels.store(ch, std::memory_order_relaxed);
     written.store(start + static_cast<uint64_t>(frames), std::memory_order_release);
@@ -90,11 +109,21 @@ bool FftAnalyserUnit::CopyNewest(int n, uint64_t& end) {
         // Before the first sample the ring still holds its zeros.
         const int64_t from = static_cast<int64_t>(e) - n;
         for (int c = 0; c < ch; ++c) {
-            const std::atomic<float>* r = ring[c].get();
+            const std::atomic<uint64_t>* r = ring[c].get();
             float* d = copy[c].data();
-            for (int i = 0; i < n; ++i)
-                d[i] =
-                    r[static_cast<uint64_t>(from + i) & (RING - 1)].load(std::memory_order_relaxed);
+            // Positions wrap with the ring, so one before 0 is the ring's last (still zero).
+            const auto load = [r](uint64_t q) {
+                return r[(q >> 1) & (PAIRS - 1)].load(std::memory_order_relaxed);
+            };
+            auto q = static_cast<uint64_t>(from);
+            int i = 0;
+            if (q & 1) d[i++] = High(load(q++));
+            for (; i + 1 < n; i += 2, q += 2) {
+                const uint64_t pair = load(q);
+                d[i] = Low(pair);
+                d[i + 1] = High(pair);
+            }
+            if (i < n) d[i] = Low(load(q));
         }
         std::atomic_thread_fence(std::memory_order_acquire);
         const auto reach = static_cast<int64_t>(claimed.load(std::memory_order_relaxed));

@@ -37,11 +37,14 @@ private:
     bool CopyNewest(int n, uint64_t& end);  // API thread; false when nothing was mixed yet
     void Transform(int n, int type);        // API thread
 
-    // Written by the mixer thread only. Samples are relaxed atomics: the reader may copy them
-    // while they are overwritten, and `claimed` tells it when that happened.
+    // Written by the mixer thread only. Samples are stored in pairs (even position low), each
+    // pair one relaxed atomic: the reader may copy them while they are overwritten, and
+    // `claimed` tells it when that happened.
+    static constexpr int PAIRS = RING / 2;
     const int ringChannels;
-    std::unique_ptr<std::atomic<float>[]> ring[MAX_CHANNELS];
-    std::atomic<uint64_t> claimed{0};  // samples per channel the mixer has begun to write
+    std::unique_ptr<std::atomic<uint64_t>[]> ring[MAX_CHANNELS];
+    float heldLow[MAX_CHANNELS] = {};  // a block that ends on an even position: that sample
+    std::atomic<uint64_t> claimed{0};  // samples (whole pairs) the mixer has begun to write
     std::atomic<uint64_t> written{0};  // ... and finished writing
     std::atomic<int> mixedChannels{0};
 
