@@ -3,10 +3,12 @@
 //   BM_EffectRender/<Name>  the offline render of the 60 s speech clip through one effect, as
 //                           chirppuppet-fx does it (frames of 1/60 s, tail until the chain is
 //                           removed); "x_realtime" = seconds of clip rendered per second.
+//   BM_EffectStream/<Name>  the same render streamed to a sink, as the tool writes its file.
 //   BM_OverlordBlock        the mixer's cost of one 512-sample block (48 kHz mono) through the
 //                           heaviest chain, "Overlord", built with the same units and values.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -37,11 +39,39 @@ void BM_EffectRender(benchmark::State& state, std::string effect) {
     state.counters["rendered_s"] = renderedSeconds;
 }
 
+// The same render streamed, as chirppuppet-fx runs it, to a sink that only keeps the peak: no
+// buffer of the render's length.
+void BM_EffectStream(benchmark::State& state, std::string effect) {
+    Wendor::Logger::active = false;
+    double clipSeconds = 0;
+    for (auto _ : state) {
+        EffectRenderer::Output out;
+        std::string error;
+        float peak = 0;
+        const EffectRenderer::Sink sink = [&peak](const float* s, size_t n) {
+            for (size_t i = 0; i < n; ++i) peak = std::max(peak, s[i]);
+            return true;
+        };
+        if (!EffectRenderer::Render(SPEECH_60S, effect, -1, sink, out, error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        clipSeconds = out.clipLengthMs / 1000.0;
+        benchmark::DoNotOptimize(peak);
+    }
+    state.counters["x_realtime"] =
+        benchmark::Counter(clipSeconds, benchmark::Counter::kIsIterationInvariantRate);
+}
+
 const bool registered = [] {
-    for (const std::string& name : EffectRenderer::EffectNames())
+    for (const std::string& name : EffectRenderer::EffectNames()) {
         benchmark::RegisterBenchmark(("BM_EffectRender/" + name).c_str(), BM_EffectRender, name)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(2);
+        benchmark::RegisterBenchmark(("BM_EffectStream/" + name).c_str(), BM_EffectStream, name)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(2);
+    }
     return true;
 }();
 

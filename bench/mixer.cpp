@@ -161,7 +161,7 @@ void BM_UnitFlange(benchmark::State& state) {
 }
 BENCHMARK(BM_UnitFlange)->Unit(benchmark::kMicrosecond);
 
-// The analyser's mixer-thread share (it hands the window over) at each window size.
+// The analyser's mixer-thread share (it stores the block in its ring) at each window size.
 void BM_UnitFftAnalyser(benchmark::State& state) {
     mixer::dsp::FftAnalyserUnit unit(RATE, BLOCK, 1);
     unit.SetInt(FFT_WINDOWSIZE, static_cast<int>(state.range(0)));

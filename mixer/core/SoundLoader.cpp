@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <vector>
 
+#include <emmintrin.h>
 #include <sndfile.h>
+#include <sys/mman.h>
 
 namespace mixer {
 
@@ -39,6 +41,30 @@ sf_count_t MemRead(void* ptr, sf_count_t count, void* user) {
 sf_count_t MemWrite(const void*, sf_count_t, void*) { return 0; }
 sf_count_t MemTell(void* user) { return static_cast<Memory*>(user)->pos; }
 
+void ShortsToFloats(const int16_t* in, float* out, size_t n) {
+    const __m128 step = _mm_set1_ps(1.0f / 32768.0f);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        // Each 16-bit value into the top of a 32-bit lane, then shifted down with its sign.
+        const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16);
+        const __m128i hi = _mm_srai_epi32(_mm_unpackhi_epi16(x, x), 16);
+        _mm_storeu_ps(out + i, _mm_mul_ps(_mm_cvtepi32_ps(lo), step));
+        _mm_storeu_ps(out + i + 4, _mm_mul_ps(_mm_cvtepi32_ps(hi), step));
+    }
+    for (; i < n; ++i) out[i] = static_cast<float>(in[i]) * (1.0f / 32768.0f);
+}
+
+// A long clip fills megabytes of fresh memory; in 2 MB pages that is a few hundred times fewer
+// page faults. Only a hint: where it is not supported nothing changes.
+void AskForHugePages(void* data, size_t bytes) {
+    constexpr uintptr_t HUGE_PAGE = uintptr_t{2} << 20;
+    const auto begin = reinterpret_cast<uintptr_t>(data);
+    const uintptr_t first = (begin + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    const uintptr_t last = (begin + bytes) & ~(HUGE_PAGE - 1);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
 Result Decode(SNDFILE* file, const SF_INFO& info, detail::SoundData& out) {
     if (info.channels < 1 || info.channels > 1024 || info.samplerate < 1 ||
         info.samplerate > 768000) {
@@ -49,9 +75,15 @@ Result Decode(SNDFILE* file, const SF_INFO& info, detail::SoundData& out) {
     // buffer. Mono files read straight into it while it has room.
     constexpr sf_count_t CHUNK = 16384;
     std::vector<float> mono;
-    if (info.frames > 0 && info.frames <= SoundLoader::MAX_FRAMES)
+    if (info.frames > 0 && info.frames <= SoundLoader::MAX_FRAMES) {
         mono.reserve(static_cast<size_t>(info.frames));
-    std::vector<float> chunk(static_cast<size_t>(CHUNK) * info.channels);
+        AskForHugePages(mono.data(), mono.capacity() * sizeof(float));
+    }
+    // 16-bit mono, the usual clip, is read raw and scaled here, eight samples at a time (the
+    // same values libsndfile's float read gives: x / 32768 is exact).
+    const bool pcm16 = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
+    std::vector<int16_t> pcm;
+    std::vector<float> chunk;
     const float scale = 1.0f / static_cast<float>(info.channels);
     for (;;) {
         const size_t at = mono.size();
@@ -59,9 +91,18 @@ Result Decode(SNDFILE* file, const SF_INFO& info, detail::SoundData& out) {
         sf_count_t got = 0;
         if (info.channels == 1 && room > 0) {
             mono.resize(at + room);
-            got = std::max<sf_count_t>(sf_readf_float(file, mono.data() + at, static_cast<sf_count_t>(room)), 0);
+            if (pcm16) {
+                pcm.resize(room);
+                got = std::max<sf_count_t>(
+                    sf_readf_short(file, pcm.data(), static_cast<sf_count_t>(room)), 0);
+                ShortsToFloats(pcm.data(), mono.data() + at, static_cast<size_t>(got));
+            } else {
+                got = std::max<sf_count_t>(
+                    sf_readf_float(file, mono.data() + at, static_cast<sf_count_t>(room)), 0);
+            }
             mono.resize(at + static_cast<size_t>(got));
         } else {
+            chunk.resize(static_cast<size_t>(CHUNK) * info.channels);
             got = sf_readf_float(file, chunk.data(), CHUNK);
             for (sf_count_t f = 0; f < got; ++f) {
                 float sum = 0;
@@ -71,10 +112,13 @@ Result Decode(SNDFILE* file, const SF_INFO& info, detail::SoundData& out) {
         }
         if (got <= 0) break;
         // Float files may carry NaN or Inf; cleared while the chunk is still in the cache.
-        // Tested on the exponent bits, without a branch, so the loop vectorises.
-        for (size_t i = at; i < mono.size(); ++i) {
-            const uint32_t bits = std::bit_cast<uint32_t>(mono[i]);
-            mono[i] = (bits & 0x7f800000u) == 0x7f800000u ? 0.0f : mono[i];
+        // Tested on the exponent bits, without a branch, so the loop vectorises. 16-bit data
+        // cannot hold them.
+        if (!pcm16) {
+            for (size_t i = at; i < mono.size(); ++i) {
+                const uint32_t bits = std::bit_cast<uint32_t>(mono[i]);
+                mono[i] = (bits & 0x7f800000u) == 0x7f800000u ? 0.0f : mono[i];
+            }
         }
         if (static_cast<int64_t>(mono.size()) > SoundLoader::MAX_FRAMES) {
             sf_close(file);

@@ -797,18 +797,23 @@ bool SystemImpl::MixChannel(RenderChannel& c, float* buf) {
     return ended;
 }
 
-void SystemImpl::RunChain(RenderGroup& g) {
+const float* SystemImpl::RunChain(RenderGroup& g) {
     const int n = static_cast<int>(blockLength);
     float* cur = g.buf.data();
     float* other = g.tmp.data();
     for (int i = g.chainLength - 1; i >= 0; --i) {  // tail (input end) to head (output end)
-        g.chain[i]->Render(cur, other, n, OutChannels());
+        dsp::DspUnit* unit = g.chain[i];
+        if (unit->Type() == DspType::Fft) {  // only looks: no copy to the other buffer
+            unit->Render(cur, cur, n, OutChannels());
+            continue;
+        }
+        unit->Render(cur, other, n, OutChannels());
         std::swap(cur, other);
     }
-    if (cur != g.buf.data()) std::copy(cur, cur + g.buf.size(), g.buf.data());
+    return cur;
 }
 
-void SystemImpl::MixGroup(RenderGroup& g) {
+const float* SystemImpl::MixGroup(RenderGroup& g) {
     for (RenderChannel* c = g.first; c;) {
         RenderChannel* next = c->next;
         if (MixChannel(*c, g.buf.data())) {
@@ -818,21 +823,34 @@ void SystemImpl::MixGroup(RenderGroup& g) {
         }
         c = next;
     }
-    RunChain(g);
+    return RunChain(g);
 }
 
 void SystemImpl::RenderBlock(float* out) {
     DenormalGuard guard;
     ApplyCommands();
-    std::fill(master->buf.begin(), master->buf.end(), 0.0f);
+    const size_t length = master->buf.size();
+    // With nothing on the master itself, the groups are summed straight into `out`.
+    const bool masterIdle = !master->first && master->chainLength == 0;
+    float* sum = masterIdle ? out : master->buf.data();
+    bool summed = false;
     for (int i = 0; i < numRenderGroups; ++i) {
         RenderGroup& g = *renderGroups[i];
+        if (!g.first && g.chainLength == 0) continue;  // silent: adds nothing
         std::fill(g.buf.begin(), g.buf.end(), 0.0f);
-        MixGroup(g);
-        for (size_t k = 0; k < g.buf.size(); ++k) master->buf[k] += g.buf[k];
+        const float* mixed = MixGroup(g);
+        if (summed) {
+            for (size_t k = 0; k < length; ++k) sum[k] += mixed[k];
+        } else {
+            std::copy(mixed, mixed + length, sum);
+            summed = true;
+        }
     }
-    MixGroup(*master);
-    std::copy(master->buf.begin(), master->buf.end(), out);
+    if (!summed) std::fill(sum, sum + length, 0.0f);
+    if (!masterIdle) {
+        const float* mixed = MixGroup(*master);
+        std::copy(mixed, mixed + length, out);
+    }
     mixedFrames.fetch_add(blockLength, std::memory_order_relaxed);
 }
 

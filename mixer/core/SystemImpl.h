@@ -166,9 +166,10 @@ private:
     void ApplyCommands();
     void Link(RenderGroup* g, RenderChannel* c);
     void Unlink(RenderChannel* c);
-    void MixGroup(RenderGroup& g);
+    // Both return where the group's block ended up (its buf or its tmp).
+    const float* MixGroup(RenderGroup& g);
     bool MixChannel(RenderChannel& c, float* buf);  // true when the channel ended
-    void RunChain(RenderGroup& g);
+    const float* RunChain(RenderGroup& g);
 
     const uint32_t id;
     int sampleRate = System::DEFAULT_SAMPLE_RATE;

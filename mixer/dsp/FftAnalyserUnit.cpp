@@ -1,6 +1,7 @@
 #include "mixer/dsp/FftAnalyserUnit.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -21,19 +22,26 @@ int Log2(int n) {
 }  // namespace
 
 FftAnalyserUnit::FftAnalyserUnit(int rate, int block, int outputChannels)
-    : DspUnit(DspType::Fft, PARAMS, rate, block) {
-    for (int n = MIN_WINDOW; n <= MAX_WINDOW; n *= 2) plans.push_back(std::make_unique<Fft>(n));
-    for (auto& h : history) h.assign(MAX_WINDOW, 0.0f);
-    window.resize(MAX_WINDOW);
-    frame.resize(MAX_WINDOW);
-    bins.resize(MAX_WINDOW / 2 + 1);
-    for (auto& m : mags) m.assign(MAX_WINDOW, 0.0f);
-    magsChannels = std::clamp(outputChannels, 1, MAX_CHANNELS);
-    for (auto& b : buffers)
-        for (auto& c : b.samples) c.assign(MAX_WINDOW, 0.0f);
+    : DspUnit(DspType::Fft, PARAMS, rate, block),
+      ringChannels(std::clamp(outputChannels, 1, MAX_CHANNELS)) {
+    for (int c = 0; c < ringChannels; ++c)
+        ring[c] = std::make_unique<std::atomic<uint64_t>[]>(PAIRS);
+    magsChannels = ringChannels;
 }
 
-const Fft& FftAnalyserUnit::Plan(int size) const { return *plans[Log2(size) - Log2(MIN_WINDOW)]; }
+namespace {
+uint64_t Pair(float low, float high) {
+    return std::bit_cast<uint32_t>(low) | uint64_t{std::bit_cast<uint32_t>(high)} << 32;
+}
+float Low(uint64_t pair) { return std::bit_cast<float>(static_cast<uint32_t>(pair)); }
+float High(uint64_t pair) { return std::bit_cast<float>(static_cast<uint32_t>(pair >> 32)); }
+}  // namespace
+
+const Fft& FftAnalyserUnit::Plan(int size) {
+    auto& plan = plans[Log2(size)];
+    if (!plan) plan = std::make_unique<Fft>(size);
+    return *plan;
+}
 
 void FftAnalyserUnit::MakeWindow(int type, int n, float* w) {
     const double pi2 = 2.0 * std::numbers::pi;
@@ -57,47 +65,88 @@ void FftAnalyserUnit::MakeWindow(int type, int n, float* w) {
     }
 }
 
-void FftAnalyserUnit::Configure() {
-    windowSize = static_cast<int>(Param(FFT_WINDOWSIZE));
-    windowType = static_cast<int>(Param(FFT_WINDOWTYPE));
-}
-
 void FftAnalyserUnit::Process(const float* in, float* out, int frames, int channels) {
-    std::copy(in, in + static_cast<size_t>(frames) * channels, out);
-    const int ch = std::min(channels, MAX_CHANNELS);
-    for (int i = 0; i < frames; ++i) {
-        for (int c = 0; c < ch; ++c) history[c][historyPos] = in[i * channels + c];
-        historyPos = (historyPos + 1) & (MAX_WINDOW - 1);
-    }
-    Snapshot& s = buffers[back];
-    const int n = windowSize;
-    const int start = (historyPos - n) & (MAX_WINDOW - 1);
-    const int first = std::min(n, MAX_WINDOW - start);  // the ring wraps at most once
+    if (out != in) std::copy(in, in + static_cast<size_t>(frames) * channels, out);
+    const int ch = std::min(channels, ringChannels);
+    const uint64_t start = written.load(std::memory_order_relaxed);
+    const uint64_t end = start + static_cast<uint64_t>(frames);
+    // A reader that copies what follows sees the claim too, and knows to copy again. The last
+    // pair counts whole: its upper half is written (as 0) before its sample comes.
+    claimed.store(end + (end & 1), std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
     for (int c = 0; c < ch; ++c) {
-        const float* h = history[c].data();
-        float* d = s.samples[c].data();
-        std::copy(h + start, h + start + first, d);
-        std::copy(h, h + (n - first), d + first);
+        std::atomic<uint64_t>* r = ring[c].get();
+        const float* x = in + c;
+        const auto at = [channels, x](int i) { return x[static_cast<size_t>(i) * channels]; };
+        uint64_t p = start;
+        int i = 0;
+        if (p & 1) {  // completes the pair the last block began; its lower half is unchanged
+            r[(p >> 1) & (PAIRS - 1)].store(Pair(heldLow[c], at(0)), std::memory_order_relaxed);
+            ++i;
+            ++p;
+        }
+        if (channels == 1) {
+            for (; i + 1 < frames; i += 2, p += 2)
+                r[(p >> 1) & (PAIRS - 1)].store(Pair(x[i], x[i + 1]), std::memory_order_relaxed);
+        } else {
+            for (; i + 1 < frames; i += 2, p += 2)
+                r[(p >> 1) & (PAIRS - 1)].store(Pair(at(i), at(i + 1)), std::memory_order_relaxed);
+        }
+        if (i < frames) {
+            heldLow[c] = at(i);
+            r[(p >> 1) & (PAIRS - 1)].store(Pair(heldLow[c], 0.0f), std::memory_order_relaxed);
+        }
     }
-    s.length = n;
-    s.numChannels = ch;
-    s.windowType = windowType;
-    back = ready.exchange(back | NEW_BIT, std::memory_order_acq_rel) & 3;
+    mixedChannels.store(ch, std::memory_order_relaxed);
+    written.store(start + static_cast<uint64_t>(frames), std::memory_order_release);
 }
 
-void FftAnalyserUnit::Transform(const Snapshot& s) {
-    const int n = s.length;
-    if (n != apiWindowSize || s.windowType != apiWindowType) {
+bool FftAnalyserUnit::CopyNewest(int n, uint64_t& end) {
+    for (;;) {
+        const uint64_t e = written.load(std::memory_order_acquire);
+        if (e == 0) return false;
+        const int ch = mixedChannels.load(std::memory_order_relaxed);
+        // Before the first sample the ring still holds its zeros.
+        const int64_t from = static_cast<int64_t>(e) - n;
+        for (int c = 0; c < ch; ++c) {
+            const std::atomic<uint64_t>* r = ring[c].get();
+            float* d = copy[c].data();
+            // Positions wrap with the ring, so one before 0 is the ring's last (still zero).
+            const auto load = [r](uint64_t q) {
+                return r[(q >> 1) & (PAIRS - 1)].load(std::memory_order_relaxed);
+            };
+            auto q = static_cast<uint64_t>(from);
+            int i = 0;
+            if (q & 1) d[i++] = High(load(q++));
+            for (; i + 1 < n; i += 2, q += 2) {
+                const uint64_t pair = load(q);
+                d[i] = Low(pair);
+                d[i + 1] = High(pair);
+            }
+            if (i < n) d[i] = Low(load(q));
+        }
+        std::atomic_thread_fence(std::memory_order_acquire);
+        const auto reach = static_cast<int64_t>(claimed.load(std::memory_order_relaxed));
+        if (reach - from <= RING) {  // the oldest sample copied was not overwritten
+            end = e;
+            magsChannels = ch;
+            return true;
+        }
+    }
+}
+
+void FftAnalyserUnit::Transform(int n, int type) {
+    if (n != apiWindowSize || type != apiWindowType) {
         apiWindowSize = n;
-        apiWindowType = s.windowType;
+        apiWindowType = type;
         MakeWindow(apiWindowType, n, window.data());
         double sum = 0;
         for (int i = 0; i < n; ++i) sum += window[i];
         scale = static_cast<float>(2.0 / sum);
     }
     const Fft& fft = Plan(n);
-    for (int c = 0; c < s.numChannels; ++c) {
-        const float* x = s.samples[c].data();
+    for (int c = 0; c < magsChannels; ++c) {
+        const float* x = copy[c].data();
         for (int i = 0; i < n; ++i) frame[i] = x[i] * window[i];
         fft.Forward(frame.data(), bins.data());
         float* m = mags[c].data();
@@ -107,22 +156,30 @@ void FftAnalyserUnit::Transform(const Snapshot& s) {
         for (int k = n / 2 + 1; k < n; ++k) m[k] = m[n - k];
     }
     magsLength = n;
-    magsChannels = s.numChannels;
 }
 
 Result FftAnalyserUnit::GetData(int index, const void** data, unsigned int* length) {
     if (index != FFT_SPECTRUMDATA || !data) return Result::InvalidParameter;
-    if (ready.load(std::memory_order_acquire) & NEW_BIT) {
-        front = ready.exchange(front, std::memory_order_acq_rel) & 3;
-        anyReceived = true;
-        pending = true;
+    if (window.empty()) {  // first read
+        window.resize(MAX_WINDOW);
+        frame.resize(MAX_WINDOW);
+        bins.resize(MAX_WINDOW / 2 + 1);
+        for (int c = 0; c < ringChannels; ++c) {
+            copy[c].resize(MAX_WINDOW);
+            mags[c].assign(MAX_WINDOW, 0.0f);
+        }
     }
-    if (pending) {
-        Transform(buffers[front]);
-        pending = false;
+    const int n = static_cast<int>(Param(FFT_WINDOWSIZE));
+    const int type = static_cast<int>(Param(FFT_WINDOWTYPE));
+    const uint64_t newest = written.load(std::memory_order_acquire);
+    uint64_t end = 0;
+    const bool stale = newest != transformedEnd || n != magsLength || type != apiWindowType;
+    if (newest != 0 && stale && CopyNewest(n, end)) {
+        Transform(n, type);
+        transformedEnd = end;
     }
     // Before the first block: zeros of the window length asked for.
-    view.length = anyReceived ? magsLength : static_cast<int>(Param(FFT_WINDOWSIZE));
+    view.length = transformedEnd != 0 ? magsLength : n;
     view.numChannels = magsChannels;
     for (int c = 0; c < FftSpectrum::MAX_CHANNELS; ++c)
         view.spectrum[c] = c < magsChannels ? mags[c].data() : nullptr;

@@ -1,11 +1,13 @@
 #pragma once
-// Spectrum analyser: passes the sound through and, every block, hands the newest `window size`
-// samples of each channel to the API thread through a triple buffer (no lock, never a torn
-// window). The transform runs when the spectrum is read, once per new block at most: the mixer
-// thread only copies, and a spectrum nobody reads costs nothing. Until the first block the
-// spectrum reads as zeros.
+// Spectrum analyser: passes the sound through and keeps the newest samples of each channel in a
+// ring. Reading the spectrum copies the newest `window size` samples out of the ring, checks that
+// the mixer did not overwrite any of them meanwhile (else copies again), and transforms them,
+// once per new block at most: the mixer thread only stores each sample once, and a spectrum
+// nobody reads costs nothing. Until the first block the spectrum reads as zeros. As it only
+// looks, the mixer runs it in place (in == out).
 #include <atomic>
 #include <complex>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -27,41 +29,37 @@ public:
     static void MakeWindow(int type, int size, float* out);
 
 private:
-    struct Snapshot {  // the newest window as the mixer saw it
-        int length = 0;
-        int numChannels = 0;
-        int windowType = 0;
-        std::vector<float> samples[MAX_CHANNELS];
-    };
+    // A window plus the longest block the mixer may be writing while it is copied.
+    static constexpr int RING = 2 * MAX_WINDOW;
 
-    void Configure() override;
     void Process(const float* in, float* out, int frames, int channels) override;
-    const Fft& Plan(int size) const;
-    void Transform(const Snapshot& s);  // API thread
+    const Fft& Plan(int size);
+    bool CopyNewest(int n, uint64_t& end);  // API thread; false when nothing was mixed yet
+    void Transform(int n, int type);        // API thread
 
-    // Mixer thread.
-    std::vector<float> history[MAX_CHANNELS];  // ring of the newest MAX_WINDOW samples
-    int historyPos = 0;
-    int windowSize = 0, windowType = -1;
-
-    Snapshot buffers[3];
-    std::atomic<int> ready{1};  // index of the newest snapshot | NEW_BIT
-    int back = 0;               // mixer thread's
-    int front = 2;              // API thread's
-    static constexpr int NEW_BIT = 4;
+    // Written by the mixer thread only. Samples are stored in pairs (even position low), each
+    // pair one relaxed atomic: the reader may copy them while they are overwritten, and
+    // `claimed` tells it when that happened.
+    static constexpr int PAIRS = RING / 2;
+    const int ringChannels;
+    std::unique_ptr<std::atomic<uint64_t>[]> ring[MAX_CHANNELS];
+    float heldLow[MAX_CHANNELS] = {};  // a block that ends on an even position: that sample
+    std::atomic<uint64_t> claimed{0};  // samples (whole pairs) the mixer has begun to write
+    std::atomic<uint64_t> written{0};  // ... and finished writing
+    std::atomic<int> mixedChannels{0};
 
     // API thread.
-    std::vector<std::unique_ptr<Fft>> plans;  // one per power of two, MIN_WINDOW..MAX_WINDOW
+    std::unique_ptr<Fft> plans[16];    // by log2 of the size, made on first use
     std::vector<float> window;
     int apiWindowSize = 0, apiWindowType = -1;
     float scale = 0;  // 2 / sum(window): a sine on a bin centre reads its amplitude
+    std::vector<float> copy[MAX_CHANNELS];  // the window as read out of the ring
     std::vector<float> frame;
     std::vector<std::complex<float>> bins;
     std::vector<float> mags[MAX_CHANNELS];
     int magsLength = 0, magsChannels = 0;
-    bool pending = false;       // the front snapshot is not transformed yet
-    bool anyReceived = false;   // a block's window has arrived
-    FftSpectrum view;           // handed out by GetData
+    uint64_t transformedEnd = 0;  // `written` when the spectrum was last made; 0 = never
+    FftSpectrum view;             // handed out by GetData
 };
 
 }  // namespace mixer::dsp

@@ -1,12 +1,47 @@
-#include <sndfile.h>
+#include <emmintrin.h>
+#include <fcntl.h>  // AT_FDCWD
+#include <stdio.h>  // renameat2
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
 #include "Commands.h"
 
 namespace fx {
+
+namespace {
+
+constexpr size_t PCM_BUFFER = 65536;  // samples per write
+
+// The conversion libsndfile makes with clipping on, eight at a time, so the bytes match its own
+// float writer: scaled to 32 bits, rounded to nearest even, the top 16 bits kept (which rounds
+// down), the ends clipped; NaN writes as 0.
+void ToPcm16(const float* in, int16_t* out, size_t n) {
+    constexpr float SCALE = 2147483648.0f;  // 2^31
+    constexpr float TOP = 2147483520.0f;    // the largest float below 2^31
+    const __m128 scale = _mm_set1_ps(SCALE), top = _mm_set1_ps(TOP);
+    const auto convert = [&](const float* p) {
+        const __m128 a = _mm_mul_ps(_mm_loadu_ps(p), scale);
+        // Below -2^31 the conversion gives INT_MIN, which is the clipped value already.
+        const __m128 clipped = _mm_and_ps(_mm_min_ps(a, top), _mm_cmpord_ps(a, a));
+        return _mm_srai_epi32(_mm_cvtps_epi32(clipped), 16);
+    };
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_packs_epi32(convert(in + i), convert(in + i + 4)));
+    for (; i < n; ++i) {
+        const float a = in[i] * SCALE;
+        out[i] = a >= SCALE    ? int16_t{32767}
+                 : a <= -SCALE ? int16_t{-32768}
+                 : a == a      ? static_cast<int16_t>(static_cast<int32_t>(std::lrintf(a)) >> 16)
+                               : int16_t{0};
+    }
+}
+
+}  // namespace
 
 void PrintError(const std::string& message) {
     std::fprintf(stderr, "chirppuppet-fx: %s\n", message.c_str());
@@ -18,38 +53,88 @@ int UsageError(const std::string& message) {
     return EXIT_USAGE;
 }
 
-bool WriteWav16(const std::string& path, const std::vector<float>& samples, int sampleRate,
-                std::string& error) {
-    const std::filesystem::path target(path);
-    const std::filesystem::path part =
-        target.parent_path() /
-        ("." + target.filename().string() + ".part-" + std::to_string(::getpid()));
+Wav16Writer::Wav16Writer(std::string target) : path(std::move(target)) {
+    const std::filesystem::path p(path);
+    std::string name = ".";  // appended piece by piece: g++ 12 misreads "." + string as overlap
+    name += p.filename().string();
+    name += ".part-";
+    name += std::to_string(::getpid());
+    part = (p.parent_path() / name).string();
+}
+
+Wav16Writer::~Wav16Writer() { Discard(); }
+
+bool Wav16Writer::Open(int sampleRate) {
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = 1;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(part.c_str(), SFM_WRITE, &info);
+    file = sf_open(part.c_str(), SFM_WRITE, &info);
     if (!file) {
         error = sf_strerror(nullptr);
         return false;
     }
-    sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);  // a hot peak clips, never wraps
-    const auto count = static_cast<sf_count_t>(samples.size());
-    const bool wrote = sf_writef_float(file, samples.data(), count) == count;
-    const int closed = sf_close(file);
-    std::error_code ec;
-    if (!wrote || closed != 0) {
-        error = "write failed";
-        std::filesystem::remove(part, ec);
-        return false;
-    }
-    std::filesystem::rename(part, target, ec);
-    if (ec) {
-        error = ec.message();
-        std::filesystem::remove(part, ec);
-        return false;
+    pcm.resize(PCM_BUFFER);
+    used = 0;
+    return true;
+}
+
+bool Wav16Writer::Append(const float* samples, size_t count) {
+    while (count > 0) {
+        const size_t n = std::min(count, PCM_BUFFER - used);
+        ToPcm16(samples, pcm.data() + used, n);
+        used += n;
+        samples += n;
+        count -= n;
+        if (used == PCM_BUFFER && !Drain()) return false;
     }
     return true;
+}
+
+bool Wav16Writer::Drain() {
+    const auto n = static_cast<sf_count_t>(used);
+    used = 0;
+    if (sf_write_short(file, pcm.data(), n) == n) return true;
+    error = "write failed";
+    return false;
+}
+
+bool Wav16Writer::Commit(int sampleRate) {
+    if (!file && !Open(sampleRate)) return false;
+    const bool wrote = Drain();
+    const int closed = sf_close(file);
+    file = nullptr;
+    if (!wrote || closed != 0) {
+        error = "write failed";
+        Discard();
+        return false;
+    }
+    // An old file is swapped out atomically: unlike a rename over it, the swap does not make
+    // ext4 flush the new file at once. Otherwise (nothing there, no swap support) a rename.
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec)) &&
+        ::renameat2(AT_FDCWD, part.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+        std::filesystem::remove(part, ec);  // now the old file
+        part.clear();
+        return true;
+    }
+    std::filesystem::rename(part, path, ec);
+    if (ec) {
+        error = ec.message();
+        Discard();
+        return false;
+    }
+    part.clear();
+    return true;
+}
+
+void Wav16Writer::Discard() {
+    if (file) sf_close(file);
+    file = nullptr;
+    if (part.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove(part, ec);
+    part.clear();
 }
 
 }  // namespace fx

@@ -5,6 +5,10 @@
 // Adding a command: write its function in its own file (e.g. RecordCommand.cpp) with the
 // signature of CommandFunction, declare it below, and add one line to COMMANDS in Commands.cpp:
 //     {"--record", RunRecord, "--record [options] OUT.wav", "one line saying what it does"},
+#include <sndfile.h>
+
+#include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -46,8 +50,33 @@ int RunLevels(const Args& args);  // LevelsCommand.cpp
 // Shared helpers (CommandSupport.cpp)
 int UsageError(const std::string& message);   // prints the message and a hint; EXIT_USAGE
 void PrintError(const std::string& message);  // "chirppuppet-fx: <message>" on stderr
-// Writes mono 16-bit PCM (clipped) to a temporary file beside `path`, then renames it.
-bool WriteWav16(const std::string& path, const std::vector<float>& samples, int sampleRate,
-                std::string& error);
+
+// Writes mono 16-bit PCM WAV as the samples come, into a temporary file beside `path` that takes
+// the place of `path` only on Commit: a failed write or render leaves what was there. Hot peaks
+// clip, never wrap.
+class Wav16Writer {
+public:
+    explicit Wav16Writer(std::string path);
+    ~Wav16Writer();  // removes the temporary file unless committed
+    Wav16Writer(const Wav16Writer&) = delete;
+    Wav16Writer& operator=(const Wav16Writer&) = delete;
+
+    bool IsOpen() const { return file != nullptr; }
+    bool Open(int sampleRate);
+    bool Append(const float* samples, size_t count);  // needs Open
+    // Opens first when nothing was appended (an empty file is still a WAV).
+    bool Commit(int sampleRate);
+    const std::string& Error() const { return error; }  // why the last call failed
+
+private:
+    bool Drain();
+    void Discard();
+
+    std::string path, part;
+    SNDFILE* file = nullptr;
+    std::vector<int16_t> pcm;  // converted samples waiting for one write
+    size_t used = 0;
+    std::string error;
+};
 
 }  // namespace fx

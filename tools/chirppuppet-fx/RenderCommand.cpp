@@ -1,4 +1,6 @@
 // --effect and --all: offline renders through the voice effects.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -54,37 +56,80 @@ std::string Parse(const Args& args, const std::string& commandFlag, RenderArgs& 
     return {};
 }
 
-std::string RateText(const EffectRenderer::Output& o) {
-    char text[96];
-    const double seconds =
-        o.sampleRate > 0 ? static_cast<double>(o.samples.size()) / o.sampleRate : 0;
-    double peak = 0, sum = 0;
-    for (float s : o.samples) {
-        peak = std::max(peak, static_cast<double>(std::fabs(s)));
-        sum += static_cast<double>(s) * s;
+// Length, peak and RMS of what was written, gathered as it streams past: the peak in floats
+// (exact), the squares summed in doubles, four running sums side by side.
+class Levels {
+public:
+    void Add(const float* s, size_t n) {
+        const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        size_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            const __m128 x = _mm_loadu_ps(s + i);
+            peak4 = _mm_max_ps(peak4, _mm_and_ps(x, absMask));
+            const __m128d lo = _mm_cvtps_pd(x), hi = _mm_cvtps_pd(_mm_movehl_ps(x, x));
+            sumLo = _mm_add_pd(sumLo, _mm_mul_pd(lo, lo));
+            sumHi = _mm_add_pd(sumHi, _mm_mul_pd(hi, hi));
+        }
+        for (; i < n; ++i) {
+            peak = std::max(peak, std::fabs(s[i]));
+            tail += static_cast<double>(s[i]) * s[i];
+        }
+        count += n;
     }
-    const double rms =
-        o.samples.empty() ? 0 : std::sqrt(sum / static_cast<double>(o.samples.size()));
-    std::snprintf(text, sizeof(text), "%.2f s at %d Hz, peak %.3f, RMS %.3f", seconds, o.sampleRate,
-                  peak, rms);
-    return text;
-}
+    std::string Text(int sampleRate) const {
+        float p[4];
+        double lo[2], hi[2];
+        _mm_storeu_ps(p, peak4);
+        _mm_storeu_pd(lo, sumLo);
+        _mm_storeu_pd(hi, sumHi);
+        const double top = std::max({peak, p[0], p[1], p[2], p[3]});
+        const double sum = (lo[0] + hi[0]) + (lo[1] + hi[1]) + tail;
+        char text[96];
+        const double seconds = sampleRate > 0 ? static_cast<double>(count) / sampleRate : 0;
+        const double rms = count == 0 ? 0 : std::sqrt(sum / static_cast<double>(count));
+        std::snprintf(text, sizeof(text), "%.2f s at %d Hz, peak %.3f, RMS %.3f", seconds,
+                      sampleRate, top, rms);
+        return text;
+    }
 
-// Renders one effect into one file; returns the exit status.
+private:
+    __m128 peak4 = _mm_setzero_ps();
+    __m128d sumLo = _mm_setzero_pd(), sumHi = _mm_setzero_pd();
+    float peak = 0;
+    double tail = 0;
+    size_t count = 0;
+};
+
+// Renders one effect into one file as it is mixed; returns the exit status.
 int RenderOne(const std::string& input, const std::string& effect, int rate,
               const std::string& output) {
     EffectRenderer::Output rendered;
+    Wav16Writer writer(output);
+    Levels levels;
+    bool writeFailed = false;
+    const EffectRenderer::Sink sink = [&](const float* s, size_t n) {
+        if ((!writer.IsOpen() && !writer.Open(rendered.sampleRate)) || !writer.Append(s, n)) {
+            writeFailed = true;
+            return false;
+        }
+        levels.Add(s, n);
+        return true;
+    };
     std::string error;
-    if (!EffectRenderer::Render(input, effect, rate, rendered, error)) {
+    if (!EffectRenderer::Render(input, effect, rate, sink, rendered, error)) {
+        if (writeFailed) {
+            PrintError(output + ": cannot write: " + writer.Error());
+            return EXIT_FAILED;
+        }
         PrintError(input + ": " + error);
         return error == "the render did not finish" ? EXIT_FAILED : EXIT_INPUT;
     }
-    if (!WriteWav16(output, rendered.samples, rendered.sampleRate, error)) {
-        PrintError(output + ": cannot write: " + error);
+    if (!writer.Commit(rendered.sampleRate)) {
+        PrintError(output + ": cannot write: " + writer.Error());
         return EXIT_FAILED;
     }
     std::printf("%s: %s -> %s (%s)\n", effect.c_str(), input.c_str(), output.c_str(),
-                RateText(rendered).c_str());
+                levels.Text(rendered.sampleRate).c_str());
     return EXIT_OK;
 }
 

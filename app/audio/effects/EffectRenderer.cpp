@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <filesystem>
 
 #include "app/audio/AudioEngine.h"
@@ -14,20 +15,19 @@
 
 namespace {
 
-// Below half a 16-bit step a sample writes as 0.
-constexpr float DIGITAL_SILENCE = 0.5f / 32768.0f;
-
 // Puts the frame clock and the mixer's output back however the render ends. Meanwhile every
-// block the mixer mixes lands in `mixed`, as mono, in memory.
+// block the mixer mixes goes, as mono, through `trimmer`.
 class RenderScope {
 public:
-    explicit RenderScope(std::vector<float>& mixed) : previousDelta(engine::Time::fixedDelta()) {
+    explicit RenderScope(EffectRenderer::SilenceTrimmer& trimmer)
+        : previousDelta(engine::Time::fixedDelta()) {
         engine::Time::SetFixedDelta(EffectRenderer::FRAME_SECONDS);
         engine::Time::Reset();
         mixer::System::SetOutputOverride(
             mixer::OutputType::NoSoundNrt, [] { return engine::Time::realtimeSinceStartup(); },
-            [&mixed](const float* block, int frames, int channels) {
-                AppendMono(block, frames, channels, mixed);
+            [this, &trimmer](const float* block, int frames, int channels) {
+                if (!trimmer.Add(Mono(block, frames, channels), static_cast<size_t>(frames)))
+                    refused = true;
             });
     }
     ~RenderScope() {
@@ -37,23 +37,115 @@ public:
     RenderScope(const RenderScope&) = delete;
     RenderScope& operator=(const RenderScope&) = delete;
 
+    bool refused = false;  // the sink stopped taking the render
+
 private:
-    static void AppendMono(const float* block, int frames, int channels, std::vector<float>& out) {
-        if (channels == 1) {
-            out.insert(out.end(), block, block + frames);
-            return;
-        }
+    const float* Mono(const float* block, int frames, int channels) {
+        if (channels == 1) return block;
+        mono.resize(static_cast<size_t>(frames));
         for (int i = 0; i < frames; ++i) {
             float sum = 0.0f;
             for (int c = 0; c < channels; ++c) sum += block[i * channels + c];
-            out.push_back(sum / static_cast<float>(channels));
+            mono[i] = sum / static_cast<float>(channels);
         }
+        return mono.data();
     }
 
     float previousDelta;
+    std::vector<float> mono;
 };
 
+bool RenderInto(const std::string& inputPath, const std::string& effect, int rate,
+                const EffectRenderer::Sink& sink, EffectRenderer::Output& output,
+                std::string& error, std::vector<float>* collected) {
+    output = EffectRenderer::Output{};
+    if (std::string why = EffectRenderer::CheckReadable(inputPath); !why.empty()) {
+        error = why;
+        return false;
+    }
+    EffectRenderer::SilenceTrimmer trimmer(sink);
+    bool finished = false, refused = false;
+    {
+        RenderScope scope(trimmer);
+        engine::World world;
+        auto* audio = engine::Node::Create("AudioEngine")->AddComponent<AudioEngine>();
+        world.Step();
+        audio->Begin(inputPath, rate);
+        if (!audio->IsSoundLoaded()) {
+            audio->End();
+            error = "the mixer could not decode it";
+            return false;
+        }
+        output.clipLengthMs = audio->GetSoundLength();
+        output.sampleRate = audio->GetSampleRate();  // the sink may need it
+        bool stopped = false;
+        audio->OnPlayStopped.Add([&stopped] { stopped = true; });
+        audio->PlayEffect(effect);
+        // The slowest effect plays a clip at a tenth of its speed at worst; beyond that
+        // something is wrong and the render stops instead of hanging.
+        const double clipSeconds = output.clipLengthMs / 1000.0;
+        const int64_t maxFrames =
+            static_cast<int64_t>((clipSeconds * 12.0 + AudioEngine::REMOVE_EFFECT_DELAY + 5.0) /
+                                 EffectRenderer::FRAME_SECONDS);
+        // Most chains end within two and a half clip lengths plus the removal delay.
+        if (collected)
+            collected->reserve(static_cast<size_t>(
+                (clipSeconds * 2.5 + AudioEngine::REMOVE_EFFECT_DELAY + 1.0) * output.sampleRate));
+        while (!(stopped && !audio->IsRemovalPending()) && !scope.refused) {
+            if (output.framesRun >= maxFrames) break;
+            world.Step();
+            ++output.framesRun;
+        }
+        finished = stopped && !audio->IsRemovalPending();
+        refused = scope.refused;
+        audio->End();
+    }
+    if (refused || (finished && !trimmer.Finish())) {
+        output.sampleRate = 0;
+        error = "the render was stopped";
+        return false;
+    }
+    if (!finished) {
+        output.sampleRate = 0;
+        error = "the render did not finish";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+EffectRenderer::SilenceTrimmer::SilenceTrimmer(const Sink& sink) : sink(sink) {
+    held.reserve(CHUNK + 4096);
+}
+
+bool EffectRenderer::SilenceTrimmer::Add(const float* samples, size_t count) {
+    if (refused) return false;
+    const size_t at = held.size();
+    held.insert(held.end(), samples, samples + count);
+    for (size_t i = held.size(); i > at; --i) {
+        if (!(std::fabs(held[i - 1]) < DIGITAL_SILENCE)) {  // NaN counts as sound
+            voiced = i;
+            break;
+        }
+    }
+    return held.size() < CHUNK || Flush();
+}
+
+bool EffectRenderer::SilenceTrimmer::Finish() {
+    const bool ok = Flush();
+    held.clear();
+    return ok;
+}
+
+bool EffectRenderer::SilenceTrimmer::Flush() {
+    if (refused) return false;
+    if (voiced == 0) return true;
+    if (!sink(held.data(), voiced)) refused = true;
+    held.erase(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(voiced));
+    voiced = 0;
+    return !refused;
+}
 
 std::vector<std::string> EffectRenderer::EffectNames() {
     engine::World world;  // the names are filled when the component is created
@@ -76,54 +168,17 @@ std::string EffectRenderer::CheckReadable(const std::string& path) {
 
 bool EffectRenderer::Render(const std::string& inputPath, const std::string& effect, int rate,
                             Output& output, std::string& error) {
-    output = Output{};
-    int sampleRate = 0;
-    if (std::string why = CheckReadable(inputPath); !why.empty()) {
-        error = why;
-        return false;
-    }
-    bool finished = false;
-    {
-        RenderScope scope(output.samples);
-        engine::World world;
-        auto* audio = engine::Node::Create("AudioEngine")->AddComponent<AudioEngine>();
-        world.Step();
-        audio->Begin(inputPath, rate);
-        if (!audio->IsSoundLoaded()) {
-            audio->End();
-            output.samples.clear();
-            error = "the mixer could not decode it";
-            return false;
-        }
-        output.clipLengthMs = audio->GetSoundLength();
-        sampleRate = audio->GetSampleRate();
-        bool stopped = false;
-        audio->OnPlayStopped.Add([&stopped] { stopped = true; });
-        audio->PlayEffect(effect);
-        // The slowest effect plays a clip at a tenth of its speed at worst; beyond that
-        // something is wrong and the render stops instead of hanging.
-        const double clipSeconds = output.clipLengthMs / 1000.0;
-        const int64_t maxFrames = static_cast<int64_t>(
-            (clipSeconds * 12.0 + AudioEngine::REMOVE_EFFECT_DELAY + 5.0) / FRAME_SECONDS);
-        // Most chains end within two and a half clip lengths plus the removal delay.
-        output.samples.reserve(static_cast<size_t>(
-            (clipSeconds * 2.5 + AudioEngine::REMOVE_EFFECT_DELAY + 1.0) * sampleRate));
-        while (!(stopped && !audio->IsRemovalPending())) {
-            if (output.framesRun >= maxFrames) break;
-            world.Step();
-            ++output.framesRun;
-        }
-        finished = stopped && !audio->IsRemovalPending();
-        audio->End();
-    }
-    if (!finished) {
-        output.samples.clear();
-        error = "the render did not finish";
-        return false;
-    }
-    output.sampleRate = sampleRate;
-    size_t end = output.samples.size();
-    while (end > 0 && std::fabs(output.samples[end - 1]) < DIGITAL_SILENCE) --end;
-    output.samples.resize(end);
+    std::vector<float> samples;
+    const Sink collect = [&samples](const float* s, size_t n) {
+        samples.insert(samples.end(), s, s + n);
+        return true;
+    };
+    if (!RenderInto(inputPath, effect, rate, collect, output, error, &samples)) return false;
+    output.samples = std::move(samples);
     return true;
+}
+
+bool EffectRenderer::Render(const std::string& inputPath, const std::string& effect, int rate,
+                            const Sink& sink, Output& output, std::string& error) {
+    return RenderInto(inputPath, effect, rate, sink, output, error, nullptr);
 }

@@ -283,3 +283,123 @@ TEST(MixerPlayback, NormalSpeedBothWaysCopiesTheSamples) {
         EXPECT_EQ(mismatches, 0u);
     }
 }
+
+// ---- How groups are summed into the output ----------------------------------------------------
+
+namespace {
+
+struct Scene {
+    bool tone = false;        // a sine on a group through an echo
+    bool noise = false;       // noise on a group with no units of its own
+    bool tail = false;        // a click on a group whose echo rings on after the click ends
+    bool analysers = false;   // analysers around the echoes and on the noise group
+    bool masterUnit = false;  // a pass-through unit on the master
+};
+
+// Everything one system outputs for the scene, caught where the host would take it.
+std::vector<float> MixScene(const Scene& scene, const testsupport::TempDir& dir) {
+    std::vector<float> out;
+    System::SetOutputOverride(OutputType::NoSoundNrt, {}, [&out](const float* b, int n, int c) {
+        out.insert(out.end(), b, b + static_cast<size_t>(n) * c);
+    });
+    System sys;
+    EXPECT_EQ(System::Create(sys), Result::Ok);
+    EXPECT_EQ(sys.SetSoftwareFormat(48000, SpeakerMode::Mono, 0), Result::Ok);
+    EXPECT_EQ(sys.SetDSPBufferSize(512, 4), Result::Ok);
+    EXPECT_EQ(sys.Init(32, INIT_THREAD_UNSAFE, nullptr), Result::Ok);
+    System::SetOutputOverride(OutputType::AutoDetect);
+    const auto load = [&](const char* name, const std::vector<float>& clip) {
+        const auto path = (dir / name).string();
+        EXPECT_TRUE(WriteWav(path, clip, 48000, 1));
+        Sound s;
+        EXPECT_EQ(sys.CreateSound(path, MODE_CREATE_SAMPLE, s), Result::Ok);
+        return s;
+    };
+    const auto add = [&](ChannelGroup g, DspType type) {
+        DSP d;
+        EXPECT_EQ(sys.CreateDSPByType(type, d), Result::Ok);
+        if (type == DspType::Echo) {
+            EXPECT_EQ(d.SetParameterFloat(ECHO_DELAY, 30), Result::Ok);
+            EXPECT_EQ(d.SetParameterFloat(ECHO_FEEDBACK, 60), Result::Ok);
+        }
+        EXPECT_EQ(g.AddDSP(ChannelGroup::DSP_HEAD, d), Result::Ok);
+    };
+    const auto play = [&](Sound s, ChannelGroup g) {
+        Channel c;
+        EXPECT_EQ(sys.PlaySound(s, g, false, c), Result::Ok);
+    };
+    if (scene.tone) {
+        ChannelGroup g;
+        EXPECT_EQ(sys.CreateChannelGroup("tone", g), Result::Ok);
+        if (scene.analysers) add(g, DspType::Fft);
+        add(g, DspType::Echo);
+        if (scene.analysers) add(g, DspType::Fft);
+        play(load("tone.wav", Sine(440, 48000, 24000, 0.3)), g);
+    }
+    if (scene.noise) {
+        ChannelGroup g;
+        EXPECT_EQ(sys.CreateChannelGroup("noise", g), Result::Ok);
+        if (scene.analysers) add(g, DspType::Fft);
+        std::vector<float> noise(20000);
+        uint32_t seed = 99;
+        for (float& v : noise) {
+            seed = seed * 1664525u + 1013904223u;
+            v = static_cast<float>(seed >> 8) / 16777216.0f * 0.4f - 0.2f;
+        }
+        play(load("noise.wav", noise), g);
+    }
+    if (scene.tail) {
+        ChannelGroup g;
+        EXPECT_EQ(sys.CreateChannelGroup("tail", g), Result::Ok);
+        add(g, DspType::Echo);
+        if (scene.analysers) add(g, DspType::Fft);
+        play(load("click.wav", Sine(2000, 48000, 480, 0.5)), g);
+    }
+    if (scene.masterUnit) {
+        ChannelGroup master;
+        EXPECT_EQ(sys.GetMasterChannelGroup(master), Result::Ok);
+        DspDescription desc{};  // no callback: passes the block through
+        DSP d;
+        EXPECT_EQ(sys.CreateDSP(desc, d), Result::Ok);
+        EXPECT_EQ(master.AddDSP(ChannelGroup::DSP_HEAD, d), Result::Ok);
+    }
+    for (int b = 0; b < 60; ++b) EXPECT_EQ(sys.Update(), Result::Ok);
+    EXPECT_EQ(sys.Release(), Result::Ok);
+    return out;
+}
+
+}  // namespace
+
+TEST(MixerPlayback, TheOutputIsTheSumOfTheGroupsWhateverRunsOnThem) {
+    testsupport::TempDir dir;
+    const Scene everything{true, true, true, false, false};
+    const std::vector<float> mixed = MixScene(everything, dir);
+    ASSERT_EQ(mixed.size(), 60u * 512);
+    // Each group alone, summed in the order the groups were made.
+    std::vector<float> sum(mixed.size(), 0.0f);
+    for (const Scene alone : {Scene{true}, Scene{false, true}, Scene{false, false, true}}) {
+        const std::vector<float> part = MixScene(alone, dir);
+        ASSERT_EQ(part.size(), sum.size());
+        EXPECT_GT(Rms(part, 0, part.size()), 0.005);
+        for (size_t i = 0; i < sum.size(); ++i) sum[i] += part[i];
+    }
+    for (size_t i = 0; i < sum.size(); ++i) ASSERT_EQ(mixed[i], sum[i]) << "sample " << i;
+    // The click's group keeps sounding once its channel has ended: its echo.
+    const std::vector<float> tail = MixScene(Scene{false, false, true}, dir);
+    EXPECT_GT(Rms(tail, 4800, 9600), 1e-3);
+    struct Case {
+        const char* what;
+        Scene scene;
+    };
+    const Case sameSound[] = {
+        {"a unit on the master", {true, true, true, false, true}},
+        {"analysers on the groups", {true, true, true, true, false}},
+        {"both", {true, true, true, true, true}},
+    };
+    for (const Case& c : sameSound) {
+        const std::vector<float> other = MixScene(c.scene, dir);
+        ASSERT_EQ(other.size(), mixed.size()) << c.what;
+        for (size_t i = 0; i < mixed.size(); ++i)
+            ASSERT_EQ(other[i], mixed[i]) << c.what << ", sample " << i;
+    }
+}

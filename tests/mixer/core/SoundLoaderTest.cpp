@@ -68,6 +68,41 @@ INSTANTIATE_TEST_SUITE_P(
                     Variant{"wavex_s16", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 4, 48000, 1e-4}),
     [](const testing::TestParamInfo<Variant>& info) { return std::string(info.param.name); });
 
+// 16-bit files are scaled by the loader itself; the values must be libsndfile's to the bit, for
+// every 16-bit value, either byte order, across the loader's chunks and in the tail after them.
+TEST(MixerSoundLoader, SixteenBitSamplesLoadExactlyAsLibsndfileReadsThem) {
+    std::vector<short> pcm;
+    for (int v = -32768; v <= 32767; ++v) pcm.push_back(static_cast<short>(v));
+    for (int i = 0; i < 13; ++i) pcm.push_back(static_cast<short>(i * 2521 - 16000));
+    const int formats[] = {SF_FORMAT_WAV | SF_FORMAT_PCM_16, SF_FORMAT_AIFF | SF_FORMAT_PCM_16};
+    for (const int format : formats) {
+        testsupport::TempDir dir;
+        const auto path = (dir / "s16").string();
+        SF_INFO info{};
+        info.samplerate = 48000;
+        info.channels = 1;
+        info.format = format;
+        SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(sf_write_short(f, pcm.data(), static_cast<sf_count_t>(pcm.size())),
+                  static_cast<sf_count_t>(pcm.size()));
+        sf_close(f);
+        SF_INFO readInfo{};
+        f = sf_open(path.c_str(), SFM_READ, &readInfo);
+        ASSERT_NE(f, nullptr);
+        std::vector<float> expected(pcm.size());
+        ASSERT_EQ(sf_readf_float(f, expected.data(), static_cast<sf_count_t>(pcm.size())),
+                  static_cast<sf_count_t>(pcm.size()));
+        sf_close(f);
+
+        detail::SoundData data;
+        ASSERT_EQ(SoundLoader::LoadFile(path, data), Result::Ok);
+        ASSERT_EQ(data.samples.size(), pcm.size()) << std::hex << format;
+        for (size_t i = 0; i < pcm.size(); ++i)
+            ASSERT_EQ(data.samples[i], expected[i]) << std::hex << format << std::dec << " at " << i;
+    }
+}
+
 TEST(MixerSoundLoaderErrors, BadFilesFailWithAClearResult) {
     testsupport::TempDir dir;
     auto write = [&](const std::string& name, const std::string& bytes) {

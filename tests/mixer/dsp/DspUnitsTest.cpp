@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <atomic>
 #include <random>
+#include <thread>
 
 #include "TestSupport.h"
 #include "mixer/MixerTestUtil.h"
@@ -290,6 +292,86 @@ TEST(MixerFftAnalyser, FirstReadAfterInstallationIsZeros) {
     s = static_cast<const FftSpectrum*>(data);
     const int bin = static_cast<int>(std::lround(1000 * 4096 / 48000.0));
     EXPECT_GT(s->spectrum[0][bin], 0.3f);
+}
+
+TEST(MixerFftAnalyser, TheSpectrumDependsOnTheSamplesNotOnHowTheBlocksCutThem) {
+    // Blocks of any length, odd ones too, and a stream longer than the analyser keeps: each read
+    // equals the spectrum of the same samples handed over in one piece.
+    constexpr int N = 4096;
+    const auto noise = Noise(40000, 5);
+    const int sizes[] = {1, 3, 511, 7, 1024, 2, 4095, 513, 8191};
+    dsp::FftAnalyserUnit cut(RATE, BLOCK, 1);
+    ASSERT_EQ(cut.SetInt(FFT_WINDOWSIZE, N), Result::Ok);
+    std::vector<float> out(noise.size());
+    size_t at = 0;
+    for (int k = 0; at < noise.size(); ++k) {
+        const size_t n = std::min<size_t>(sizes[k % std::size(sizes)], noise.size() - at);
+        cut.Render(&noise[at], out.data(), static_cast<int>(n), 1);
+        at += n;
+        const float* got = Read(cut).spectrum[0];
+        // The newest N samples (zeros before the stream) as one block.
+        std::vector<float> window(N, 0.0f);
+        for (size_t i = 0; i < static_cast<size_t>(N) && i < at; ++i)
+            window[N - 1 - i] = noise[at - 1 - i];
+        dsp::FftAnalyserUnit whole(RATE, BLOCK, 1);
+        ASSERT_EQ(whole.SetInt(FFT_WINDOWSIZE, N), Result::Ok);
+        whole.Render(window.data(), out.data(), N, 1);
+        const float* want = Read(whole).spectrum[0];
+        ASSERT_TRUE(std::equal(got, got + N, want)) << "after " << at << " samples";
+    }
+}
+
+TEST(MixerFftAnalyserThreaded, SpectraReadWhileTheMixerWritesAreAlwaysOfOneWholeWindow) {
+    // Noise makes every window's spectrum its own; a read must be the spectrum of the window
+    // ending on some block boundary, never one of samples from two laps of the ring. Blocks of
+    // a window overwrite a window being copied within a block.
+    constexpr int N = dsp::FftAnalyserUnit::MAX_WINDOW;
+    constexpr int FRAMES = N + 1;  // odd: blocks also begin inside a stored pair
+    constexpr int BLOCKS = 64;
+    const auto noise = Noise(static_cast<size_t>(BLOCKS) * FRAMES, 11);
+    std::vector<float> out(FRAMES);
+    std::vector<std::vector<float>> expected;  // [b]: after block b, bins 0..N/2
+    {
+        dsp::FftAnalyserUnit fft(RATE, FRAMES, 1);
+        ASSERT_EQ(fft.SetInt(FFT_WINDOWSIZE, N), Result::Ok);
+        for (int b = 0; b < BLOCKS; ++b) {
+            fft.Render(&noise[static_cast<size_t>(b) * FRAMES], out.data(), FRAMES, 1);
+            const float* m = Read(fft).spectrum[0];
+            expected.emplace_back(m, m + N / 2 + 1);
+        }
+    }
+    for (int round = 0; round < 25; ++round) {  // a lap is rare in any one run
+        dsp::FftAnalyserUnit fft(RATE, FRAMES, 1);
+        ASSERT_EQ(fft.SetInt(FFT_WINDOWSIZE, N), Result::Ok);
+        std::atomic<bool> reading{false}, done{false};
+        std::thread mixerThread([&] {
+            while (!reading) std::this_thread::yield();
+            std::vector<float> mixed(FRAMES);
+            for (int b = 0; b < BLOCKS; ++b)
+                fft.Render(&noise[static_cast<size_t>(b) * FRAMES], mixed.data(), FRAMES, 1);
+            done = true;
+        });
+        reading = true;
+        int last = -1;
+        bool torn = false, wrongLength = false;
+        for (bool finalRead = false; !finalRead && !torn && !wrongLength;) {
+            finalRead = done.load();
+            const FftSpectrum& s = Read(fft);
+            wrongLength = s.length != N;
+            const float* m = s.spectrum[0];
+            if (std::all_of(m, m + N / 2 + 1, [](float v) { return v == 0.0f; })) continue;
+            int match = -1;
+            for (int b = std::max(last, 0); b < BLOCKS && match < 0; ++b)
+                if (std::equal(m, m + N / 2 + 1, expected[b].begin())) match = b;
+            torn = match < 0;
+            last = torn ? last : match;
+        }
+        mixerThread.join();  // before any assertion can leave the test
+        ASSERT_FALSE(wrongLength);
+        ASSERT_FALSE(torn) << "round " << round << ": a read after block " << last
+                           << " is no window of the stream";
+        EXPECT_EQ(last, BLOCKS - 1);  // after the mixer's last block the read is its window
+    }
 }
 
 // ---- Pitch shifter --------------------------------------------------------------------------

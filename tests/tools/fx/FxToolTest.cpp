@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/audio/effects/EffectRenderer.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -224,6 +225,72 @@ TEST_F(FxToolTest, RendersOfTheSpeechClipAreSoundOfThePlausibleLength) {
         EXPECT_LE(w.FullScaleCount(), w.samples.size() / 100000) << c.effect;  // not clipped
         EXPECT_NE(run.output.find(c.effect), std::string::npos);
     }
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << entry.path();
+}
+
+TEST_F(FxToolTest, TheFileHoldsTheRenderAsLibsndfileWritesItClippedAndReplacesTheOldOne) {
+    // Loud enough to clip both ways, tiny values of both signs (they round down), and a silent
+    // run longer than the tool's write buffer inside the clip.
+    std::vector<float> clip;
+    for (int i = 0; i < 48000; ++i) clip.push_back(2.5f * std::sin(0.01f * static_cast<float>(i)));
+    clip.insert(clip.end(), 100000, 0.0f);
+    for (int i = 0; i < 20000; ++i) clip.push_back((i % 2 ? 1.0f : -1.0f) * 3e-5f * (i % 7));
+    const fs::path in = dir / "hot.wav";
+    {
+        SF_INFO info{};
+        info.samplerate = 48000;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+        SNDFILE* f = sf_open(in.c_str(), SFM_WRITE, &info);
+        ASSERT_NE(f, nullptr);
+        sf_writef_float(f, clip.data(), static_cast<sf_count_t>(clip.size()));
+        sf_close(f);
+    }
+    // The same render in memory, written by libsndfile itself.
+    EffectRenderer::Output rendered;
+    std::string error;
+    ASSERT_TRUE(EffectRenderer::Render(in.string(), "Backwards", -1, rendered, error)) << error;
+    const fs::path reference = dir / "reference.wav";
+    {
+        SF_INFO info{};
+        info.samplerate = rendered.sampleRate;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* f = sf_open(reference.c_str(), SFM_WRITE, &info);
+        ASSERT_NE(f, nullptr);
+        sf_command(f, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+        sf_writef_float(f, rendered.samples.data(),
+                        static_cast<sf_count_t>(rendered.samples.size()));
+        sf_close(f);
+    }
+    const std::string want = ReadBytes(reference);
+    ASSERT_GT(want.size(), 100000u);
+    for (const bool oldFile : {false, true}) {
+        const fs::path out = dir / "out" / "hot_out.wav";
+        fs::remove_all(dir / "out");
+        fs::create_directory(dir / "out");
+        if (oldFile) WriteBytes(out, "previous result");
+        const ProgramRun run = RunFx({"--effect", "Backwards", in.string(), out.string()});
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_TRUE(ReadBytes(out) == want) << "old file there: " << oldFile;
+        for (const auto& entry : fs::directory_iterator(dir / "out"))
+            EXPECT_EQ(entry.path(), out);  // no temporary file, no old one left behind
+    }
+}
+
+TEST_F(FxToolTest, AnOutputThatCannotBeWrittenExitsWithOneAndLeavesNothingBehind) {
+    fs::create_directory(dir / "taken.wav");
+    WriteBytes(dir / "taken.wav" / "inside", "kept");
+    const fs::path cases[] = {dir / "no_such_folder" / "out.wav", dir / "taken.wav"};
+    for (const fs::path& out : cases) {
+        const ProgramRun run = RunFx({"--effect", "Squirrel", speech, out.string()});
+        EXPECT_EQ(run.status, 1) << out << "\n" << run.output;
+        EXPECT_NE(run.output.find(out.string() + ": cannot write: "), std::string::npos)
+            << run.output;
+    }
+    EXPECT_TRUE(fs::is_directory(dir / "taken.wav"));  // a folder is never swapped for the file
+    EXPECT_EQ(ReadBytes(dir / "taken.wav" / "inside"), "kept");
     for (const auto& entry : fs::directory_iterator(dir.path()))
         EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << entry.path();
 }
