@@ -1,4 +1,5 @@
 #include <emmintrin.h>
+#include <unistd.h>  // getpid
 
 #include <cmath>
 #include <cstdio>
