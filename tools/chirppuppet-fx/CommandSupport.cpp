@@ -1,5 +1,7 @@
 #include <emmintrin.h>
-#include <unistd.h>  // getpid
+#include <fcntl.h>  // AT_FDCWD
+#include <stdio.h>  // renameat2
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -107,9 +109,15 @@ bool Wav16Writer::Commit(int sampleRate) {
         Discard();
         return false;
     }
-    // A rename over an old file, not a swap: ext4 then gets the new data to disk before the old
-    // file's blocks go, so a power cut right after a render never leaves an empty OUT.wav.
+    // An old file is swapped out atomically: unlike a rename over it, the swap does not make
+    // ext4 flush the new file at once. Otherwise (nothing there, no swap support) a rename.
     std::error_code ec;
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec)) &&
+        ::renameat2(AT_FDCWD, part.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+        std::filesystem::remove(part, ec);  // now the old file
+        part.clear();
+        return true;
+    }
     std::filesystem::rename(part, path, ec);
     if (ec) {
         error = ec.message();
