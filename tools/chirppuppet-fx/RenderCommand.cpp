@@ -1,5 +1,5 @@
 // --effect and --all: offline renders through the voice effects.
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <charconv>
@@ -57,33 +57,26 @@ std::string Parse(const Args& args, const std::string& commandFlag, RenderArgs& 
 }
 
 // Length, peak and RMS of what was written, gathered as it streams past: the peak in floats
-// (exact), the squares summed in doubles, four running sums side by side.
+// (exact), the squares summed in doubles, four running sums side by side (sample i into sum
+// i % 4, whichever instructions the processor has, so the result is the same on every machine).
 class Levels {
 public:
     void Add(const float* s, size_t n) {
-        const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-        size_t i = 0;
-        for (; i + 4 <= n; i += 4) {
-            const __m128 x = _mm_loadu_ps(s + i);
-            peak4 = _mm_max_ps(peak4, _mm_and_ps(x, absMask));
-            const __m128d lo = _mm_cvtps_pd(x), hi = _mm_cvtps_pd(_mm_movehl_ps(x, x));
-            sumLo = _mm_add_pd(sumLo, _mm_mul_pd(lo, lo));
-            sumHi = _mm_add_pd(sumHi, _mm_mul_pd(hi, hi));
-        }
-        for (; i < n; ++i) {
+        static const bool avx2 = __builtin_cpu_supports("avx2");
+        const size_t whole = n & ~size_t{3};
+        if (avx2)
+            AddAvx2(s, whole, peaks, sums);
+        else
+            AddSse2(s, whole, peaks, sums);
+        for (size_t i = whole; i < n; ++i) {
             peak = std::max(peak, std::fabs(s[i]));
             tail += static_cast<double>(s[i]) * s[i];
         }
         count += n;
     }
     std::string Text(int sampleRate) const {
-        float p[4];
-        double lo[2], hi[2];
-        _mm_storeu_ps(p, peak4);
-        _mm_storeu_pd(lo, sumLo);
-        _mm_storeu_pd(hi, sumHi);
-        const double top = std::max({peak, p[0], p[1], p[2], p[3]});
-        const double sum = (lo[0] + hi[0]) + (lo[1] + hi[1]) + tail;
+        const double top = std::max({peak, peaks[0], peaks[1], peaks[2], peaks[3]});
+        const double sum = (sums[0] + sums[2]) + (sums[1] + sums[3]) + tail;
         char text[96];
         const double seconds = sampleRate > 0 ? static_cast<double>(count) / sampleRate : 0;
         const double rms = count == 0 ? 0 : std::sqrt(sum / static_cast<double>(count));
@@ -93,8 +86,39 @@ public:
     }
 
 private:
-    __m128 peak4 = _mm_setzero_ps();
-    __m128d sumLo = _mm_setzero_pd(), sumHi = _mm_setzero_pd();
+    // n is a multiple of 4.
+    static void AddSse2(const float* s, size_t n, float* peaks, double* sums) {
+        const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        __m128 peak4 = _mm_loadu_ps(peaks);
+        __m128d sumLo = _mm_loadu_pd(sums), sumHi = _mm_loadu_pd(sums + 2);
+        for (size_t i = 0; i < n; i += 4) {
+            const __m128 x = _mm_loadu_ps(s + i);
+            peak4 = _mm_max_ps(peak4, _mm_and_ps(x, absMask));
+            const __m128d lo = _mm_cvtps_pd(x), hi = _mm_cvtps_pd(_mm_movehl_ps(x, x));
+            sumLo = _mm_add_pd(sumLo, _mm_mul_pd(lo, lo));
+            sumHi = _mm_add_pd(sumHi, _mm_mul_pd(hi, hi));
+        }
+        _mm_storeu_ps(peaks, peak4);
+        _mm_storeu_pd(sums, sumLo);
+        _mm_storeu_pd(sums + 2, sumHi);
+    }
+    __attribute__((target("avx2"))) static void AddAvx2(const float* s, size_t n, float* peaks,
+                                                        double* sums) {
+        const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        __m128 peak4 = _mm_loadu_ps(peaks);
+        __m256d sum4 = _mm256_loadu_pd(sums);
+        for (size_t i = 0; i < n; i += 4) {
+            const __m128 x = _mm_loadu_ps(s + i);
+            peak4 = _mm_max_ps(peak4, _mm_and_ps(x, absMask));
+            const __m256d d = _mm256_cvtps_pd(x);
+            sum4 = _mm256_add_pd(sum4, _mm256_mul_pd(d, d));
+        }
+        _mm_storeu_ps(peaks, peak4);
+        _mm256_storeu_pd(sums, sum4);
+    }
+
+    float peaks[4] = {};
+    double sums[4] = {};
     float peak = 0;
     double tail = 0;
     size_t count = 0;

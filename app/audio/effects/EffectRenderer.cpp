@@ -121,14 +121,20 @@ EffectRenderer::SilenceTrimmer::SilenceTrimmer(const Sink& sink) : sink(sink) {
 
 bool EffectRenderer::SilenceTrimmer::Add(const float* samples, size_t count) {
     if (refused) return false;
+    size_t loud = count;  // samples[0, loud) ends on a sample above silence
+    while (loud > 0 && std::fabs(samples[loud - 1]) < DIGITAL_SILENCE) --loud;  // NaN is sound
+    // A piece long enough and not all silence goes straight on, uncopied, after all that was
+    // held (its silence is followed by sound now); only the piece's silent end is held.
+    if (loud >= PASS_ON) {
+        if (!held.empty() && !Send(held.data(), held.size())) return false;
+        if (!Send(samples, loud)) return false;
+        held.assign(samples + loud, samples + count);
+        voiced = 0;
+        return true;
+    }
     const size_t at = held.size();
     held.insert(held.end(), samples, samples + count);
-    for (size_t i = held.size(); i > at; --i) {
-        if (!(std::fabs(held[i - 1]) < DIGITAL_SILENCE)) {  // NaN counts as sound
-            voiced = i;
-            break;
-        }
-    }
+    if (loud > 0) voiced = at + loud;
     return held.size() < CHUNK || Flush();
 }
 
@@ -138,10 +144,15 @@ bool EffectRenderer::SilenceTrimmer::Finish() {
     return ok;
 }
 
+bool EffectRenderer::SilenceTrimmer::Send(const float* samples, size_t count) {
+    if (!sink(samples, count)) refused = true;
+    return !refused;
+}
+
 bool EffectRenderer::SilenceTrimmer::Flush() {
     if (refused) return false;
     if (voiced == 0) return true;
-    if (!sink(held.data(), voiced)) refused = true;
+    Send(held.data(), voiced);
     held.erase(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(voiced));
     voiced = 0;
     return !refused;

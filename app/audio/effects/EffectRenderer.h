@@ -49,11 +49,13 @@ public:
     // Why libsndfile cannot read the file, or "" when it can and it holds at least one frame.
     static std::string CheckReadable(const std::string& path);
 
-    // Passes samples on to a sink in pieces of about CHUNK, holding back each run of digital
-    // silence until something louder follows it, so a run still held at the end is dropped.
+    // Passes samples on to a sink, holding back each run of digital silence until something
+    // louder follows it, so a run still held at the end is dropped. Pieces of PASS_ON samples or
+    // more go on as they come (the mixer's blocks); shorter ones are gathered to about CHUNK.
     class SilenceTrimmer {
     public:
         static constexpr size_t CHUNK = 16384;
+        static constexpr size_t PASS_ON = 256;
         explicit SilenceTrimmer(const Sink& sink);
         // False once the sink has refused a piece.
         bool Add(const float* samples, size_t count);
@@ -62,6 +64,7 @@ public:
 
     private:
         bool Flush();
+        bool Send(const float* samples, size_t count);
         const Sink& sink;
         std::vector<float> held;  // reused; grows beyond CHUNK only over a long silent run
         size_t voiced = 0;        // held[0, voiced) ends on a sample above silence

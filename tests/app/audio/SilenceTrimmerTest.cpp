@@ -48,6 +48,9 @@ TEST(SilenceTrimmer, PassesOnTheRenderUpToItsLastSampleAboveSilence) {
         {"the threshold is sound",
          Join({Fill(5, 0.3f), Fill(1, EffectRenderer::DIGITAL_SILENCE), Fill(9, 0.0f)})},
         {"NaN is sound", Join({Fill(5, 0.3f), Fill(1, nan), Fill(9, 0.0f)})},
+        {"short sounds between held runs",
+         Join({Fill(600, 0.5f), Fill(100, 0.0f), Fill(3, 0.5f), Fill(50, QUIET), Fill(1, -0.2f),
+               Fill(LONG, 0.0f), Fill(300, 0.1f), Fill(20, 0.0f)})},
         {"loud throughout", Fill(LONG, -0.75f), true},
     };
     for (const Case& c : cases) {
