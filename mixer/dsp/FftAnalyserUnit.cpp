@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace mixer::dsp {
@@ -85,9 +86,21 @@ void FftAnalyserUnit::Process(const float* in, float* out, int frames, int chann
             ++i;
             ++p;
         }
-        if (channels == 1) {
-            for (; i + 1 < frames; i += 2, p += 2)
-                r[(p >> 1) & (PAIRS - 1)].store(Pair(x[i], x[i + 1]), std::memory_order_relaxed);
+        if (channels == 1 && std::endian::native == std::endian::little) {
+            // Two neighbouring floats are already a pair's bits; in spans that do not wrap.
+            while (i + 1 < frames) {
+                const auto at = static_cast<int>((p >> 1) & (PAIRS - 1));
+                const int span = std::min((frames - i) / 2, PAIRS - at);
+                std::atomic<uint64_t>* dst = r + at;
+                const float* src = x + i;
+                for (int k = 0; k < span; ++k) {
+                    uint64_t pair;
+                    std::memcpy(&pair, src + 2 * k, sizeof pair);
+                    dst[k].store(pair, std::memory_order_relaxed);
+                }
+                i += 2 * span;
+                p += 2 * static_cast<uint64_t>(span);
+            }
         } else {
             for (; i + 1 < frames; i += 2, p += 2)
                 r[(p >> 1) & (PAIRS - 1)].store(Pair(at(i), at(i + 1)), std::memory_order_relaxed);
