@@ -74,7 +74,7 @@ Result Decode(SNDFILE* file, const SF_INFO& info, detail::SoundData& out) {
     // Read until the data ends: the header's frame count is not trusted, only used to size the
     // buffer. Mono files read straight into it while it has room.
     constexpr sf_count_t CHUNK = 16384;
-    std::vector<float> mono;
+    detail::SampleBuffer mono;  // grown unset: every sample is written as it is read
     if (info.frames > 0 && info.frames <= SoundLoader::MAX_FRAMES) {
         mono.reserve(static_cast<size_t>(info.frames));
         AskForHugePages(mono.data(), mono.capacity() * sizeof(float));
