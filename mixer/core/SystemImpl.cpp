@@ -199,6 +199,7 @@ Result SystemImpl::Init(int maxChannels) {
     Resampler::Warm();
     rampStep = static_cast<float>(1.0 / (RAMP_SECONDS * sampleRate));
     channelSlots.assign(static_cast<size_t>(maxChannels), {});
+    slotsTouched = 0;
     renderChannels.clear();
     for (int i = 0; i < maxChannels; ++i) renderChannels.push_back(std::make_unique<RenderChannel>());
     groups.clear();
@@ -253,7 +254,7 @@ Result SystemImpl::Update() {
         }
         result = wavError;
     }
-    for (uint32_t i = 0; i < channelSlots.size(); ++i) RefreshChannel(i);
+    for (uint32_t i = 0; i < slotsTouched; ++i) RefreshChannel(i);
     Collect();
     return result;
 }
@@ -267,6 +268,7 @@ void SystemImpl::Shutdown() {
     dsps.clear();
     sounds.clear();
     channelSlots.clear();
+    slotsTouched = 0;
     groups.clear();
     renderChannels.clear();
     master = nullptr;
@@ -389,7 +391,7 @@ Result SystemImpl::PlaySound(Sound sound, ChannelGroup group, bool paused, Chann
         if (!gs) return Result::InvalidHandle;
         groupSlot = group.id.slot;
     }
-    for (uint32_t i = 0; i < channelSlots.size(); ++i) RefreshChannel(i);
+    for (uint32_t i = 0; i < slotsTouched; ++i) RefreshChannel(i);
     // A free slot, else the oldest stopping channel, else the oldest playing one.
     int pick = -1;
     for (uint32_t i = 0; i < channelSlots.size() && pick < 0; ++i)
@@ -434,6 +436,7 @@ Result SystemImpl::PlaySound(Sound sound, ChannelGroup group, bool paused, Chann
     if (old) graveyard.emplace_back(seq, std::move(old));  // the stolen instance may still read it
     s.prevStolen = stealing && !s.stopped;
     s.inUse = true;
+    slotsTouched = std::max(slotsTouched, static_cast<uint32_t>(pick) + 1);
     s.stopped = false;
     s.startSeq = seq;
     s.order = ++playOrder;
@@ -480,7 +483,7 @@ Result SystemImpl::CreateDSP(const DspDescription& desc, DSP& out) {
 Result SystemImpl::GetChannelsPlaying(int& count) {
     count = 0;
     if (!initialized) return Result::NotInitialized;
-    for (uint32_t i = 0; i < channelSlots.size(); ++i) {
+    for (uint32_t i = 0; i < slotsTouched; ++i) {
         RefreshChannel(i);
         if (channelSlots[i].inUse && !channelSlots[i].stopped) ++count;
     }

@@ -183,6 +183,7 @@ private:
     bool initialized = false;
 
     std::vector<ChannelSlot> channelSlots;
+    uint32_t slotsTouched = 0;  // one past the highest slot ever played on: the rest are idle
     std::vector<std::unique_ptr<RenderChannel>> renderChannels;
     std::vector<GroupSlot> groups;  // 0 = master
     std::vector<DspSlot> dsps;
