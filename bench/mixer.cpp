@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mixer/Mixer.h"
+#include "mixer/core/SoundLoader.h"
 #include "mixer/dsp/EchoUnit.h"
 #include "mixer/dsp/FftAnalyserUnit.h"
 #include "mixer/dsp/FlangeUnit.h"
@@ -211,6 +212,17 @@ void BM_OfflineRender60s(benchmark::State& state) {
         60.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_OfflineRender60s)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Decoding the 60 s clip (16-bit mono) into a fresh buffer, as a render's set-up does: the read,
+// the page faults of 11.5 MB of new floats and the conversion.
+void BM_LoadClip60s(benchmark::State& state) {
+    for (auto _ : state) {
+        detail::SoundData data;
+        if (SoundLoader::LoadFile(CLIP, data) != Result::Ok) state.SkipWithError("no clip");
+        benchmark::DoNotOptimize(data.samples.data());
+    }
+}
+BENCHMARK(BM_LoadClip60s)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -57,13 +57,13 @@ std::string Parse(const Args& args, const std::string& commandFlag, RenderArgs& 
 }
 
 // Length, peak and RMS of what was written, gathered as it streams past: the peak in floats
-// (exact), the squares summed in doubles, four running sums side by side (sample i into sum
-// i % 4, whichever instructions the processor has, so the result is the same on every machine).
+// (exact), the squares summed in doubles. Sample i goes to running sum i % LANES, so that many
+// additions proceed side by side, and the result is the same whichever instructions run it.
 class Levels {
 public:
     void Add(const float* s, size_t n) {
         static const bool avx2 = __builtin_cpu_supports("avx2");
-        const size_t whole = n & ~size_t{3};
+        const size_t whole = n - (n % LANES);
         if (avx2)
             AddAvx2(s, whole, peaks, sums);
         else
@@ -75,8 +75,12 @@ public:
         count += n;
     }
     std::string Text(int sampleRate) const {
-        const double top = std::max({peak, peaks[0], peaks[1], peaks[2], peaks[3]});
-        const double sum = (sums[0] + sums[2]) + (sums[1] + sums[3]) + tail;
+        double top = peak, sum = 0;
+        for (int k = 0; k < LANES; ++k) {
+            top = std::max(top, static_cast<double>(peaks[k]));
+            sum += sums[k];
+        }
+        sum += tail;
         char text[96];
         const double seconds = sampleRate > 0 ? static_cast<double>(count) / sampleRate : 0;
         const double rms = count == 0 ? 0 : std::sqrt(sum / static_cast<double>(count));
@@ -86,39 +90,56 @@ public:
     }
 
 private:
-    // n is a multiple of 4.
+    static constexpr int LANES = 16;
+
+    // n is a multiple of LANES.
     static void AddSse2(const float* s, size_t n, float* peaks, double* sums) {
         const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-        __m128 peak4 = _mm_loadu_ps(peaks);
-        __m128d sumLo = _mm_loadu_pd(sums), sumHi = _mm_loadu_pd(sums + 2);
-        for (size_t i = 0; i < n; i += 4) {
-            const __m128 x = _mm_loadu_ps(s + i);
-            peak4 = _mm_max_ps(peak4, _mm_and_ps(x, absMask));
-            const __m128d lo = _mm_cvtps_pd(x), hi = _mm_cvtps_pd(_mm_movehl_ps(x, x));
-            sumLo = _mm_add_pd(sumLo, _mm_mul_pd(lo, lo));
-            sumHi = _mm_add_pd(sumHi, _mm_mul_pd(hi, hi));
+        __m128 p[4];
+        __m128d q[8];
+        for (int k = 0; k < 4; ++k) p[k] = _mm_loadu_ps(peaks + 4 * k);
+        for (int k = 0; k < 8; ++k) q[k] = _mm_loadu_pd(sums + 2 * k);
+        for (size_t i = 0; i < n; i += LANES) {
+            for (int k = 0; k < 4; ++k) {
+                const __m128 x = _mm_loadu_ps(s + i + 4 * k);
+                p[k] = _mm_max_ps(p[k], _mm_and_ps(x, absMask));
+                const __m128d lo = _mm_cvtps_pd(x), hi = _mm_cvtps_pd(_mm_movehl_ps(x, x));
+                q[2 * k] = _mm_add_pd(q[2 * k], _mm_mul_pd(lo, lo));
+                q[2 * k + 1] = _mm_add_pd(q[2 * k + 1], _mm_mul_pd(hi, hi));
+            }
         }
-        _mm_storeu_ps(peaks, peak4);
-        _mm_storeu_pd(sums, sumLo);
-        _mm_storeu_pd(sums + 2, sumHi);
+        for (int k = 0; k < 4; ++k) _mm_storeu_ps(peaks + 4 * k, p[k]);
+        for (int k = 0; k < 8; ++k) _mm_storeu_pd(sums + 2 * k, q[k]);
     }
     __attribute__((target("avx2"))) static void AddAvx2(const float* s, size_t n, float* peaks,
                                                         double* sums) {
-        const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-        __m128 peak4 = _mm_loadu_ps(peaks);
-        __m256d sum4 = _mm256_loadu_pd(sums);
-        for (size_t i = 0; i < n; i += 4) {
-            const __m128 x = _mm_loadu_ps(s + i);
-            peak4 = _mm_max_ps(peak4, _mm_and_ps(x, absMask));
-            const __m256d d = _mm256_cvtps_pd(x);
-            sum4 = _mm256_add_pd(sum4, _mm256_mul_pd(d, d));
+        const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+        __m256 p0 = _mm256_loadu_ps(peaks), p1 = _mm256_loadu_ps(peaks + 8);
+        __m256d q0 = _mm256_loadu_pd(sums), q1 = _mm256_loadu_pd(sums + 4);
+        __m256d q2 = _mm256_loadu_pd(sums + 8), q3 = _mm256_loadu_pd(sums + 12);
+        for (size_t i = 0; i < n; i += LANES) {
+            const __m256 x0 = _mm256_loadu_ps(s + i), x1 = _mm256_loadu_ps(s + i + 8);
+            p0 = _mm256_max_ps(p0, _mm256_and_ps(x0, absMask));
+            p1 = _mm256_max_ps(p1, _mm256_and_ps(x1, absMask));
+            const __m256d d0 = _mm256_cvtps_pd(_mm256_castps256_ps128(x0));
+            const __m256d d1 = _mm256_cvtps_pd(_mm256_extractf128_ps(x0, 1));
+            const __m256d d2 = _mm256_cvtps_pd(_mm256_castps256_ps128(x1));
+            const __m256d d3 = _mm256_cvtps_pd(_mm256_extractf128_ps(x1, 1));
+            q0 = _mm256_add_pd(q0, _mm256_mul_pd(d0, d0));
+            q1 = _mm256_add_pd(q1, _mm256_mul_pd(d1, d1));
+            q2 = _mm256_add_pd(q2, _mm256_mul_pd(d2, d2));
+            q3 = _mm256_add_pd(q3, _mm256_mul_pd(d3, d3));
         }
-        _mm_storeu_ps(peaks, peak4);
-        _mm256_storeu_pd(sums, sum4);
+        _mm256_storeu_ps(peaks, p0);
+        _mm256_storeu_ps(peaks + 8, p1);
+        _mm256_storeu_pd(sums, q0);
+        _mm256_storeu_pd(sums + 4, q1);
+        _mm256_storeu_pd(sums + 8, q2);
+        _mm256_storeu_pd(sums + 12, q3);
     }
 
-    float peaks[4] = {};
-    double sums[4] = {};
+    float peaks[LANES] = {};
+    double sums[LANES] = {};
     float peak = 0;
     double tail = 0;
     size_t count = 0;
