@@ -162,14 +162,17 @@ void BM_UnitFlange(benchmark::State& state) {
 }
 BENCHMARK(BM_UnitFlange)->Unit(benchmark::kMicrosecond);
 
-// The analyser's mixer-thread share (it stores the block in its ring) at each window size.
+// The analyser's mixer-thread share (it stores the block in its ring) at each window size;
+// second argument 1: the mixer runs on the reader's thread (an offline render), plain copies.
 void BM_UnitFftAnalyser(benchmark::State& state) {
-    mixer::dsp::FftAnalyserUnit unit(RATE, BLOCK, 1);
+    mixer::dsp::FftAnalyserUnit unit(RATE, BLOCK, 1, state.range(1) != 0);
     unit.SetInt(FFT_WINDOWSIZE, static_cast<int>(state.range(0)));
     unit.SetInt(FFT_WINDOWTYPE, FFT_WINDOW_BLACKMANHARRIS);
     RunUnit(state, unit);
 }
-BENCHMARK(BM_UnitFftAnalyser)->Arg(1024)->Arg(4096)->Arg(16384)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UnitFftAnalyser)
+    ->ArgsProduct({{1024, 4096, 16384}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 // The analyser's API-thread share: reading the spectrum after each block transforms it.
 void BM_FftAnalyserBlockAndRead(benchmark::State& state) {

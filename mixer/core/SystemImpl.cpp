@@ -467,7 +467,7 @@ Result SystemImpl::CreateDSPByType(DspType type, DSP& out) {
     case DspType::Flange: unit = std::make_shared<dsp::FlangeUnit>(sampleRate, block); break;
     case DspType::SfxReverb: unit = std::make_shared<dsp::SfxReverbUnit>(sampleRate, block); break;
     case DspType::Fft:
-        unit = std::make_shared<dsp::FftAnalyserUnit>(sampleRate, block, OutChannels());
+        unit = std::make_shared<dsp::FftAnalyserUnit>(sampleRate, block, OutChannels(), !Realtime());
         break;
     default: return Result::InvalidParameter;  // custom units need a description
     }

@@ -22,11 +22,12 @@ int Log2(int n) {
 }
 }  // namespace
 
-FftAnalyserUnit::FftAnalyserUnit(int rate, int block, int outputChannels)
+FftAnalyserUnit::FftAnalyserUnit(int rate, int block, int outputChannels, bool readerMixes)
     : DspUnit(DspType::Fft, PARAMS, rate, block),
-      ringChannels(std::clamp(outputChannels, 1, MAX_CHANNELS)) {
+      ringChannels(std::clamp(outputChannels, 1, MAX_CHANNELS)),
+      readerMixes(readerMixes) {
     for (int c = 0; c < ringChannels; ++c)
-        ring[c] = std::make_unique<std::atomic<uint64_t>[]>(PAIRS);
+        ring[c] = std::make_unique<uint64_t[]>(PAIRS);  // zeros
     magsChannels = ringChannels;
 }
 
@@ -36,6 +37,11 @@ uint64_t Pair(float low, float high) {
 }
 float Low(uint64_t pair) { return std::bit_cast<float>(static_cast<uint32_t>(pair)); }
 float High(uint64_t pair) { return std::bit_cast<float>(static_cast<uint32_t>(pair >> 32)); }
+// The ring's words are shared with the reader: each is stored and loaded whole.
+static_assert(std::atomic_ref<uint64_t>::required_alignment <= alignof(uint64_t));
+void Store(uint64_t& word, uint64_t value) {
+    std::atomic_ref(word).store(value, std::memory_order_relaxed);
+}
 }  // namespace
 
 const Fft& FftAnalyserUnit::Plan(int size) {
@@ -76,13 +82,13 @@ void FftAnalyserUnit::Process(const float* in, float* out, int frames, int chann
     claimed.store(end + (end & 1), std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_release);
     for (int c = 0; c < ch; ++c) {
-        std::atomic<uint64_t>* r = ring[c].get();
+        uint64_t* r = ring[c].get();
         const float* x = in + c;
         const auto at = [channels, x](int i) { return x[static_cast<size_t>(i) * channels]; };
         uint64_t p = start;
         int i = 0;
         if (p & 1) {  // completes the pair the last block began; its lower half is unchanged
-            r[(p >> 1) & (PAIRS - 1)].store(Pair(heldLow[c], at(0)), std::memory_order_relaxed);
+            Store(r[(p >> 1) & (PAIRS - 1)], Pair(heldLow[c], at(0)));
             ++i;
             ++p;
         }
@@ -91,23 +97,28 @@ void FftAnalyserUnit::Process(const float* in, float* out, int frames, int chann
             while (i + 1 < frames) {
                 const auto at = static_cast<int>((p >> 1) & (PAIRS - 1));
                 const int span = std::min((frames - i) / 2, PAIRS - at);
-                std::atomic<uint64_t>* dst = r + at;
+                uint64_t* dst = r + at;
                 const float* src = x + i;
-                for (int k = 0; k < span; ++k) {
-                    uint64_t pair;
-                    std::memcpy(&pair, src + 2 * k, sizeof pair);
-                    dst[k].store(pair, std::memory_order_relaxed);
+                if (readerMixes) {
+                    // Nobody reads meanwhile: a wide copy into the pairs' bytes.
+                    std::memcpy(dst, src, sizeof(uint64_t) * static_cast<size_t>(span));
+                } else {
+                    for (int k = 0; k < span; ++k) {
+                        uint64_t pair;
+                        std::memcpy(&pair, src + 2 * k, sizeof pair);
+                        Store(dst[k], pair);
+                    }
                 }
                 i += 2 * span;
                 p += 2 * static_cast<uint64_t>(span);
             }
         } else {
             for (; i + 1 < frames; i += 2, p += 2)
-                r[(p >> 1) & (PAIRS - 1)].store(Pair(at(i), at(i + 1)), std::memory_order_relaxed);
+                Store(r[(p >> 1) & (PAIRS - 1)], Pair(at(i), at(i + 1)));
         }
         if (i < frames) {
             heldLow[c] = at(i);
-            r[(p >> 1) & (PAIRS - 1)].store(Pair(heldLow[c], 0.0f), std::memory_order_relaxed);
+            Store(r[(p >> 1) & (PAIRS - 1)], Pair(heldLow[c], 0.0f));
         }
     }
     mixedChannels.store(ch, std::memory_order_relaxed);
@@ -122,11 +133,11 @@ bool FftAnalyserUnit::CopyNewest(int n, uint64_t& end) {
         // Before the first sample the ring still holds its zeros.
         const int64_t from = static_cast<int64_t>(e) - n;
         for (int c = 0; c < ch; ++c) {
-            const std::atomic<uint64_t>* r = ring[c].get();
+            const uint64_t* r = ring[c].get();
             float* d = copy[c].data();
             // Positions wrap with the ring, so one before 0 is the ring's last (still zero).
             const auto load = [r](uint64_t q) {
-                return r[(q >> 1) & (PAIRS - 1)].load(std::memory_order_relaxed);
+                return std::atomic_ref(r[(q >> 1) & (PAIRS - 1)]).load(std::memory_order_relaxed);
             };
             auto q = static_cast<uint64_t>(from);
             int i = 0;

@@ -20,7 +20,9 @@ class FftAnalyserUnit final : public DspUnit {
 public:
     static constexpr int MIN_WINDOW = 128;
     static constexpr int MAX_WINDOW = 16384;
-    FftAnalyserUnit(int sampleRate, int blockLength, int outputChannels);
+    // `readerMixes`: the mixer runs on the thread that reads the spectrum (an offline mix inside
+    // Update), so a block may be stored with plain copies instead of one atomic per pair.
+    FftAnalyserUnit(int sampleRate, int blockLength, int outputChannels, bool readerMixes = false);
 
     // FFT_SPECTRUMDATA: an FftSpectrum valid until the next call or the unit's release.
     Result GetData(int index, const void** data, unsigned int* length) override;
@@ -39,10 +41,11 @@ private:
 
     // Written by the mixer thread only. Samples are stored in pairs (even position low), each
     // pair one relaxed atomic: the reader may copy them while they are overwritten, and
-    // `claimed` tells it when that happened.
+    // `claimed` tells it when that happened. When the reader mixes, a block is copied plainly.
     static constexpr int PAIRS = RING / 2;
     const int ringChannels;
-    std::unique_ptr<std::atomic<uint64_t>[]> ring[MAX_CHANNELS];
+    const bool readerMixes;
+    std::unique_ptr<uint64_t[]> ring[MAX_CHANNELS];  // accessed through std::atomic_ref
     float heldLow[MAX_CHANNELS] = {};  // a block that ends on an even position: that sample
     std::atomic<uint64_t> claimed{0};  // samples (whole pairs) the mixer has begun to write
     std::atomic<uint64_t> written{0};  // ... and finished writing

@@ -296,28 +296,32 @@ TEST(MixerFftAnalyser, FirstReadAfterInstallationIsZeros) {
 
 TEST(MixerFftAnalyser, TheSpectrumDependsOnTheSamplesNotOnHowTheBlocksCutThem) {
     // Blocks of any length, odd ones too, and a stream longer than the analyser keeps: each read
-    // equals the spectrum of the same samples handed over in one piece.
+    // equals the spectrum of the same samples handed over in one piece. Both ways of storing a
+    // block: one atomic per pair, and the plain copy made when the reader is the mixer.
     constexpr int N = 4096;
     const auto noise = Noise(40000, 5);
     const int sizes[] = {1, 3, 511, 7, 1024, 2, 4095, 513, 8191};
-    dsp::FftAnalyserUnit cut(RATE, BLOCK, 1);
-    ASSERT_EQ(cut.SetInt(FFT_WINDOWSIZE, N), Result::Ok);
-    std::vector<float> out(noise.size());
-    size_t at = 0;
-    for (int k = 0; at < noise.size(); ++k) {
-        const size_t n = std::min<size_t>(sizes[k % std::size(sizes)], noise.size() - at);
-        cut.Render(&noise[at], out.data(), static_cast<int>(n), 1);
-        at += n;
-        const float* got = Read(cut).spectrum[0];
-        // The newest N samples (zeros before the stream) as one block.
-        std::vector<float> window(N, 0.0f);
-        for (size_t i = 0; i < static_cast<size_t>(N) && i < at; ++i)
-            window[N - 1 - i] = noise[at - 1 - i];
-        dsp::FftAnalyserUnit whole(RATE, BLOCK, 1);
-        ASSERT_EQ(whole.SetInt(FFT_WINDOWSIZE, N), Result::Ok);
-        whole.Render(window.data(), out.data(), N, 1);
-        const float* want = Read(whole).spectrum[0];
-        ASSERT_TRUE(std::equal(got, got + N, want)) << "after " << at << " samples";
+    for (const bool readerMixes : {false, true}) {
+        dsp::FftAnalyserUnit cut(RATE, BLOCK, 1, readerMixes);
+        ASSERT_EQ(cut.SetInt(FFT_WINDOWSIZE, N), Result::Ok);
+        std::vector<float> out(noise.size());
+        size_t at = 0;
+        for (int k = 0; at < noise.size(); ++k) {
+            const size_t n = std::min<size_t>(sizes[k % std::size(sizes)], noise.size() - at);
+            cut.Render(&noise[at], out.data(), static_cast<int>(n), 1);
+            at += n;
+            const float* got = Read(cut).spectrum[0];
+            // The newest N samples (zeros before the stream) as one block.
+            std::vector<float> window(N, 0.0f);
+            for (size_t i = 0; i < static_cast<size_t>(N) && i < at; ++i)
+                window[N - 1 - i] = noise[at - 1 - i];
+            dsp::FftAnalyserUnit whole(RATE, BLOCK, 1);
+            ASSERT_EQ(whole.SetInt(FFT_WINDOWSIZE, N), Result::Ok);
+            whole.Render(window.data(), out.data(), N, 1);
+            const float* want = Read(whole).spectrum[0];
+            ASSERT_TRUE(std::equal(got, got + N, want))
+                << "after " << at << " samples, reader mixes: " << readerMixes;
+        }
     }
 }
 
