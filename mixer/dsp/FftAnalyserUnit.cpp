@@ -95,9 +95,9 @@ void FftAnalyserUnit::Process(const float* in, float* out, int frames, int chann
         if (channels == 1 && std::endian::native == std::endian::little) {
             // Two neighbouring floats are already a pair's bits; in spans that do not wrap.
             while (i + 1 < frames) {
-                const auto at = static_cast<int>((p >> 1) & (PAIRS - 1));
-                const int span = std::min((frames - i) / 2, PAIRS - at);
-                uint64_t* dst = r + at;
+                const auto slot = static_cast<int>((p >> 1) & (PAIRS - 1));
+                const int span = std::min((frames - i) / 2, PAIRS - slot);
+                uint64_t* dst = r + slot;
                 const float* src = x + i;
                 if (readerMixes) {
                     // Nobody reads meanwhile: a wide copy into the pairs' bytes.
