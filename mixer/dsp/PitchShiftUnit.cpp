@@ -287,7 +287,11 @@ PITCH_WIDE_CLONES void ShiftSpectrum(const ShiftJob& j) {
         float* __restrict rotRe = j.rotRe;
         float* __restrict rotIm = j.rotIm;
         float* __restrict m2 = j.rotNorm;
-        PhaseTurns(peaks, np, j, rotRe, rotIm, m2);
+        // Padded to whole vectors with copies of the last peak, so that no lane runs the
+        // scalar remainder (the spare turns are never read).
+        const int padded = (np + 7) & ~7;
+        for (int i = np; i < padded; ++i) peaks[i] = peaks[np - 1];
+        PhaseTurns(peaks, padded, j, rotRe, rotIm, m2);
         // Each peak's unit turn spread over its region in whole vectors (a store past the
         // region's end is overwritten by the next region, or lands in the runs' spare lanes),
         // then every bin turned in one vectorised pass.
@@ -447,7 +451,7 @@ PitchShiftUnit::PitchShiftUnit(int rate, int block) : DspUnit(DspType::PitchShif
     for (auto* v : {&Xr, &Xi, &Yr, &Yi}) v->resize(MAX_FFT / 2 + 1);
     flags.resize(MAX_FFT / 2 + 1);
     events.resize(MAX_FFT / 2 + 9);  // packed eight at a time
-    peaks.resize(MAX_FFT / 2 + 1);
+    peaks.resize(MAX_FFT / 2 + 9);  // padded to whole vectors
     eventFlags.resize(MAX_FFT / 2 + 1);
     bounds.resize(MAX_FFT / 2 + 2);
 }
