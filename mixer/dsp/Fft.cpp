@@ -280,6 +280,15 @@ FFT_WIDE_CLONES void Deinterleave(int half, const float* __restrict in, float* _
     }
 }
 
+FFT_WIDE_CLONES void DeinterleaveWindowed(int half, const float* __restrict in,
+                                          const float* __restrict w, float* __restrict a,
+                                          float* __restrict b) {
+    for (int j = 0; j < half; ++j) {
+        a[j] = in[2 * j] * w[2 * j];
+        b[j] = in[2 * j + 1] * w[2 * j + 1];
+    }
+}
+
 FFT_WIDE_CLONES void Interleave(int half, const float* __restrict a, const float* __restrict b,
                                 float* __restrict out) {
     for (int j = 0; j < half; ++j) {
@@ -294,6 +303,17 @@ void Fft::Forward(const float* in, float* re, float* im) const {
     float* zr = bufRe.data();
     float* zi = bufIm.data();
     Deinterleave(half, in, zr, zi);
+    if (Complex(zr, zi, tmpRe.data(), tmpIm.data()) == 1) {
+        zr = tmpRe.data();
+        zi = tmpIm.data();
+    }
+    SplitBins(half, zr, zi, realTwRe.data(), realTwIm.data(), re, im);
+}
+
+void Fft::Forward(const float* in, const float* window, float* re, float* im) const {
+    float* zr = bufRe.data();
+    float* zi = bufIm.data();
+    DeinterleaveWindowed(half, in, window, zr, zi);
     if (Complex(zr, zi, tmpRe.data(), tmpIm.data()) == 1) {
         zr = tmpRe.data();
         zi = tmpIm.data();

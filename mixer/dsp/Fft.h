@@ -22,6 +22,8 @@ public:
     // The same with the bins as separate real and imaginary runs (size/2 + 1 each), the layout
     // that lets a caller's per-bin loops vectorise; the same results to the bit.
     void Forward(const float* in, float* re, float* im) const;
+    // Forward of in[i] * window[i], without a windowed copy; the same results to the bit.
+    void Forward(const float* in, const float* window, float* re, float* im) const;
     void Inverse(const float* re, const float* im, float* out) const;
 
 private:

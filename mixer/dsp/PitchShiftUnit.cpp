@@ -431,14 +431,13 @@ PitchShiftUnit::PitchShiftUnit(int rate, int block) : DspUnit(DspType::PitchShif
     for (int i = 0, size = MIN_FFT; size <= MAX_FFT; ++i, size *= 2)
         plans[i] = std::make_unique<Fft>(size);
     for (auto& c : chans) {
-        c.in.assign(MAX_FFT, 0.0f);
+        c.in.assign(2 * MAX_FFT, 0.0f);
         c.acc.assign(RING, 0.0f);
         c.norm.assign(RING, 0.0f);
         for (auto* v : {&c.prevXr, &c.prevXi, &c.prevYr, &c.prevYi})
             v->assign(MAX_FFT / 2 + 1, 0.0f);
     }
     window.resize(MAX_FFT + 1);
-    frame.resize(MAX_FFT);
     synth.assign(MAX_FFT + 3, 0.0f);
     // A frame reaches N / (2 pitch) each side, pitch >= 0.5.
     for (auto* v : {&taps.c0, &taps.c1, &taps.c2, &taps.c3, &taps.weight2})
@@ -548,10 +547,13 @@ void PitchShiftUnit::Process(const float* in, float* out, int frames, int channe
             if (channels == 1) {
                 std::copy(src, src + wrap, ring + inPos);
                 std::copy(src + wrap, src + span, ring + inPos + wrap - n);
-                continue;
+            } else {
+                for (int j = 0; j < wrap; ++j) ring[inPos + j] = src[j * channels];
+                for (int j = wrap; j < span; ++j) ring[inPos + j - n] = src[j * channels];
             }
-            for (int j = 0; j < wrap; ++j) ring[inPos + j] = src[j * channels];
-            for (int j = wrap; j < span; ++j) ring[inPos + j - n] = src[j * channels];
+            // Mirrored one size up, so that the newest N samples are always one run.
+            std::copy(ring + inPos, ring + inPos + wrap, ring + inPos + n);
+            std::copy(ring, ring + (span - wrap), ring + n);
         }
         for (int c = used; c < channels; ++c)
             for (int j = 0; j < span; ++j) out[(i + j) * channels + c] = in[(i + j) * channels + c];
@@ -586,10 +588,7 @@ void PitchShiftUnit::ReadOut(Channel& ch, int r, int from, int to, int silent, f
 
 void PitchShiftUnit::Frame(Channel& ch) {
     const int half = n / 2;
-    const int tail = n - inPos;  // the ring's oldest samples first
-    for (int i = 0; i < tail; ++i) frame[i] = ch.in[inPos + i] * window[i];
-    for (int i = 0; i < inPos; ++i) frame[tail + i] = ch.in[i] * window[tail + i];
-    fft->Forward(frame.data(), Xr.data(), Xi.data());
+    fft->Forward(ch.in.data() + inPos, window.data(), Xr.data(), Xi.data());
 
     if (pitch == 1.0f) {
         std::copy(Xr.begin(), Xr.begin() + half + 1, Yr.begin());
