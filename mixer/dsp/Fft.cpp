@@ -180,6 +180,19 @@ FFT_WIDE_CLONES void Radix2Last(int s, const float* __restrict xr, const float* 
     }
 }
 
+// The same pass of an inverse transform (real and imaginary parts swapped on the way in),
+// stored straight as interleaved samples: out[2q] the real part, out[2q + 1] the imaginary.
+FFT_WIDE_CLONES void Radix2LastInterleaved(int s, const float* __restrict xr,
+                                           const float* __restrict xi, float* __restrict out) {
+    for (int q = 0; q < s; ++q) {
+        const float ar = xr[q], ai = xi[q], br = xr[q + s], bi = xi[q + s];
+        out[2 * q] = ai + bi;
+        out[2 * q + 1] = ar + br;
+        out[2 * (q + s)] = ai - bi;
+        out[2 * (q + s) + 1] = ar - br;
+    }
+}
+
 }  // namespace
 
 Fft::Fft(int n) : size(n), half(n / 2) {
@@ -211,7 +224,7 @@ Fft::Fft(int n) : size(n), half(n / 2) {
     binIm.resize(half + 1);
 }
 
-int Fft::Complex(float* re, float* im, float* re2, float* im2) const {
+int Fft::Complex(float* re, float* im, float* re2, float* im2, float* swappedOut) const {
     float* xr = re;
     float* xi = im;
     float* yr = re2;
@@ -227,6 +240,10 @@ int Fft::Complex(float* re, float* im, float* re2, float* im2) const {
         where ^= 1;
     }
     if (len == 2) {
+        if (swappedOut) {
+            Radix2LastInterleaved(s, xr, xi, swappedOut);
+            return -1;
+        }
         Radix2Last(s, xr, xi, yr, yi);
         where ^= 1;
     }
@@ -326,7 +343,9 @@ void Fft::Inverse(const float* re, const float* im, float* out) const {
     float* zi = bufIm.data();
     JoinBins(half, re, im, realTwRe.data(), realTwIm.data(), zr, zi);
     // The inverse complex FFT is the forward one with real and imaginary parts swapped.
-    if (Complex(zi, zr, tmpIm.data(), tmpRe.data()) == 1) {
+    const int where = Complex(zi, zr, tmpIm.data(), tmpRe.data(), out);
+    if (where < 0) return;  // already interleaved into out
+    if (where == 1) {
         zr = tmpRe.data();
         zi = tmpIm.data();
     }
