@@ -246,37 +246,56 @@ PITCH_WIDE_CLONES void ShiftSpectrum(const ShiftJob& j) {
         bounds[0] = 0;
         int m = events[first], b = 1;
         peaks[0] = m;
+        // Mostly peaks and valleys simply take turns: then each bound depends on its own
+        // three events only, found without the scan's chain of selects (the same result).
+        const int ne2 = last - first + 1;
+        int irregular = (ne2 & 1) ^ 1;
+        for (int t = 0; t < ne2; ++t) irregular |= flag[events[first + t]] ^ (~t & 1);
+        if (!irregular) {
+            const int* __restrict ev = events + first;
+            b = (ne2 + 1) / 2;
+            for (int i = 1; i < b; ++i) {
+                const int p = ev[2 * i - 2], v = ev[2 * i - 1], q = ev[2 * i];
+                const float mp = mag2[p], mv = mag2[v], mq = mag2[q];
+                const bool lower = mv < mp;
+                const int cand = lower ? v : p;
+                const float lowest = lower ? mv : mp;
+                bounds[i] = mq < lowest ? q : cand;
+                peaks[i] = q;
+            }
+        } else {
 #if defined(__SSE2__)
-        __m128 lowest = _mm_set_ss(mag2[m]);
-        for (int t = first + 1; t <= last; ++t) {
-            const int k = events[t];
-            const __m128 v = _mm_load_ss(mag2 + k);
-            m = _mm_comilt_ss(v, lowest) ? k : m;
-            lowest = _mm_min_ss(v, lowest);  // v < lowest ? v : lowest
-            const int f = flag[k];
-            bounds[b] = m;
-            peaks[b] = k;
-            b += f;
-            m = f ? k : m;
-            const __m128 reset = _mm_castsi128_ps(_mm_cvtsi32_si128(-f));
-            lowest = _mm_or_ps(_mm_and_ps(reset, v), _mm_andnot_ps(reset, lowest));
-        }
+            __m128 lowest = _mm_set_ss(mag2[m]);
+            for (int t = first + 1; t <= last; ++t) {
+                const int k = events[t];
+                const __m128 v = _mm_load_ss(mag2 + k);
+                m = _mm_comilt_ss(v, lowest) ? k : m;
+                lowest = _mm_min_ss(v, lowest);  // v < lowest ? v : lowest
+                const int f = flag[k];
+                bounds[b] = m;
+                peaks[b] = k;
+                b += f;
+                m = f ? k : m;
+                const __m128 reset = _mm_castsi128_ps(_mm_cvtsi32_si128(-f));
+                lowest = _mm_or_ps(_mm_and_ps(reset, v), _mm_andnot_ps(reset, lowest));
+            }
 #else
-        float lowest = mag2[m];
-        for (int t = first + 1; t <= last; ++t) {
-            const int k = events[t];
-            const float v = mag2[k];
-            const bool lower = v < lowest;
-            m = lower ? k : m;
-            lowest = lower ? v : lowest;
-            const int f = flag[k];
-            bounds[b] = m;
-            peaks[b] = k;
-            b += f;
-            m = f ? k : m;
-            lowest = f ? v : lowest;
-        }
+            float lowest = mag2[m];
+            for (int t = first + 1; t <= last; ++t) {
+                const int k = events[t];
+                const float v = mag2[k];
+                const bool lower = v < lowest;
+                m = lower ? k : m;
+                lowest = lower ? v : lowest;
+                const int f = flag[k];
+                bounds[b] = m;
+                peaks[b] = k;
+                b += f;
+                m = f ? k : m;
+                lowest = f ? v : lowest;
+            }
 #endif
+        }
         int np = b;
         bounds[np] = half + 1;
         // Above the cutoff everything is cleared: skip the peaks whose region starts there.
