@@ -300,9 +300,20 @@ FFT_WIDE_CLONES void Deinterleave(int half, const float* __restrict in, float* _
 FFT_WIDE_CLONES void DeinterleaveWindowed(int half, const float* __restrict in,
                                           const float* __restrict w, float* __restrict a,
                                           float* __restrict b) {
-    for (int j = 0; j < half; ++j) {
-        a[j] = in[2 * j] * w[2 * j];
-        b[j] = in[2 * j + 1] * w[2 * j + 1];
+    // Multiplied where they lie, then dealt out: the compiler will not vectorise the strided
+    // form well. half is a multiple of 8.
+    using I8 = int __attribute__((vector_size(32)));
+    for (int j = 0; j < half; j += 8) {
+        V8 x0, x1, w0, w1;
+        Load(x0, in + 2 * j);
+        Load(x1, in + 2 * j + 8);
+        Load(w0, w + 2 * j);
+        Load(w1, w + 2 * j + 8);
+        const V8 p0 = x0 * w0, p1 = x1 * w1;
+        const V8 even = __builtin_shuffle(p0, p1, I8{0, 2, 4, 6, 8, 10, 12, 14});
+        const V8 odd = __builtin_shuffle(p0, p1, I8{1, 3, 5, 7, 9, 11, 13, 15});
+        Store(a + j, even);
+        Store(b + j, odd);
     }
 }
 
