@@ -180,6 +180,19 @@ FFT_WIDE_CLONES void Radix2Last(int s, const float* __restrict xr, const float* 
     }
 }
 
+// The same pass of an inverse transform (real and imaginary parts swapped on the way in),
+// stored straight as interleaved samples: out[2q] the real part, out[2q + 1] the imaginary.
+FFT_WIDE_CLONES void Radix2LastInterleaved(int s, const float* __restrict xr,
+                                           const float* __restrict xi, float* __restrict out) {
+    for (int q = 0; q < s; ++q) {
+        const float ar = xr[q], ai = xi[q], br = xr[q + s], bi = xi[q + s];
+        out[2 * q] = ai + bi;
+        out[2 * q + 1] = ar + br;
+        out[2 * (q + s)] = ai - bi;
+        out[2 * (q + s) + 1] = ar - br;
+    }
+}
+
 }  // namespace
 
 Fft::Fft(int n) : size(n), half(n / 2) {
@@ -211,7 +224,7 @@ Fft::Fft(int n) : size(n), half(n / 2) {
     binIm.resize(half + 1);
 }
 
-int Fft::Complex(float* re, float* im, float* re2, float* im2) const {
+int Fft::Complex(float* re, float* im, float* re2, float* im2, float* swappedOut) const {
     float* xr = re;
     float* xi = im;
     float* yr = re2;
@@ -227,6 +240,10 @@ int Fft::Complex(float* re, float* im, float* re2, float* im2) const {
         where ^= 1;
     }
     if (len == 2) {
+        if (swappedOut) {
+            Radix2LastInterleaved(s, xr, xi, swappedOut);
+            return -1;
+        }
         Radix2Last(s, xr, xi, yr, yi);
         where ^= 1;
     }
@@ -280,6 +297,26 @@ FFT_WIDE_CLONES void Deinterleave(int half, const float* __restrict in, float* _
     }
 }
 
+FFT_WIDE_CLONES void DeinterleaveWindowed(int half, const float* __restrict in,
+                                          const float* __restrict w, float* __restrict a,
+                                          float* __restrict b) {
+    // Multiplied where they lie, then dealt out: the compiler will not vectorise the strided
+    // form well. half is a multiple of 8.
+    using I8 = int __attribute__((vector_size(32)));
+    for (int j = 0; j < half; j += 8) {
+        V8 x0, x1, w0, w1;
+        Load(x0, in + 2 * j);
+        Load(x1, in + 2 * j + 8);
+        Load(w0, w + 2 * j);
+        Load(w1, w + 2 * j + 8);
+        const V8 p0 = x0 * w0, p1 = x1 * w1;
+        const V8 even = __builtin_shuffle(p0, p1, I8{0, 2, 4, 6, 8, 10, 12, 14});
+        const V8 odd = __builtin_shuffle(p0, p1, I8{1, 3, 5, 7, 9, 11, 13, 15});
+        Store(a + j, even);
+        Store(b + j, odd);
+    }
+}
+
 FFT_WIDE_CLONES void Interleave(int half, const float* __restrict a, const float* __restrict b,
                                 float* __restrict out) {
     for (int j = 0; j < half; ++j) {
@@ -301,12 +338,25 @@ void Fft::Forward(const float* in, float* re, float* im) const {
     SplitBins(half, zr, zi, realTwRe.data(), realTwIm.data(), re, im);
 }
 
+void Fft::Forward(const float* in, const float* window, float* re, float* im) const {
+    float* zr = bufRe.data();
+    float* zi = bufIm.data();
+    DeinterleaveWindowed(half, in, window, zr, zi);
+    if (Complex(zr, zi, tmpRe.data(), tmpIm.data()) == 1) {
+        zr = tmpRe.data();
+        zi = tmpIm.data();
+    }
+    SplitBins(half, zr, zi, realTwRe.data(), realTwIm.data(), re, im);
+}
+
 void Fft::Inverse(const float* re, const float* im, float* out) const {
     float* zr = bufRe.data();
     float* zi = bufIm.data();
     JoinBins(half, re, im, realTwRe.data(), realTwIm.data(), zr, zi);
     // The inverse complex FFT is the forward one with real and imaginary parts swapped.
-    if (Complex(zi, zr, tmpIm.data(), tmpRe.data()) == 1) {
+    const int where = Complex(zi, zr, tmpIm.data(), tmpRe.data(), out);
+    if (where < 0) return;  // already interleaved into out
+    if (where == 1) {
         zr = tmpRe.data();
         zi = tmpIm.data();
     }

@@ -22,12 +22,16 @@ public:
     // The same with the bins as separate real and imaginary runs (size/2 + 1 each), the layout
     // that lets a caller's per-bin loops vectorise; the same results to the bit.
     void Forward(const float* in, float* re, float* im) const;
+    // Forward of in[i] * window[i], without a windowed copy; the same results to the bit.
+    void Forward(const float* in, const float* window, float* re, float* im) const;
     void Inverse(const float* re, const float* im, float* out) const;
 
 private:
     // Unscaled forward complex FFT of `half` points in (re, im); returns which buffer pair holds
-    // the result (0: re/im, 1: the scratch pair). Swapping re and im gives the inverse.
-    int Complex(float* re, float* im, float* re2, float* im2) const;
+    // the result (0: re/im, 1: the scratch pair). Swapping re and im gives the inverse. Given
+    // swappedOut, a last radix-2 pass stores its result there as interleaved samples with the
+    // parts swapped back (returns -1), which saves the inverse a pass.
+    int Complex(float* re, float* im, float* re2, float* im2, float* swappedOut = nullptr) const;
 
     int size;
     int half;                     // complex points

@@ -246,37 +246,56 @@ PITCH_WIDE_CLONES void ShiftSpectrum(const ShiftJob& j) {
         bounds[0] = 0;
         int m = events[first], b = 1;
         peaks[0] = m;
+        // Mostly peaks and valleys simply take turns: then each bound depends on its own
+        // three events only, found without the scan's chain of selects (the same result).
+        const int ne2 = last - first + 1;
+        int irregular = (ne2 & 1) ^ 1;
+        for (int t = 0; t < ne2; ++t) irregular |= flag[events[first + t]] ^ (~t & 1);
+        if (!irregular) {
+            const int* __restrict ev = events + first;
+            b = (ne2 + 1) / 2;
+            for (int i = 1; i < b; ++i) {
+                const int p = ev[2 * i - 2], v = ev[2 * i - 1], q = ev[2 * i];
+                const float mp = mag2[p], mv = mag2[v], mq = mag2[q];
+                const bool lower = mv < mp;
+                const int cand = lower ? v : p;
+                const float lowest = lower ? mv : mp;
+                bounds[i] = mq < lowest ? q : cand;
+                peaks[i] = q;
+            }
+        } else {
 #if defined(__SSE2__)
-        __m128 lowest = _mm_set_ss(mag2[m]);
-        for (int t = first + 1; t <= last; ++t) {
-            const int k = events[t];
-            const __m128 v = _mm_load_ss(mag2 + k);
-            m = _mm_comilt_ss(v, lowest) ? k : m;
-            lowest = _mm_min_ss(v, lowest);  // v < lowest ? v : lowest
-            const int f = flag[k];
-            bounds[b] = m;
-            peaks[b] = k;
-            b += f;
-            m = f ? k : m;
-            const __m128 reset = _mm_castsi128_ps(_mm_cvtsi32_si128(-f));
-            lowest = _mm_or_ps(_mm_and_ps(reset, v), _mm_andnot_ps(reset, lowest));
-        }
+            __m128 lowest = _mm_set_ss(mag2[m]);
+            for (int t = first + 1; t <= last; ++t) {
+                const int k = events[t];
+                const __m128 v = _mm_load_ss(mag2 + k);
+                m = _mm_comilt_ss(v, lowest) ? k : m;
+                lowest = _mm_min_ss(v, lowest);  // v < lowest ? v : lowest
+                const int f = flag[k];
+                bounds[b] = m;
+                peaks[b] = k;
+                b += f;
+                m = f ? k : m;
+                const __m128 reset = _mm_castsi128_ps(_mm_cvtsi32_si128(-f));
+                lowest = _mm_or_ps(_mm_and_ps(reset, v), _mm_andnot_ps(reset, lowest));
+            }
 #else
-        float lowest = mag2[m];
-        for (int t = first + 1; t <= last; ++t) {
-            const int k = events[t];
-            const float v = mag2[k];
-            const bool lower = v < lowest;
-            m = lower ? k : m;
-            lowest = lower ? v : lowest;
-            const int f = flag[k];
-            bounds[b] = m;
-            peaks[b] = k;
-            b += f;
-            m = f ? k : m;
-            lowest = f ? v : lowest;
-        }
+            float lowest = mag2[m];
+            for (int t = first + 1; t <= last; ++t) {
+                const int k = events[t];
+                const float v = mag2[k];
+                const bool lower = v < lowest;
+                m = lower ? k : m;
+                lowest = lower ? v : lowest;
+                const int f = flag[k];
+                bounds[b] = m;
+                peaks[b] = k;
+                b += f;
+                m = f ? k : m;
+                lowest = f ? v : lowest;
+            }
 #endif
+        }
         int np = b;
         bounds[np] = half + 1;
         // Above the cutoff everything is cleared: skip the peaks whose region starts there.
@@ -287,7 +306,11 @@ PITCH_WIDE_CLONES void ShiftSpectrum(const ShiftJob& j) {
         float* __restrict rotRe = j.rotRe;
         float* __restrict rotIm = j.rotIm;
         float* __restrict m2 = j.rotNorm;
-        PhaseTurns(peaks, np, j, rotRe, rotIm, m2);
+        // Padded to whole vectors with copies of the last peak, so that no lane runs the
+        // scalar remainder (the spare turns are never read).
+        const int padded = (np + 7) & ~7;
+        for (int i = np; i < padded; ++i) peaks[i] = peaks[np - 1];
+        PhaseTurns(peaks, padded, j, rotRe, rotIm, m2);
         // Each peak's unit turn spread over its region in whole vectors (a store past the
         // region's end is overwritten by the next region, or lands in the runs' spare lanes),
         // then every bin turned in one vectorised pass.
@@ -427,14 +450,13 @@ PitchShiftUnit::PitchShiftUnit(int rate, int block) : DspUnit(DspType::PitchShif
     for (int i = 0, size = MIN_FFT; size <= MAX_FFT; ++i, size *= 2)
         plans[i] = std::make_unique<Fft>(size);
     for (auto& c : chans) {
-        c.in.assign(MAX_FFT, 0.0f);
+        c.in.assign(2 * MAX_FFT, 0.0f);
         c.acc.assign(RING, 0.0f);
         c.norm.assign(RING, 0.0f);
         for (auto* v : {&c.prevXr, &c.prevXi, &c.prevYr, &c.prevYi})
             v->assign(MAX_FFT / 2 + 1, 0.0f);
     }
     window.resize(MAX_FFT + 1);
-    frame.resize(MAX_FFT);
     synth.assign(MAX_FFT + 3, 0.0f);
     // A frame reaches N / (2 pitch) each side, pitch >= 0.5.
     for (auto* v : {&taps.c0, &taps.c1, &taps.c2, &taps.c3, &taps.weight2})
@@ -447,7 +469,7 @@ PitchShiftUnit::PitchShiftUnit(int rate, int block) : DspUnit(DspType::PitchShif
     for (auto* v : {&Xr, &Xi, &Yr, &Yi}) v->resize(MAX_FFT / 2 + 1);
     flags.resize(MAX_FFT / 2 + 1);
     events.resize(MAX_FFT / 2 + 9);  // packed eight at a time
-    peaks.resize(MAX_FFT / 2 + 1);
+    peaks.resize(MAX_FFT / 2 + 9);  // padded to whole vectors
     eventFlags.resize(MAX_FFT / 2 + 1);
     bounds.resize(MAX_FFT / 2 + 2);
 }
@@ -544,10 +566,13 @@ void PitchShiftUnit::Process(const float* in, float* out, int frames, int channe
             if (channels == 1) {
                 std::copy(src, src + wrap, ring + inPos);
                 std::copy(src + wrap, src + span, ring + inPos + wrap - n);
-                continue;
+            } else {
+                for (int j = 0; j < wrap; ++j) ring[inPos + j] = src[j * channels];
+                for (int j = wrap; j < span; ++j) ring[inPos + j - n] = src[j * channels];
             }
-            for (int j = 0; j < wrap; ++j) ring[inPos + j] = src[j * channels];
-            for (int j = wrap; j < span; ++j) ring[inPos + j - n] = src[j * channels];
+            // Mirrored one size up, so that the newest N samples are always one run.
+            std::copy(ring + inPos, ring + inPos + wrap, ring + inPos + n);
+            std::copy(ring, ring + (span - wrap), ring + n);
         }
         for (int c = used; c < channels; ++c)
             for (int j = 0; j < span; ++j) out[(i + j) * channels + c] = in[(i + j) * channels + c];
@@ -582,10 +607,7 @@ void PitchShiftUnit::ReadOut(Channel& ch, int r, int from, int to, int silent, f
 
 void PitchShiftUnit::Frame(Channel& ch) {
     const int half = n / 2;
-    const int tail = n - inPos;  // the ring's oldest samples first
-    for (int i = 0; i < tail; ++i) frame[i] = ch.in[inPos + i] * window[i];
-    for (int i = 0; i < inPos; ++i) frame[tail + i] = ch.in[i] * window[tail + i];
-    fft->Forward(frame.data(), Xr.data(), Xi.data());
+    fft->Forward(ch.in.data() + inPos, window.data(), Xr.data(), Xi.data());
 
     if (pitch == 1.0f) {
         std::copy(Xr.begin(), Xr.begin() + half + 1, Yr.begin());

@@ -24,7 +24,7 @@ public:
 
 private:
     struct Channel {
-        std::vector<float> in;    // ring of the newest N samples
+        std::vector<float> in;    // ring of the newest N samples, twice over (2N)
         std::vector<float> acc;   // overlap-add ring, RING frames
         std::vector<float> norm;  // window-sum ring, RING frames
         // Last analysis / synthesis spectra, real and imaginary parts apart.
@@ -58,7 +58,7 @@ private:
     std::unique_ptr<Fft> plans[5];  // 256 .. 4096
     const Fft* fft = nullptr;
     Channel chans[MAX_CHANNELS];
-    std::vector<float> window, frame, synth, mag2;  // synth keeps a silent sample either side
+    std::vector<float> window, synth, mag2;  // synth keeps a silent sample either side
     Taps taps;
     std::vector<float> binTurn, turnPitch;  // per bin, made with the taps
     static constexpr int PEAK_LANE = MAX_FFT / 2 + 1;

@@ -66,6 +66,20 @@ TEST_P(MixerFft, BothLayoutsAgreeToTheBit) {
     EXPECT_EQ(std::memcmp(a.data(), b.data(), sizeof(float) * n), 0);
 }
 
+// Windowing on the way in gives the same bits as transforming a windowed copy.
+TEST_P(MixerFft, WindowedForwardMatchesAWindowedCopy) {
+    const int n = GetParam();
+    const Fft fft(n);
+    const std::vector<float> x = RandomSignal(n, 17u), w = RandomSignal(n, 23u);
+    std::vector<float> xw(n);
+    for (int i = 0; i < n; ++i) xw[i] = x[i] * w[i];
+    std::vector<float> re(n / 2 + 1), im(n / 2 + 1), re2(n / 2 + 1), im2(n / 2 + 1);
+    fft.Forward(xw.data(), re.data(), im.data());
+    fft.Forward(x.data(), w.data(), re2.data(), im2.data());
+    EXPECT_EQ(std::memcmp(re.data(), re2.data(), sizeof(float) * re.size()), 0);
+    EXPECT_EQ(std::memcmp(im.data(), im2.data(), sizeof(float) * im.size()), 0);
+}
+
 // Inverse of Forward gives size times the input; the DC and Nyquist imaginary parts are ignored.
 TEST_P(MixerFft, InverseUndoesForwardScaledBySize) {
     const int n = GetParam();
