@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "VoiceSignal.h"
 #include "mixer/Mixer.h"
 #include "mixer/core/SoundLoader.h"
 #include "mixer/dsp/EchoUnit.h"
@@ -87,22 +88,8 @@ BENCHMARK(BM_HeavyChainBlock512)->Unit(benchmark::kMicrosecond);
 constexpr int RATE = 48000;
 constexpr int BLOCK = 512;
 
-// A second of a voice-like signal (a few partials with vibrato, a little noise), looped.
 const std::vector<float>& Voice() {
-    static const std::vector<float> v = [] {
-        std::vector<float> s(RATE);
-        unsigned noise = 1;
-        double phase = 0;
-        for (int i = 0; i < RATE; ++i) {
-            const double f0 = 180.0 + 15.0 * std::sin(2 * 3.14159265 * 5.0 * i / RATE);
-            phase += 2 * 3.14159265 * f0 / RATE;
-            double x = 0;
-            for (int k = 1; k <= 8; ++k) x += std::sin(k * phase) / k;
-            noise = noise * 1664525u + 1013904223u;
-            s[i] = static_cast<float>(0.2 * x + 0.01 * ((noise >> 8) / 16777216.0 - 0.5));
-        }
-        return s;
-    }();
+    static const std::vector<float> v = VoiceSignal(RATE, 1);
     return v;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "VoiceSignal.h"
 #include "mixer/dsp/EchoUnit.h"
 #include "mixer/dsp/FlangeUnit.h"
 
@@ -16,24 +17,7 @@ namespace {
 constexpr int RATE = 48000;
 constexpr int BLOCK = 512;
 
-// A second of a voice-like signal (interleaved `channels`), looped by the runner.
-std::vector<float> Voice(int channels) {
-    std::vector<float> s(static_cast<size_t>(RATE) * channels);
-    unsigned noise = 1;
-    double phase = 0;
-    for (int i = 0; i < RATE; ++i) {
-        const double f0 = 180.0 + 15.0 * std::sin(2 * 3.14159265 * 5.0 * i / RATE);
-        phase += 2 * 3.14159265 * f0 / RATE;
-        double x = 0;
-        for (int k = 1; k <= 8; ++k) x += std::sin(k * phase) / k;
-        for (int c = 0; c < channels; ++c) {
-            noise = noise * 1664525u + 1013904223u;
-            s[static_cast<size_t>(i) * channels + c] =
-                static_cast<float>(0.2 * x + 0.01 * ((noise >> 8) / 16777216.0 - 0.5));
-        }
-    }
-    return s;
-}
+std::vector<float> Voice(int channels) { return VoiceSignal(RATE, channels); }
 
 void RunUnit(benchmark::State& state, dsp::DspUnit& unit, int channels) {
     const auto voice = Voice(channels);
