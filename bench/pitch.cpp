@@ -1,5 +1,5 @@
 // Pitch shifter costs: one 512-frame block of real speech through the shifter at each FFT size
-// the voice effects use, at pitch 2 (helium voices) and 0.6 (deep ones), the warbling case
+// the voice effects use, at pitch 2 (helium voices), 0.6 and 0.75 (deep ones), the warbling case
 // (a new pitch every 1/15 s), and the real FFT alone at each size.
 #include <benchmark/benchmark.h>
 
@@ -69,7 +69,7 @@ void BM_PitchShiftBlock(benchmark::State& state) {
     unit.SetFloat(PITCHSHIFT_OVERLAP, 4);
     Run(state, unit, 0, 0);
 }
-BENCHMARK(BM_PitchShiftBlock)->ArgsProduct({{256, 512, 1024, 2048}, {200, 60}})
+BENCHMARK(BM_PitchShiftBlock)->ArgsProduct({{256, 512, 1024, 2048}, {200, 60, 75}})
     ->ArgNames({"fft", "pitch_pct"})->Unit(benchmark::kMicrosecond);
 
 // The warbling voices: FFT 256, pitch flipping between 0.85 and 0.95.
