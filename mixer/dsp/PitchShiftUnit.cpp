@@ -130,7 +130,6 @@ struct ShiftJob {
     const float *xr, *xi, *pxr, *pxi, *pyr, *pyi, *binTurn, *turnPitch;
     float *yr, *yi, *mag2;
     float *rotRe, *rotIm, *rotNorm;  // per peak
-    float *turnRe, *turnIm;          // per bin, with 8 spare lanes
     int *flags, *eventFlags, *events, *peaks, *bounds;
 };
 
@@ -311,25 +310,23 @@ PITCH_WIDE_CLONES void ShiftSpectrum(const ShiftJob& j) {
         const int padded = (np + 7) & ~7;
         for (int i = np; i < padded; ++i) peaks[i] = peaks[np - 1];
         PhaseTurns(peaks, padded, j, rotRe, rotIm, m2);
-        // Each peak's unit turn spread over its region in whole vectors (a store past the
-        // region's end is overwritten by the next region, or lands in the runs' spare lanes),
-        // then every bin turned in one vectorised pass.
-        float* __restrict turnRe = j.turnRe;
-        float* __restrict turnIm = j.turnIm;
+        // Each region's bins turned by its peak's unit turn in whole vectors: a store past the
+        // region's end is overwritten by the next region, or lands past the cutoff (cleared
+        // below) or in the spectra's spare lanes. Nothing is read back, so no load waits on
+        // the overlapping stores.
         for (int i = 0; i < np; ++i) {
             const float cr = rotRe[i], ci = rotIm[i];
             const V8 vr = {cr, cr, cr, cr, cr, cr, cr, cr};
             const V8 vi = {ci, ci, ci, ci, ci, ci, ci, ci};
             const int end = std::min(bounds[i + 1], limit);
             for (int k = bounds[i]; k < end; k += 8) {
-                std::memcpy(turnRe + k, &vr, sizeof vr);
-                std::memcpy(turnIm + k, &vi, sizeof vi);
+                V8 a, c;
+                std::memcpy(&a, xr + k, sizeof a);
+                std::memcpy(&c, xi + k, sizeof c);
+                const V8 re = a * vr - c * vi, im = a * vi + c * vr;
+                std::memcpy(yr + k, &re, sizeof re);
+                std::memcpy(yi + k, &im, sizeof im);
             }
-        }
-        for (int k = 0; k < limit; ++k) {
-            const float a = xr[k], c = xi[k], cr = turnRe[k], ci = turnIm[k];
-            yr[k] = a * cr - c * ci;
-            yi[k] = a * ci + c * cr;
         }
     }
     std::fill(yr + limit, yr + half + 1, 0.0f);
@@ -454,7 +451,7 @@ PitchShiftUnit::PitchShiftUnit(int rate, int block) : DspUnit(DspType::PitchShif
         c.acc.assign(RING, 0.0f);
         c.norm.assign(RING, 0.0f);
         for (auto* v : {&c.prevXr, &c.prevXi, &c.prevYr, &c.prevYi})
-            v->assign(MAX_FFT / 2 + 1, 0.0f);
+            v->assign(MAX_FFT / 2 + 9, 0.0f);  // 8 spare lanes, as below
     }
     window.resize(MAX_FFT + 1);
     synth.assign(MAX_FFT + 3, 0.0f);
@@ -464,9 +461,10 @@ PitchShiftUnit::PitchShiftUnit(int rate, int block) : DspUnit(DspType::PitchShif
     taps.index.resize(2 * MAX_FFT + 2);
     mag2.resize(MAX_FFT / 2 + 1);
     binTurn.resize(MAX_FFT / 2 + 1);
-    peakWork.resize(5 * PEAK_LANE + 16);
+    peakWork.resize(3 * PEAK_LANE);
     turnPitch.resize(MAX_FFT / 2 + 1);
-    for (auto* v : {&Xr, &Xi, &Yr, &Yi}) v->resize(MAX_FFT / 2 + 1);
+    // 8 spare lanes: the region turns read and write whole vectors past the last bin.
+    for (auto* v : {&Xr, &Xi, &Yr, &Yi}) v->resize(MAX_FFT / 2 + 9);
     flags.resize(MAX_FFT / 2 + 1);
     events.resize(MAX_FFT / 2 + 9);  // packed eight at a time
     peaks.resize(MAX_FFT / 2 + 9);  // padded to whole vectors
@@ -634,8 +632,6 @@ void PitchShiftUnit::Frame(Channel& ch) {
         job.rotRe = peakWork.data();
         job.rotIm = peakWork.data() + PEAK_LANE;
         job.rotNorm = peakWork.data() + 2 * PEAK_LANE;
-        job.turnRe = peakWork.data() + 3 * PEAK_LANE;
-        job.turnIm = peakWork.data() + 4 * PEAK_LANE + 8;
         job.flags = flags.data();
         job.events = events.data();
         job.peaks = peaks.data();

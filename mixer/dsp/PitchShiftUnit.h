@@ -62,7 +62,7 @@ private:
     Taps taps;
     std::vector<float> binTurn, turnPitch;  // per bin, made with the taps
     static constexpr int PEAK_LANE = MAX_FFT / 2 + 1;
-    // Per peak: its turn (re, im) and the turn's squared length; per bin: its unit turn (re, im).
+    // Per peak: its turn (re, im) and the turn's squared length.
     std::vector<float> peakWork;
     int numTaps = 0;
     int tapOffset = 0;  // first output relative to the frame centre
