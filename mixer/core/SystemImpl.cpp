@@ -806,7 +806,7 @@ const float* SystemImpl::RunChain(RenderGroup& g) {
     float* other = g.tmp.data();
     for (int i = g.chainLength - 1; i >= 0; --i) {  // tail (input end) to head (output end)
         dsp::DspUnit* unit = g.chain[i];
-        if (unit->Type() == DspType::Fft) {  // only looks: no copy to the other buffer
+        if (unit->PassesThrough()) {  // only listens: no copy to the other buffer
             unit->Render(cur, cur, n, OutChannels());
             continue;
         }

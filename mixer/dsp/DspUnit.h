@@ -46,8 +46,11 @@ public:
     // API thread: the data parameter at index (only the analyser has one).
     virtual Result GetData(int index, const void** data, unsigned int* length);
 
-    // Mixer thread: one block of interleaved frames, in and out may not alias.
+    // Mixer thread: one block of interleaved frames; in and out may alias only for a unit that
+    // passes its input through.
     void Render(const float* in, float* out, int frames, int channels);
+    // True for a unit whose output is its input (it only listens): the mixer renders it in place.
+    virtual bool PassesThrough() const { return false; }
 
 protected:
     // Mixer thread, before a block, after any parameter changed (and before the first block).

@@ -27,6 +27,8 @@ public:
     // FFT_SPECTRUMDATA: an FftSpectrum valid until the next call or the unit's release.
     Result GetData(int index, const void** data, unsigned int* length) override;
 
+    bool PassesThrough() const override { return true; }
+
     // The window's coefficients for a size and type (periodic form), used by tests too.
     static void MakeWindow(int type, int size, float* out);
 

@@ -1,4 +1,4 @@
-#include <immintrin.h>
+#include <emmintrin.h>
 #include <fcntl.h>  // AT_FDCWD
 #include <stdio.h>  // renameat2
 #include <unistd.h>
@@ -15,9 +15,9 @@ namespace {
 
 constexpr size_t PCM_BUFFER = 65536;  // samples per write
 
-// The conversion libsndfile makes with clipping on, eight at a time, so the bytes match its own
+// The conversion libsndfile makes with clipping on, eight at a time (SSE2), so the bytes match its own
 // float writer: scaled to 32 bits, rounded to nearest even, the top 16 bits kept (which rounds
-// down), the ends clipped; NaN writes as 0. Lane by lane the same on either instruction set.
+// down), the ends clipped; NaN writes as 0.
 constexpr float SCALE = 2147483648.0f;  // 2^31
 constexpr float TOP = 2147483520.0f;    // the largest float below 2^31
 
@@ -31,7 +31,7 @@ void ToPcm16Tail(const float* in, int16_t* out, size_t n) {
     }
 }
 
-void ToPcm16Sse2(const float* in, int16_t* out, size_t n) {
+void ToPcm16(const float* in, int16_t* out, size_t n) {
     const __m128 scale = _mm_set1_ps(SCALE), top = _mm_set1_ps(TOP);
     const auto convert = [&](const float* p) {
         const __m128 a = _mm_mul_ps(_mm_loadu_ps(p), scale);
@@ -44,33 +44,6 @@ void ToPcm16Sse2(const float* in, int16_t* out, size_t n) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
                          _mm_packs_epi32(convert(in + i), convert(in + i + 4)));
     ToPcm16Tail(in + i, out + i, n - i);
-}
-
-// Eight lanes of ToPcm16Sse2's conversion (a lambda would not take the instruction set).
-__attribute__((target("avx2"))) inline __m256i Convert8(const float* p) {
-    const __m256 a = _mm256_mul_ps(_mm256_loadu_ps(p), _mm256_set1_ps(SCALE));
-    const __m256 clipped =
-        _mm256_and_ps(_mm256_min_ps(a, _mm256_set1_ps(TOP)), _mm256_cmp_ps(a, a, _CMP_ORD_Q));
-    return _mm256_srai_epi32(_mm256_cvtps_epi32(clipped), 16);
-}
-
-__attribute__((target("avx2"))) void ToPcm16Avx2(const float* in, int16_t* out, size_t n) {
-    size_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        // The pack works within 128-bit halves; the permute puts the four quarters in order.
-        const __m256i packed = _mm256_packs_epi32(Convert8(in + i), Convert8(in + i + 8));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
-                            _mm256_permute4x64_epi64(packed, 0xd8));
-    }
-    ToPcm16Sse2(in + i, out + i, n - i);
-}
-
-void ToPcm16(const float* in, int16_t* out, size_t n) {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2)
-        ToPcm16Avx2(in, out, n);
-    else
-        ToPcm16Sse2(in, out, n);
 }
 
 }  // namespace

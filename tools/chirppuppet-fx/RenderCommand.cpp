@@ -1,5 +1,5 @@
 // --effect and --all: offline renders through the voice effects.
-#include <immintrin.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <charconv>
@@ -58,16 +58,12 @@ std::string Parse(const Args& args, const std::string& commandFlag, RenderArgs& 
 
 // Length, peak and RMS of what was written, gathered as it streams past: the peak in floats
 // (exact), the squares summed in doubles. Sample i goes to running sum i % LANES, so that many
-// additions proceed side by side, and the result is the same whichever instructions run it.
+// additions proceed side by side.
 class Levels {
 public:
     void Add(const float* s, size_t n) {
-        static const bool avx2 = __builtin_cpu_supports("avx2");
         const size_t whole = n - (n % LANES);
-        if (avx2)
-            AddAvx2(s, whole, peaks, sums);
-        else
-            AddSse2(s, whole, peaks, sums);
+        AddSse2(s, whole, peaks, sums);
         for (size_t i = whole; i < n; ++i) {
             peak = std::max(peak, std::fabs(s[i]));
             tail += static_cast<double>(s[i]) * s[i];
@@ -110,32 +106,6 @@ private:
         }
         for (int k = 0; k < 4; ++k) _mm_storeu_ps(peaks + 4 * k, p[k]);
         for (int k = 0; k < 8; ++k) _mm_storeu_pd(sums + 2 * k, q[k]);
-    }
-    __attribute__((target("avx2"))) static void AddAvx2(const float* s, size_t n, float* peaks,
-                                                        double* sums) {
-        const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
-        __m256 p0 = _mm256_loadu_ps(peaks), p1 = _mm256_loadu_ps(peaks + 8);
-        __m256d q0 = _mm256_loadu_pd(sums), q1 = _mm256_loadu_pd(sums + 4);
-        __m256d q2 = _mm256_loadu_pd(sums + 8), q3 = _mm256_loadu_pd(sums + 12);
-        for (size_t i = 0; i < n; i += LANES) {
-            const __m256 x0 = _mm256_loadu_ps(s + i), x1 = _mm256_loadu_ps(s + i + 8);
-            p0 = _mm256_max_ps(p0, _mm256_and_ps(x0, absMask));
-            p1 = _mm256_max_ps(p1, _mm256_and_ps(x1, absMask));
-            const __m256d d0 = _mm256_cvtps_pd(_mm256_castps256_ps128(x0));
-            const __m256d d1 = _mm256_cvtps_pd(_mm256_extractf128_ps(x0, 1));
-            const __m256d d2 = _mm256_cvtps_pd(_mm256_castps256_ps128(x1));
-            const __m256d d3 = _mm256_cvtps_pd(_mm256_extractf128_ps(x1, 1));
-            q0 = _mm256_add_pd(q0, _mm256_mul_pd(d0, d0));
-            q1 = _mm256_add_pd(q1, _mm256_mul_pd(d1, d1));
-            q2 = _mm256_add_pd(q2, _mm256_mul_pd(d2, d2));
-            q3 = _mm256_add_pd(q3, _mm256_mul_pd(d3, d3));
-        }
-        _mm256_storeu_ps(peaks, p0);
-        _mm256_storeu_ps(peaks + 8, p1);
-        _mm256_storeu_pd(sums, q0);
-        _mm256_storeu_pd(sums + 4, q1);
-        _mm256_storeu_pd(sums + 8, q2);
-        _mm256_storeu_pd(sums + 12, q3);
     }
 
     float peaks[LANES] = {};

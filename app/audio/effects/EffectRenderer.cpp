@@ -26,8 +26,7 @@ public:
         mixer::System::SetOutputOverride(
             mixer::OutputType::NoSoundNrt, [] { return engine::Time::realtimeSinceStartup(); },
             [this, &trimmer](const float* block, int frames, int channels) {
-                if (!trimmer.Add(Mono(block, frames, channels), static_cast<size_t>(frames)))
-                    refused = true;
+                trimmer.Add(Mono(block, frames, channels), static_cast<size_t>(frames));
             });
     }
     ~RenderScope() {
@@ -36,8 +35,6 @@ public:
     }
     RenderScope(const RenderScope&) = delete;
     RenderScope& operator=(const RenderScope&) = delete;
-
-    bool refused = false;  // the sink stopped taking the render
 
 private:
     const float* Mono(const float* block, int frames, int channels) {
@@ -64,7 +61,7 @@ bool RenderInto(const std::string& inputPath, const std::string& effect, int rat
         return false;
     }
     EffectRenderer::SilenceTrimmer trimmer(sink);
-    bool finished = false, refused = false;
+    bool finished = false;
     {
         RenderScope scope(trimmer);
         engine::World world;
@@ -91,16 +88,15 @@ bool RenderInto(const std::string& inputPath, const std::string& effect, int rat
         if (collected)
             collected->reserve(static_cast<size_t>(
                 (clipSeconds * 2.5 + AudioEngine::REMOVE_EFFECT_DELAY + 1.0) * output.sampleRate));
-        while (!(stopped && !audio->IsRemovalPending()) && !scope.refused) {
+        while (!(stopped && !audio->IsRemovalPending()) && !trimmer.Refused()) {
             if (output.framesRun >= maxFrames) break;
             world.Step();
             ++output.framesRun;
         }
         finished = stopped && !audio->IsRemovalPending();
-        refused = scope.refused;
         audio->End();
     }
-    if (refused || (finished && !trimmer.Finish())) {
+    if (trimmer.Refused() || (finished && !trimmer.Finish())) {
         output.sampleRate = 0;
         error = "the render was stopped";
         return false;

@@ -61,6 +61,7 @@ public:
         bool Add(const float* samples, size_t count);
         // Hands on what is held up to the last sample above silence.
         bool Finish();
+        bool Refused() const { return refused; }  // the sink stopped taking the render
 
     private:
         bool Flush();
