@@ -31,13 +31,14 @@ std::vector<Node*> SceneLoader::Build(const Scene& scene, Mode mode) {
     std::vector<Node*> roots;
     for (const auto& spec : scene.nodes()) roots.push_back(builder.Build(spec, nullptr));
     builder.Resolve(false);
-    builder.Activate();
-    builder.Commit();
-
+    // The old scene leaves before the new one wakes, so its creation hooks (a navigator
+    // registering every sub-scene, a find by name) see only what stays.
     if (mode == Mode::Single)
         for (ObjectId id : before)
             if (auto* n = static_cast<Node*>(Object::Find(id)); n && !IsKeptAcrossLoads(n))
-                Destroy(n);
+                world->Retire(n);
+    builder.Activate();
+    builder.Commit();
     return roots;
 }
 

@@ -7,9 +7,11 @@
 //
 // The file is read and parsed on a worker; the nodes are built on the main thread in the Input
 // phase of the first frame after parsing finished. A scene is built all or nothing: on an error
-// the world is left as it was. Mode::Single then destroys (deferred, at the end of the frame) the
-// top-level nodes that existed before (but those marked DontDestroyOnLoad); Mode::Additive
-// keeps them.
+// the world is left as it was. Mode::Single takes the top-level nodes that existed before (but
+// those marked DontDestroyOnLoad) out of the world once the new scene is built and before it
+// wakes: they are deactivated and no longer found among the roots, and destroyed at the end of
+// the frame (World::Retire); an error thrown by a hook of the waking scene leaves them retired.
+// Mode::Additive keeps them.
 #include <memory>
 #include <string>
 #include <vector>

@@ -11,7 +11,8 @@
 //   OnDestroy  when destroyed, only if it was awoken.
 //
 // Routines started by a component (StartRoutine) end when it is destroyed or its node leaves the
-// active hierarchy. Disabling the component alone does not stop them.
+// active hierarchy. Disabling the component alone does not stop them. Subscriptions it holds as
+// owner and tweens started while its code runs end when it is destroyed (see Object.h).
 #include <cstdint>
 
 #include "engine/core/Node.h"
@@ -37,7 +38,8 @@ public:
     T* GetComponent() const { return ownerNode->GetComponent<T>(); }
 
     // Runs the routine at once up to its first wait; returns a handle to stop it (0 when it ended
-    // at once or could not start because the node is inactive).
+    // at once or could not start because the node is inactive). An error thrown before that first
+    // wait is thrown from here, to the caller; see Routine.h for one thrown later.
     RoutineHandle StartRoutine(Routine routine);
     void StopRoutine(RoutineHandle handle);
     void StopAllRoutines();

@@ -210,6 +210,7 @@ Component* Node::AttachComponent(std::unique_ptr<Component> component) {
     owner->Register(c);
     if (hierarchyActive) {
         c->awoken = true;
+        Object::RunningScope running(c);
         c->Awake();
         owner->EnableComponent(c);
     }

@@ -11,6 +11,13 @@
 //   another Routine   run it as a nested step; continue when it has finished
 //
 // Routines are started by a component (Component::StartRoutine), which owns them.
+//
+// Errors. An exception a routine does not catch ends it. Thrown before its first wait, it leaves
+// StartRoutine, to the caller, like an error of a plain call. Thrown later, there is no caller to
+// take it: the frame does. World::Step rethrows it once the routines of that phase have resumed
+// (a second one in the same phase is logged), so a programming error stops the program with its
+// message as an error in Update would. Whoever keeps state across a routine's waits (a "busy"
+// flag) restores it when the routine ends early, by a scope guard.
 #include <coroutine>
 #include <cstdint>
 #include <exception>

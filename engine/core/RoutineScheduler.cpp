@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "engine/core/Component.h"
 #include "engine/core/Log.h"
@@ -22,16 +23,18 @@ detail::RoutineCoroutine ParentOf(detail::RoutineCoroutine top, detail::RoutineC
     return top;
 }
 
-void ReportError(const Component* owner, const std::exception_ptr& error) {
-    std::string what = "unknown error";
+std::string Describe(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        what = e.what();
+        return e.what();
     } catch (...) {
     }
-    Log::Error("Routine of '" + (owner && owner->node() ? owner->node()->Path() : std::string("?")) +
-               "' ended with an error: " + what);
+    return "unknown error";
+}
+
+std::string OwnerPath(const Component* owner) {
+    return owner && owner->node() ? owner->node()->Path() : std::string("?");
 }
 }  // namespace
 
@@ -91,7 +94,11 @@ uint64_t RoutineScheduler::Start(Component* owner, Routine routine) {
     Step(*raw);
     const uint64_t id = raw->id;
     const bool finished = raw->routine.done() || raw->stopped;
+    // An error before the first wait is the caller's, as if the routine were a plain call.
+    std::exception_ptr error = raw->routine.done() ? raw->routine.coroutine().promise().error
+                                                   : nullptr;
     Collect();
+    if (error) std::rethrow_exception(error);
     return finished ? 0 : id;
 }
 
@@ -129,6 +136,7 @@ void RoutineScheduler::Step(Entry& e) {
     const auto top = e.routine.coroutine();
     e.running = true;
     ++depth;
+    Object::RunningScope running(e.owner);
     auto h = Leaf(top);
     h.promise().predicate = nullptr;
     h.resume();
@@ -139,7 +147,6 @@ void RoutineScheduler::Step(Entry& e) {
     }
     --depth;
     e.running = false;
-    if (top.done() && top.promise().error) ReportError(e.owner, top.promise().error);
 }
 
 void RoutineScheduler::ResumeAfterUpdate() { ResumePhase(Phase::AfterUpdate); }
@@ -147,6 +154,7 @@ void RoutineScheduler::ResumeAfterUpdate() { ResumePhase(Phase::AfterUpdate); }
 void RoutineScheduler::ResumeEndOfFrame() { ResumePhase(Phase::EndOfFrame); }
 
 void RoutineScheduler::ResumePhase(Phase phase) {
+    std::exception_ptr firstError;
     const uint64_t phaseEpoch = ++epochCounter;
     const int64_t frame = Time::frameCount();
     const size_t count = entries.size();  // routines started now run from the next phase
@@ -172,10 +180,22 @@ void RoutineScheduler::ResumePhase(Phase phase) {
                 default: break;
             }
         }
-        if (ready && !e->stopped) Step(*e);
+        if (ready && !e->stopped) {
+            Step(*e);
+            if (e->routine.done()) {
+                if (const auto& error = e->routine.coroutine().promise().error) {
+                    if (!firstError) firstError = error;
+                    else Log::Error("Routine of '" + OwnerPath(e->owner) +
+                                    "' ended with an error: " + Describe(error));
+                }
+            }
+        }
     }
     --depth;
     Collect();
+    // After a wait nobody is left to catch an error: the frame throws it, once this phase's
+    // routines have run, so a programming error stops the program as a hook's would.
+    if (firstError) std::rethrow_exception(std::exchange(firstError, nullptr));
 }
 
 void RoutineScheduler::Collect() {

@@ -11,13 +11,17 @@ namespace engine {
 World::World() : previous(current) {
     root.reset(new Node(this, "<world>"));
     root->hierarchyActive = true;
+    retired.reset(new Node(this, "<retired>"));
     current = this;
 }
 
 World::~World() {
     while (root->childCount() > 0) DestroyImmediate(root->GetChild(root->childCount() - 1));
+    while (retired->childCount() > 0)
+        DestroyImmediate(retired->GetChild(retired->childCount() - 1));
     scheduler.Clear();
     root.reset();
+    retired.reset();
     if (current == this) current = previous;
 }
 
@@ -80,6 +84,7 @@ void World::RunUpdates(bool late) {
             Component* c = behaviours[i];
             if (c && !c->started && c->isActiveAndEnabled()) {
                 c->started = true;
+                Object::RunningScope running(c);
                 c->Start();
             }
         }
@@ -87,6 +92,7 @@ void World::RunUpdates(bool late) {
     for (size_t i = 0; i < count; ++i) {
         Component* c = behaviours[i];
         if (!c || !c->started || !c->isActiveAndEnabled()) continue;
+        Object::RunningScope running(c);
         if (late) c->LateUpdate();
         else c->Update();
     }
@@ -112,6 +118,7 @@ void World::WakeSubtree(Node* n) {
         if (c->destroyed || !n->hierarchyActive) continue;
         if (!c->awoken) {
             c->awoken = true;
+            Object::RunningScope running(c);
             c->Awake();
         }
         EnableComponent(c);
@@ -145,6 +152,7 @@ void World::NotifyDisabledSubtree(Node* n) {
 void World::EnableComponent(Component* c) {
     if (c->isEnabled && !c->enableNotified && !c->destroyed && c->ownerNode->hierarchyActive) {
         c->enableNotified = true;
+        Object::RunningScope running(c);
         c->OnEnable();
     }
 }
@@ -152,6 +160,7 @@ void World::EnableComponent(Component* c) {
 void World::DisableComponent(Component* c) {
     if (c->enableNotified) {
         c->enableNotified = false;
+        Object::RunningScope running(c);
         c->OnDisable();
     }
 }
@@ -166,6 +175,20 @@ void World::RequestDestroy(Component* c) {
     if (!c || c->destroyRequested) return;
     c->destroyRequested = true;
     pendingComponents.push_back(c->id());
+}
+
+void World::Retire(Node* n) {
+    if (!n) return;
+    RequestDestroy(n);
+    if (n->parentNode != root.get()) return;
+    auto& sib = root->children;
+    auto it = std::find_if(sib.begin(), sib.end(), [n](auto& c) { return c.get() == n; });
+    if (it == sib.end()) return;
+    std::unique_ptr<Node> moved = std::move(*it);
+    sib.erase(it);
+    n->parentNode = retired.get();
+    retired->children.push_back(std::move(moved));
+    if (n->hierarchyActive) DeactivateSubtree(n);
 }
 
 void World::FlushDestroyed() {
@@ -202,10 +225,13 @@ void World::RunDestroyHooks(Node* n) {
         scheduler.StopAllOf(c);
         if (c->awoken && !c->destroyed) {
             c->destroyed = true;
+            Object::RunningScope running(c);
             c->OnDestroy();
         }
         c->destroyed = true;
+        c->EndSubscriptions();
     }
+    n->EndSubscriptions();
     std::vector<Node*> kids;
     for (auto& ch : n->children) kids.push_back(ch.get());
     for (Node* ch : kids) RunDestroyHooks(ch);
@@ -232,9 +258,11 @@ void World::DestroyComponentNow(Component* c) {
     scheduler.StopAllOf(c);
     if (c->awoken && !c->destroyed) {
         c->destroyed = true;
+        Object::RunningScope running(c);
         c->OnDestroy();
     }
     c->destroyed = true;
+    c->EndSubscriptions();
     auto& list = n->comps;
     auto it = std::find_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; });
     if (it == list.end()) return;

@@ -31,7 +31,8 @@ public:
 
     static World* Current() { return current; }
 
-    // Runs one frame.
+    // Runs one frame. An error thrown by a hook, a system or a routine resumed after a wait
+    // leaves it (see Routine.h); the frame is cut short there.
     void Step();
     // Runs frames until `frames` have run (negative: until Application::Quit is requested).
     void Run(int frames = -1);
@@ -54,6 +55,10 @@ public:
     void DestroyImmediate(Component* component);
     void RequestDestroy(Node* node);
     void RequestDestroy(Component* component);
+    // Takes a top-level node out of the scene now and destroys it at the end of the frame: it is
+    // deactivated (OnDisable runs, its routines stop) and no longer a top-level node, so neither
+    // FindNode nor a walk over the roots reaches it. Other nodes are only requested to go.
+    void Retire(Node* node);
     // Runs the deferred destructions now (the frame loop does this at the end of every frame).
     void FlushDestroyed();
 
@@ -78,6 +83,7 @@ private:
     static inline World* current = nullptr;
     World* previous = nullptr;
     std::unique_ptr<Node> root;
+    std::unique_ptr<Node> retired;  // holds retired top-level nodes until they are destroyed
     std::vector<Component*> behaviours;  // every live component, in the order added
     bool behavioursHaveHoles = false;
     std::vector<ObjectId> pendingNodes;

@@ -97,6 +97,7 @@ struct Record {
     float angle = 0.0f;        // RotateAround: degrees to turn; RotateZ: the target angle
     Vec3 axisVector{0, 0, 1};  // RotateAround
     Ref<Object> owner;         // the node or object whose destruction ends the tween quietly
+    Ref<Object> starter;       // the object whose code started it (Object::Running); the same
     const void* target = nullptr;  // for cancel and query by target
     uint32_t parent = NO_SLOT;     // the sequence holding this record
     std::function<float(float)> curve;  // custom ease, replaces `ease`

@@ -144,6 +144,7 @@ void Tweener::Launch(uint32_t slot) {
     Record& r = records[slot];
     r.state = State::Running;
     r.fresh = true;
+    r.starter = Object::Running();
     active.push_back(slot);
 }
 
@@ -171,7 +172,9 @@ bool Tweener::ChainRunning(uint32_t slot) const {
     return true;
 }
 
-bool Tweener::OwnerGone(const Record& r) const { return r.owner.id() != 0 && !r.owner.get(); }
+bool Tweener::OwnerGone(const Record& r) const {
+    return (r.owner.id() != 0 && !r.owner.get()) || (r.starter.id() != 0 && !r.starter.get());
+}
 
 template <class F>
 void Tweener::ForEachRunning(uint32_t slot, F&& f) {
@@ -264,7 +267,10 @@ double Tweener::AdvanceSequence(uint32_t slot, double dt) {
                     dt = s.clock - s.duration;
                     break;
                 case SequenceStep::Type::Call:
-                    if (s.call) s.call();
+                    if (s.call) {
+                        Object::RunningScope running(r.starter.get());
+                        s.call();
+                    }
                     if (r.state != State::Running) return NOT_DONE;
                     break;
                 case SequenceStep::Type::Tween: {
@@ -407,7 +413,12 @@ bool Tweener::ApplyAt(uint32_t slot, float e) {
 void Tweener::Finish(uint32_t slot) {
     Record& r = records[slot];
     r.state = State::Finished;
-    if (r.onComplete) r.onComplete();
+    if (!r.onComplete) return;
+    // A tween started from the completion belongs to whoever started this one.
+    uint32_t top = slot;
+    while (records[top].parent != NO_SLOT) top = records[top].parent;
+    Object::RunningScope running(records[top].starter.get());
+    r.onComplete();
 }
 
 void Tweener::Kill(uint32_t slot, State state) {

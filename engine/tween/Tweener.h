@@ -13,7 +13,11 @@
 //
 // Ends: finishing applies the exact end value, then the completion callback. Cancelling stops a
 // tween where it is; with callComplete its completion callback runs (the value is not snapped).
-// A tween whose node (or target object) was destroyed ends quietly, without completion.
+// A tween whose node (or target object) was destroyed ends quietly, without completion; so does
+// one whose starter is gone: the object whose code was running when it was started (a component's
+// hook or routine, a listener it owns, a completion of a tween it started; Object::Running), so a
+// callback that captured a destroyed component is never called. Tweens started by no object
+// (from outside the frame loop) end only with their target.
 //
 // Records are pooled: a running tween costs no allocation per frame. Callbacks may start, cancel
 // and query tweens, themselves included. Main thread only.

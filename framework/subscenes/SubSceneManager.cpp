@@ -238,6 +238,16 @@ engine::Routine SubSceneManager::TransitionRoutine(SubSceneTransitionType type, 
     SubScene* from = currentSubScene;
     SubScene* to = target;
     if (back && !from) throw std::logic_error("SubSceneManager: a back move needs a current one");
+    // A move cut short (an error thrown by a hook, the routine stopped) gives the flag back as it
+    // found it, so the back key and later moves still work.
+    struct FlagRestore {
+        bool& flag;
+        bool before;
+        bool finished = false;
+        ~FlagRestore() {
+            if (!finished) flag = before;
+        }
+    } restore{isDoingSubSceneTransition, isDoingSubSceneTransition};
     isDoingSubSceneTransition = true;
 
     Bundle& bag = back ? from->subSceneResultArgs : to->subSceneArgs;
@@ -302,6 +312,7 @@ engine::Routine SubSceneManager::TransitionRoutine(SubSceneTransitionType type, 
     if (currentSubScene == to && !to->subSceneResumed) to->OnSubSceneResume();
     if (!inFront() || backFromModal) {
         isDoingSubSceneTransition = false;
+        restore.finished = true;
         co_return;
     }
 
@@ -313,6 +324,7 @@ engine::Routine SubSceneManager::TransitionRoutine(SubSceneTransitionType type, 
     }
     to->OnSubSceneShowTransitionFinished();
     isDoingSubSceneTransition = false;
+    restore.finished = true;
 }
 
 void SubSceneManager::ShowUnmanagedSubScene(SubScene* s) {

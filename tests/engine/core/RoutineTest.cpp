@@ -226,3 +226,63 @@ TEST_P(RoutineTest, ARoutineMayStopItselfAndStartOthers) {
 
 INSTANTIATE_TEST_SUITE_P(TimeScale, RoutineTest, ::testing::Values(1.0f, 0.0f),
                          [](const auto& info) { return info.param == 0.0f ? "Paused" : "Normal"; });
+
+// Where an uncaught error goes: before the routine's first wait it is the starter's (also when a
+// nested routine throws before its own first wait); after a wait it leaves the frame, once the
+// other routines of that phase have run, and only once.
+struct ErrorCase {
+    const char* name;
+    int waitsBeforeThrow;  // in the failing routine
+    bool nested;           // the failing routine is awaited by a parent
+};
+
+class RoutineErrorTest : public ::testing::TestWithParam<ErrorCase> {
+public:
+    void SetUp() override {
+        Time::SetFixedDelta(0.25f);
+        Time::Reset();
+        host = Node::Create("Host")->AddComponent<Host>();
+        world.Step();
+    }
+    void TearDown() override { Time::SetFixedDelta(0.0f); }
+    World world;
+    Host* host = nullptr;
+};
+
+TEST_P(RoutineErrorTest, ReachesTheStarterBeforeTheFirstWaitAndTheFrameAfterIt) {
+    const ErrorCase c = GetParam();
+    auto failing = [](int waits) -> Routine {
+        for (int i = 0; i < waits; ++i) co_await NextFrame();
+        throw std::logic_error("duplicate key");
+    };
+    auto parent = [failing](int waits) -> Routine { co_await failing(waits); };
+    int siblingFrames = 0;
+    auto sibling = [](int* frames) -> Routine {
+        for (;;) {
+            co_await NextFrame();
+            ++*frames;
+        }
+    };
+    host->StartRoutine(sibling(&siblingFrames));
+    Routine r = c.nested ? parent(c.waitsBeforeThrow) : failing(c.waitsBeforeThrow);
+
+    if (c.waitsBeforeThrow == 0) {
+        EXPECT_THROW(host->StartRoutine(std::move(r)), std::logic_error);
+        EXPECT_NO_THROW(world.Step());
+    } else {
+        EXPECT_NE(host->StartRoutine(std::move(r)), 0u);
+        for (int i = 1; i < c.waitsBeforeThrow; ++i) EXPECT_NO_THROW(world.Step());
+        const int before = siblingFrames;
+        EXPECT_THROW(world.Step(), std::logic_error);
+        EXPECT_EQ(siblingFrames, before + 1) << "the other routines of the phase still ran";
+        EXPECT_NO_THROW(world.Step()) << "thrown once";
+    }
+    EXPECT_EQ(world.routines().Count(), 1u) << "only the sibling is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RoutineErrorTest,
+                         ::testing::Values(ErrorCase{"AtOnce", 0, false},
+                                           ErrorCase{"NestedAtOnce", 0, true},
+                                           ErrorCase{"AfterAWait", 1, false},
+                                           ErrorCase{"NestedAfterTwoWaits", 2, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
