@@ -61,6 +61,16 @@ float MeasureWidth(const std::string& text, const TextStyle& style) {
     return w;
 }
 
+// How far the pen moves over a piece. SDL_ttf slants italics without moving the pen, but the size
+// it reports includes the slant's overhang; laying pieces out by that size opened a gap after
+// every italic span ("italic ,").
+float AdvanceWidth(const std::string& text, const TextStyle& style) {
+    if (!style.italic) return MeasureWidth(text, style);
+    TextStyle upright = style;
+    upright.italic = false;
+    return MeasureWidth(text, upright);
+}
+
 FontMetrics Metrics(const TextStyle& style) {
     static std::unordered_map<std::string, FontMetrics> cache;
     std::string key = StyleKey(style);
@@ -102,7 +112,8 @@ Label::Layout Label::Build(float width, bool wrapLines) const {
 
     struct Placed {
         Piece piece;
-        float x = 0.0f, w = 0.0f;
+        float x = 0.0f, w = 0.0f;  // w: the advance
+        float ink = 0.0f;          // drawn width (an italic's overhang included)
     };
     std::vector<std::vector<Placed>> lines(1);
     float x = 0.0f;
@@ -112,7 +123,8 @@ Label::Layout Label::Build(float width, bool wrapLines) const {
             x = 0.0f;
             continue;
         }
-        const float w = MeasureWidth(p.text, styles[p.run]);
+        const float w = AdvanceWidth(p.text, styles[p.run]);
+        const float ink = styles[p.run].italic ? MeasureWidth(p.text, styles[p.run]) : w;
         if (wrapLines && !p.space && !lines.back().empty() && x + w > width + 0.01f) {
             // Spaces that ended the line do not count.
             while (!lines.back().empty() && lines.back().back().piece.space)
@@ -121,7 +133,7 @@ Label::Layout Label::Build(float width, bool wrapLines) const {
             x = 0.0f;
         }
         if (p.space && lines.back().empty() && lines.size() > 1 && wrapLines) continue;
-        lines.back().push_back({p, x, w});
+        lines.back().push_back({p, x, w, ink});
         x += w;
     }
 
@@ -142,7 +154,7 @@ Label::Layout Label::Build(float width, bool wrapLines) const {
             const FontMetrics m = Metrics(styles[p.piece.run]);
             li.ascent = std::max(li.ascent, static_cast<float>(m.ascent));
             li.skip = std::max(li.skip, static_cast<float>(m.lineSkip));
-            li.width = p.x + p.w;
+            li.width = p.x + std::max(p.w, p.ink);
         }
         li.skip *= lineSpacing;
         total += li.skip;

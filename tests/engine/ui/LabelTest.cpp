@@ -87,3 +87,30 @@ TEST_F(RichTextLabel, SizesAndHardBreaksShapeTheBlock) {
     EXPECT_EQ(l->layout().fragments.size(), 1u);
     EXPECT_EQ(l->layout().fragments[0].text, "<b>open <size=abc>x");
 }
+
+// The text after a styled span goes on where the span's pen stopped, with nothing added: a
+// comma after "<i>word</i>" sits as close as after the plain word.
+TEST_F(RichTextLabel, TextAfterAStyledSpanJoinsWithoutAGap) {
+    struct Case {
+        const char* markup;
+        bool bold;
+    } cases[] = {
+        {"<i>word</i>, next", false},
+        {"<b>word</b>, next", true},
+        {"<b><i>word</i></b>, next", true},
+        {"<u>word</u>, next", false},
+        {"<color=#E8590C>word</color>, next", false},
+        {"<link=\"id\">word</link>, next", false},
+    };
+    for (const auto& c : cases) {
+        Label* l = MakeLabel(c.markup, {1000, 40});
+        const auto& frags = l->layout().fragments;
+        ASSERT_EQ(frags.size(), 2u) << c.markup;
+        TextStyle st;
+        st.size = 20;
+        st.bold = c.bold;
+        const float advance = TextRenderer::Measure("word", st).x;
+        EXPECT_NEAR(frags[1].rect.x - frags[0].rect.x, advance, 0.5f) << c.markup;
+        EXPECT_EQ(frags[1].text, ", next") << c.markup;
+    }
+}
