@@ -4,10 +4,15 @@
 #include <cstring>
 #include <filesystem>
 
+#include "engine/assets/ComponentRegistry.h"
 #include "engine/core/Time.h"
 #include "framework/logging/Logger.h"
 
 using Wendor::Logger;
+
+// Authored by type alone: everything it holds is made at creation (effect names, parameters) or by
+// Begin, so a scene's "AudioEngine" node names the component and nothing else.
+ENGINE_REGISTER_COMPONENT(AudioEngine);
 
 namespace {
 
