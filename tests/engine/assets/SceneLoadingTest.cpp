@@ -164,6 +164,67 @@ TEST_F(AssetTest, SingleModeReplacesTheScenesTopLevelNodesAtTheEndOfTheFrame) {
     EXPECT_EQ(world.GetRoot(0)->name(), "Next");  // a one-node file works as a scene too
 }
 
+namespace {
+// Records what the world looks like to a scene's creation hooks.
+class SceneWatcher : public Component {
+public:
+    static inline std::vector<std::string> log;
+    static inline std::vector<std::string> rootsAtAwake;
+    static inline Node* foundAtAwake = nullptr;
+
+protected:
+    void Awake() override {
+        log.push_back("awake " + std::to_string(id()));
+        rootsAtAwake.clear();
+        for (int i = 0; i < node()->world()->rootCount(); ++i)
+            rootsAtAwake.push_back(node()->world()->GetRoot(i)->name());
+        foundAtAwake = node()->world()->FindNode("Scenes");
+    }
+    void OnDisable() override { log.push_back("disable " + std::to_string(id())); }
+};
+ENGINE_REGISTER_COMPONENT(SceneWatcher);
+}  // namespace
+
+// The old scene is out of sight, and asleep, before the new one's creation hooks run; what is
+// kept across loads stays in sight.
+TEST_F(AssetTest, SingleModeHidesTheOldSceneFromTheNewOnesCreation) {
+    Write("scenes/Level.json", R"({"nodes": [{"name": "Scenes",
+        "components": [{"type": "SceneWatcher"}]}, {"name": "Other"}]})");
+    for (const bool async : {false, true}) {
+        SCOPED_TRACE(async ? "async" : "now");
+        world.Step();  // what the previous round destroyed is gone
+        while (world.rootCount() > 0) world.DestroyImmediate(world.GetRoot(0));
+        SceneWatcher::log.clear();
+        Node* keeper = Node::Create("Keeper");
+        SceneLoader::DontDestroyOnLoad(keeper);
+        const Node* oldScenes = SceneLoader::Load("scenes/Level").front();
+        const auto* oldWatcher = oldScenes->GetComponent<SceneWatcher>();
+        const Ref<Node> oldRef = const_cast<Node*>(oldScenes);
+        world.Step();
+
+        std::vector<Node*> roots;
+        if (async) {
+            auto op = SceneLoader::LoadAsync("scenes/Level", SceneLoader::Mode::Single);
+            ASSERT_TRUE(StepUntil([&] { return op.isDone(); }));
+            EXPECT_FALSE(op.failed()) << op.error();
+            roots = op.roots();
+        } else {
+            roots = SceneLoader::Load("scenes/Level", SceneLoader::Mode::Single);
+        }
+        ASSERT_EQ(roots.size(), 2u);
+        EXPECT_EQ(SceneWatcher::foundAtAwake, roots[0]) << "a find by name saw the old node";
+        EXPECT_EQ(SceneWatcher::rootsAtAwake, (std::vector<std::string>{"Keeper", "Scenes", "Other"}));
+        const std::string oldId = std::to_string(oldWatcher->id());
+        const std::string newId = std::to_string(roots[0]->GetComponent<SceneWatcher>()->id());
+        EXPECT_EQ(SceneWatcher::log,
+                  (std::vector<std::string>{"awake " + oldId, "disable " + oldId, "awake " + newId}));
+        world.Step();
+        EXPECT_FALSE(oldRef) << "destroyed at the end of the frame";
+        EXPECT_EQ(world.rootCount(), 3);
+        EXPECT_TRUE(keeper->activeInHierarchy());
+    }
+}
+
 // Every bad input gives an AssetError naming the file, the node and the field, and leaves the
 // world exactly as it was (no node, no component left behind).
 TEST_F(AssetTest, BadFilesAreReportedWithTheirPlaceAndLeaveTheWorldUnchanged) {
