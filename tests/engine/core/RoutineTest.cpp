@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -234,6 +235,7 @@ struct ErrorCase {
     const char* name;
     int waitsBeforeThrow;  // in the failing routine
     bool nested;           // the failing routine is awaited by a parent
+    friend std::ostream& operator<<(std::ostream& o, const ErrorCase& c) { return o << c.name; }
 };
 
 class RoutineErrorTest : public ::testing::TestWithParam<ErrorCase> {
