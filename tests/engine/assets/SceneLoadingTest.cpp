@@ -198,7 +198,7 @@ TEST_F(AssetTest, SingleModeHidesTheOldSceneFromTheNewOnesCreation) {
         Node* keeper = Node::Create("Keeper");
         SceneLoader::DontDestroyOnLoad(keeper);
         const Node* oldScenes = SceneLoader::Load("scenes/Level").front();
-        const auto* oldWatcher = oldScenes->GetComponent<SceneWatcher>();
+        const std::string oldId = std::to_string(oldScenes->GetComponent<SceneWatcher>()->id());
         const Ref<Node> oldRef = const_cast<Node*>(oldScenes);
         world.Step();
 
@@ -214,11 +214,10 @@ TEST_F(AssetTest, SingleModeHidesTheOldSceneFromTheNewOnesCreation) {
         ASSERT_EQ(roots.size(), 2u);
         EXPECT_EQ(SceneWatcher::foundAtAwake, roots[0]) << "a find by name saw the old node";
         EXPECT_EQ(SceneWatcher::rootsAtAwake, (std::vector<std::string>{"Keeper", "Scenes", "Other"}));
-        const std::string oldId = std::to_string(oldWatcher->id());
         const std::string newId = std::to_string(roots[0]->GetComponent<SceneWatcher>()->id());
         EXPECT_EQ(SceneWatcher::log,
                   (std::vector<std::string>{"awake " + oldId, "disable " + oldId, "awake " + newId}));
-        world.Step();
+        if (!async) world.Step();  // the async load's frame has ended already
         EXPECT_FALSE(oldRef) << "destroyed at the end of the frame";
         EXPECT_EQ(world.rootCount(), 3);
         EXPECT_TRUE(keeper->activeInHierarchy());

@@ -44,17 +44,15 @@ protected:
         return nav && !nav->IsDoingSubSceneTransition() && nav->GetCurrentSubScene() &&
                nav->GetCurrentSubScene()->node()->name() == "Menu";
     }
-    // Every registered sub-scene is alive and belongs to the scene now loaded.
+    // The navigator lists exactly the sub-scenes of the scene now loaded (compared as pointers:
+    // an entry of the old scene must not be touched).
     void ExpectOnlyTheNewSubScenes(engine::Node* scenes) {
         SubSceneManager* nav = SubSceneManager::instance;
         ASSERT_NE(nav, nullptr);
-        std::vector<std::string> names;
-        for (SubScene* s : nav->SubSceneList()) {
-            ASSERT_NE(engine::Object::Find(s->id()), nullptr) << "a destroyed sub-scene is listed";
-            EXPECT_TRUE(s->node()->IsChildOf(scenes)) << s->node()->Path();
-            names.push_back(s->node()->name());
-        }
-        EXPECT_EQ(names, (std::vector<std::string>{"Menu", "Play"}));
+        std::vector<SubScene*> live;
+        scenes->GetComponentsInChildren<SubScene>(live, true);
+        ASSERT_EQ(live.size(), 2u);
+        EXPECT_EQ(nav->SubSceneList(), live) << "the list holds sub-scenes of the old scene";
     }
 };
 
