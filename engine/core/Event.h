@@ -206,8 +206,10 @@ private:
 
     // The published list, as a writer (holding writeMutex) sees it.
     const List* Peek() const {
-        if constexpr (Atomic) return current.load(std::memory_order_relaxed);
-        else return snapshot.get();
+        if constexpr (Atomic)
+            return current.load(std::memory_order_relaxed);
+        else
+            return snapshot.get();
     }
 
     // Under writeMutex. Null publishes the empty list.
@@ -233,7 +235,8 @@ private:
         const bool removed = self->Remove(handle);
         if constexpr (Atomic) {
             if (sharedRaiseDepth == 0)
-                while (self->raising.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+                while (self->raising.load(std::memory_order_acquire) != 0)
+                    std::this_thread::yield();
         }
         return removed;
     }
@@ -241,11 +244,11 @@ private:
         return static_cast<const EventBase*>(event)->Contains(handle);
     }
 
-    std::shared_ptr<const List> snapshot;    // Event
+    std::shared_ptr<const List> snapshot;       // Event
     std::atomic<const List*> current{nullptr};  // SharedEvent: the published list
     mutable std::atomic<int> raising{0};        // SharedEvent: raises running now
     std::vector<const List*> retired;           // SharedEvent: unpublished, maybe still read
-    std::shared_ptr<char> alive;  // expires with the event, so owners know it is gone
+    std::shared_ptr<char> alive;                // expires with the event, so owners know it is gone
     mutable std::mutex writeMutex;
     EventHandle lastHandle = 0;
 };

@@ -23,7 +23,7 @@ detail::RoutineCoroutine ParentOf(detail::RoutineCoroutine top, detail::RoutineC
     return top;
 }
 
-std::string Describe(const std::exception_ptr& error) {
+std::string WhatOf(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
@@ -95,8 +95,8 @@ uint64_t RoutineScheduler::Start(Component* owner, Routine routine) {
     const uint64_t id = raw->id;
     const bool finished = raw->routine.done() || raw->stopped;
     // An error before the first wait is the caller's, as if the routine were a plain call.
-    std::exception_ptr error = raw->routine.done() ? raw->routine.coroutine().promise().error
-                                                   : nullptr;
+    std::exception_ptr error =
+        raw->routine.done() ? raw->routine.coroutine().promise().error : nullptr;
     Collect();
     if (error) std::rethrow_exception(error);
     return finished ? 0 : id;
@@ -184,9 +184,11 @@ void RoutineScheduler::ResumePhase(Phase phase) {
             Step(*e);
             if (e->routine.done()) {
                 if (const auto& error = e->routine.coroutine().promise().error) {
-                    if (!firstError) firstError = error;
-                    else Log::Error("Routine of '" + OwnerPath(e->owner) +
-                                    "' ended with an error: " + Describe(error));
+                    if (!firstError)
+                        firstError = error;
+                    else
+                        Log::Error("Routine of '" + OwnerPath(e->owner) +
+                                   "' ended with an error: " + WhatOf(error));
                 }
             }
         }

@@ -83,7 +83,7 @@ private:
     static inline World* current = nullptr;
     World* previous = nullptr;
     std::unique_ptr<Node> root;
-    std::unique_ptr<Node> retired;  // holds retired top-level nodes until they are destroyed
+    std::unique_ptr<Node> retired;       // holds retired top-level nodes until they are destroyed
     std::vector<Component*> behaviours;  // every live component, in the order added
     bool behavioursHaveHoles = false;
     std::vector<ObjectId> pendingNodes;

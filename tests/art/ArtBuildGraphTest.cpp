@@ -34,7 +34,8 @@ TEST(ArtBuildGraph, TargetsSharingACommandAreOrderedUnderTheMakefileGenerator) {
     std::ofstream(build / ".cmake/api/v1/query/codemodel-v2").close();
     const std::string command = "cmake -S '" + source.string() + "' -B '" + build.string() +
                                 "' -G 'Unix Makefiles' -DCHIRP_BUILD_BENCH=OFF -DCHIRP_BUILD_ART=ON"
-                                " > '" + (dir.path() / "configure.log").string() + "' 2>&1";
+                                " > '" +
+                                (dir.path() / "configure.log").string() + "' 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << "configure failed, see the log in " << command;
 
     const fs::path reply = build / ".cmake/api/v1/reply";
@@ -44,14 +45,15 @@ TEST(ArtBuildGraph, TargetsSharingACommandAreOrderedUnderTheMakefileGenerator) {
     ASSERT_FALSE(index.empty());
     const json model = ReadJson(index);
 
-    std::map<std::string, std::string> names;                  // id -> name
-    std::map<std::string, std::vector<std::string>> needs;     // id -> direct dependencies
+    std::map<std::string, std::string> names;                   // id -> name
+    std::map<std::string, std::vector<std::string>> needs;      // id -> direct dependencies
     std::map<std::string, std::vector<std::string>> ruleUsers;  // custom command -> target ids
     for (const auto& t : model["configurations"][0]["targets"]) {
         const json target = ReadJson(reply / t["jsonFile"].get<std::string>());
         const std::string id = target["id"];
         names[id] = target["name"];
-        for (const auto& d : target.value("dependencies", json::array())) needs[id].push_back(d["id"]);
+        for (const auto& d : target.value("dependencies", json::array()))
+            needs[id].push_back(d["id"]);
         for (const auto& s : target.value("sources", json::array())) {
             const std::string path = s["path"];
             // A target's own rule is its alone; the others are custom commands it carries.

@@ -22,8 +22,9 @@ TEST_F(AudioEngineSceneTest, ASceneNodeHoldsTheEngineAndATypoInItIsRefused) {
         {R"({"type": "AudioEngine", "volumme": 1})", "volumme"},
     };
     for (const auto& c : cases) {
-        Write("scenes/Audio.json", std::string(R"({"nodes": [{"name": "AudioEngine", "components": [)") +
-                                       c.component + "]}]}");
+        Write("scenes/Audio.json",
+              std::string(R"({"nodes": [{"name": "AudioEngine", "components": [)") + c.component +
+                  "]}]}");
         engine::Assets::Clear();
         if (*c.error) {
             try {
@@ -34,7 +35,8 @@ TEST_F(AudioEngineSceneTest, ASceneNodeHoldsTheEngineAndATypoInItIsRefused) {
             }
             continue;
         }
-        const auto roots = engine::SceneLoader::Load("scenes/Audio", engine::SceneLoader::Mode::Single);
+        const auto roots =
+            engine::SceneLoader::Load("scenes/Audio", engine::SceneLoader::Mode::Single);
         ASSERT_EQ(roots.size(), 1u) << c.component;
         auto* audio = roots[0]->GetComponent<AudioEngine>();
         ASSERT_NE(audio, nullptr) << c.component;

@@ -31,17 +31,22 @@ protected:
         AppWide::OnLevel.Add(this, [this](float) { Hear("level"); });
     }
     void Start() override {
-        Tween::Value(0.0f, 1.0f, 0.1f).SetLoops(-1).OnUpdate([this](float) { Hear("tick"); }).Start();
+        Tween::Value(0.0f, 1.0f, 0.1f)
+            .SetLoops(-1)
+            .OnUpdate([this](float) { Hear("tick"); })
+            .Start();
     }
 
 private:
     void Speak(int) {
         Hear("speak");
         Tween::DelayedCall(0.05f, [this] { Hear("later"); }).Start();
-        Tween::Value(0.0f, 1.0f, 0.5f).OnComplete([this] {
-            Hear("done");
-            Tween::DelayedCall(0.05f, [this] { Hear("chained"); }).Start();
-        }).Start();
+        Tween::Value(0.0f, 1.0f, 0.5f)
+            .OnComplete([this] {
+                Hear("done");
+                Tween::DelayedCall(0.05f, [this] { Hear("chained"); }).Start();
+            })
+            .Start();
     }
     void Hear(const std::string& what) { ++heard[tag + ":" + what]; }
 };

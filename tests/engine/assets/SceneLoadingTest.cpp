@@ -213,10 +213,11 @@ TEST_F(AssetTest, SingleModeHidesTheOldSceneFromTheNewOnesCreation) {
         }
         ASSERT_EQ(roots.size(), 2u);
         EXPECT_EQ(SceneWatcher::foundAtAwake, roots[0]) << "a find by name saw the old node";
-        EXPECT_EQ(SceneWatcher::rootsAtAwake, (std::vector<std::string>{"Keeper", "Scenes", "Other"}));
+        EXPECT_EQ(SceneWatcher::rootsAtAwake,
+                  (std::vector<std::string>{"Keeper", "Scenes", "Other"}));
         const std::string newId = std::to_string(roots[0]->GetComponent<SceneWatcher>()->id());
-        EXPECT_EQ(SceneWatcher::log,
-                  (std::vector<std::string>{"awake " + oldId, "disable " + oldId, "awake " + newId}));
+        EXPECT_EQ(SceneWatcher::log, (std::vector<std::string>{"awake " + oldId, "disable " + oldId,
+                                                               "awake " + newId}));
         if (!async) world.Step();  // the async load's frame has ended already
         EXPECT_FALSE(oldRef) << "destroyed at the end of the frame";
         EXPECT_EQ(world.rootCount(), 3);

@@ -17,8 +17,8 @@
 namespace {
 
 thread_local bool heldInMemoryCalls = false;  // set on the writer thread under test
-std::atomic<int> holds{0};     // allocations or frees the writer was held in so far
-std::atomic<int> released{0};  // how many of them the test let go
+std::atomic<int> holds{0};                    // allocations or frees the writer was held in so far
+std::atomic<int> released{0};                 // how many of them the test let go
 
 void HoldHere() {
     heldInMemoryCalls = false;  // what the wait itself does is not held

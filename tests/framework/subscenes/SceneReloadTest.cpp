@@ -29,9 +29,9 @@ protected:
     void SetUp() override {
         ContentTest::SetUp();
         SubSceneManager::numLoads = 0;
-        Write("scenes/Reloading.json",
-              R"({"nodes": [{"name": "Scenes", "children": [)" + SubSceneNode("Menu") + ", " +
-                  SubSceneNode("Play") + R"(]},
+        Write("scenes/Reloading.json", R"({"nodes": [{"name": "Scenes", "children": [)" +
+                                           SubSceneNode("Menu") + ", " + SubSceneNode("Play") +
+                                           R"(]},
                   {"name": "Navigator", "components": [{"type": "SubSceneManager", "log": false,
                    "sceneName": "scenes/Reloading", "initialSubScene": "Scenes/Menu"}]}]})");
     }

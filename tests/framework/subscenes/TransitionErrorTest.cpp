@@ -35,7 +35,8 @@ void PutTwice(Wendor::Bundle& b) {
     b.PutInt("answer", 2);
 }
 
-class TransitionErrorTest : public NavigatorFixture, public ::testing::WithParamInterface<ErrorCase> {
+class TransitionErrorTest : public NavigatorFixture,
+                            public ::testing::WithParamInterface<ErrorCase> {
 public:
     void SetUp() override {
         NavigatorFixture::SetUp();
@@ -91,8 +92,10 @@ TEST_P(TransitionErrorTest, TheErrorReachesTheCallerOrTheFrameAndTheNavigatorGoe
     // cut short in Play's creation left it off screen), and the back key on Menu leaves the app.
     play->actions.erase("create");
     if (nav->GetCurrentSubScene() == play) {
-        if (play->IsShown()) PressBack();
-        else nav->BackToPreviousSubScene();
+        if (play->IsShown())
+            PressBack();
+        else
+            nav->BackToPreviousSubScene();
         SettleOn(menu);
     }
     ASSERT_EQ(nav->GetCurrentSubScene(), menu);
