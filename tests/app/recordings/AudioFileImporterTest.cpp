@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -171,18 +173,26 @@ TEST_F(AudioFileImporterTest, UnreadableInputsFailWithAReasonAndKeepTheRecording
     ExpectNoLeftovers();
 }
 
-TEST_F(AudioFileImporterTest, AFolderThatCannotBeWrittenKeepsTheRecording) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+TEST_F(AudioFileImporterTest, AFullDiskKeepsTheRecordingAndLeavesNoPartialFile) {
+    const auto disk = dir / "disk";
+    std::filesystem::create_directory(disk);
+    if (geteuid() != 0 || mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "needs root to mount a small tmpfs";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+    } unmount{disk.string()};
+    const auto onDisk = disk / "record.wav";
+    std::ofstream(onDisk, std::ios::binary) << "the previous working recording";
+    const std::string before = Bytes(onDisk);
     const auto src = dir / "tone.wav";
-    WriteTone(src, {"", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 16000, 1, 0.3});
-    const std::string before = Bytes(recording);
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read |
-                                                 std::filesystem::perms::owner_exec);
-    const auto out = AudioFileImporter::Import(src, recording, 300);
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+    WriteTone(src, {"", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 16000, 1, 5.0});  // 160 KB as 16-bit
+    const auto out = AudioFileImporter::Import(src, onDisk, 300);
     EXPECT_FALSE(out.ok);
     EXPECT_NE(out.reason.find("cannot write"), std::string::npos) << out.reason;
-    EXPECT_EQ(Bytes(recording), before);
+    EXPECT_EQ(Bytes(onDisk), before);
+    for (const auto& e : std::filesystem::directory_iterator(disk))
+        EXPECT_EQ(e.path().filename(), "record.wav") << "left behind: " << e.path();
 }
 
 TEST(AudioFileImporterRates, NearestMicrophoneRate) {
