@@ -1,0 +1,31 @@
+#pragma once
+// Holds a frame loop to a target rate where nothing else paces it (a window without vsync, or a
+// display that refreshes faster than the target): Wait, called once at the end of each frame,
+// sleeps until the next frame is due. Frames are due one period apart; a frame that ends late
+// starts the schedule again from its end, so a slow frame is never followed by a burst of short
+// ones. The clock and the sleep can be replaced (tests).
+#include <chrono>
+#include <functional>
+
+namespace engine {
+
+class FrameLimiter {
+public:
+    using Clock = std::chrono::steady_clock;
+    using Now = std::function<Clock::time_point()>;
+    using SleepUntil = std::function<void(Clock::time_point)>;
+
+    FrameLimiter();
+    FrameLimiter(Now now, SleepUntil sleepUntil);
+
+    // Ends a frame at `framesPerSecond` (0 or less: no limit; the schedule starts again).
+    void Wait(int framesPerSecond);
+
+private:
+    Now now;
+    SleepUntil sleepUntil;
+    Clock::time_point due{};
+    bool running = false;
+};
+
+}  // namespace engine
