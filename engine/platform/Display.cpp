@@ -95,16 +95,6 @@ Display::Display(const DisplayOptions& options) : previous(current) {
     }
     SDL_SetRenderDrawBlendMode(sdlRenderer, SDL_BLENDMODE_BLEND);
     Texture::BindRenderer(sdlRenderer);
-    if (!headless) {
-        SDL_RendererInfo info{};
-        if (SDL_GetRendererInfo(sdlRenderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC)) {
-            SDL_DisplayMode mode{};
-            vsyncHz = SDL_GetWindowDisplayMode(sdlWindow, &mode) == 0 && mode.refresh_rate > 0
-                          ? mode.refresh_rate
-                          : 60;
-        }
-    }
-
     float ddpi = 0.0f;
     if (!headless && SDL_GetDisplayDPI(0, &ddpi, nullptr, nullptr) != 0) ddpi = 0.0f;
     Screen::ReportPlatformDpi(ddpi);
@@ -269,9 +259,9 @@ void Display::RenderFrame(World& world) {
     SDL_RenderClear(sdlRenderer);
     SDL_RenderCopy(sdlRenderer, frame, nullptr, nullptr);  // scaled to the window
     SDL_RenderPresent(sdlRenderer);
-    // Vsync paces the loop when the display refreshes at about the target; otherwise we do.
-    const int target = Application::targetFrameRate();
-    if (target > 0 && (vsyncHz == 0 || vsyncHz > target + target / 10)) limiter.Wait(target);
+    // Where vsync already paces the loop at about the target, the limiter finds every frame on
+    // time and never sleeps (renderers may claim vsync without it, so the claim is not trusted).
+    limiter.Wait(Application::targetFrameRate());
 }
 
 FrameImage Display::CaptureFrame() const {

@@ -16,7 +16,7 @@
 // Frame loop: Attach(world) adds two systems: in the Input phase (first) the texture uploads and
 // the event pump; in the Render phase (last) RenderFrame: collect and draw (SceneRenderer),
 // write a scheduled screenshot, present. A window is held to Application::targetFrameRate()
-// (FrameLimiter) unless vsync paces it at about that rate; headless frames are never held.
+// (FrameLimiter; vsync at about that rate leaves it nothing to do); headless frames never are.
 //
 // Events: every SDL event goes to OnSdlEvent's listeners (input reads them there). SDL_QUIT asks
 // the application to quit; window size changes update Screen and raise its OnResolutionChanged.
@@ -119,7 +119,6 @@ private:
     SDL_Texture* frame = nullptr;
     int frameW = 0, frameH = 0;
     double renderScaleX = 1.0, renderScaleY = 1.0;  // frame pixels per drawable pixel
-    int vsyncHz = 0;                                // the refresh rate vsync paces at; 0: none
     FrameLimiter limiter;                           // Application::targetFrameRate otherwise
     SceneRenderer scene;
 

@@ -19,11 +19,11 @@ void FrameLimiter::Wait(int framesPerSecond) {
     const auto period = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(1.0 / framesPerSecond));
     const Clock::time_point t = now();
-    if (running && t < due) {
+    if (running && due - t > period / 10) {
         sleepUntil(due);
         due += period;
     } else {
-        due = t + period;  // the first frame, or a late one: count from now
+        due = t + period;  // the first frame, or one on time or late: count from now
     }
     running = true;
 }
