@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -179,7 +179,8 @@ void Display::Resize(int w, int h, bool fullScreen) {
     Screen::ReportFullScreen(fullScreen);
     // The dummy driver has no drawable of its own to report: the frame is the asked size.
     if (frame) SDL_DestroyTexture(frame);
-    frame = SDL_CreateTexture(sdlRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    frame =
+        SDL_CreateTexture(sdlRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
     if (!frame) throw SdlError("cannot create the frame");
     SDL_SetTextureBlendMode(frame, SDL_BLENDMODE_NONE);
     frameW = w;

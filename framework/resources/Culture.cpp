@@ -90,16 +90,15 @@ std::string Culture::DefaultLocaleName(const std::string& language) {
     // The languages of the string resources (their codes as the platform spells them: "iw",
     // "in", "by", "no", "sh") and the countries whose conventions they usually mean.
     static const std::map<std::string, std::string> usual = {
-        {"af", "af_ZA"}, {"ar", "ar_SA"}, {"be", "be_BY"}, {"bg", "bg_BG"}, {"by", "be_BY"},
-        {"ca", "ca_ES"}, {"cs", "cs_CZ"}, {"da", "da_DK"}, {"de", "de_DE"}, {"el", "el_GR"},
-        {"en", "en_US"}, {"es", "es_ES"}, {"et", "et_EE"}, {"eu", "eu_ES"}, {"fi", "fi_FI"},
-        {"fo", "fo_FO"}, {"fr", "fr_FR"}, {"he", "he_IL"}, {"hu", "hu_HU"}, {"id", "id_ID"},
-        {"in", "id_ID"}, {"is", "is_IS"}, {"it", "it_IT"}, {"iw", "he_IL"}, {"ja", "ja_JP"},
-        {"ko", "ko_KR"}, {"lt", "lt_LT"}, {"lv", "lv_LV"}, {"nb", "nb_NO"}, {"nl", "nl_NL"},
-        {"no", "nb_NO"}, {"pl", "pl_PL"}, {"pt", "pt_PT"}, {"ro", "ro_RO"}, {"ru", "ru_RU"},
-        {"sh", "sr_RS@latin"}, {"sk", "sk_SK"}, {"sl", "sl_SI"}, {"sr", "sr_RS"},
-        {"sv", "sv_SE"}, {"th", "th_TH"}, {"tr", "tr_TR"}, {"uk", "uk_UA"}, {"vi", "vi_VN"},
-        {"zh", "zh_CN"},
+        {"af", "af_ZA"},       {"ar", "ar_SA"}, {"be", "be_BY"}, {"bg", "bg_BG"}, {"by", "be_BY"},
+        {"ca", "ca_ES"},       {"cs", "cs_CZ"}, {"da", "da_DK"}, {"de", "de_DE"}, {"el", "el_GR"},
+        {"en", "en_US"},       {"es", "es_ES"}, {"et", "et_EE"}, {"eu", "eu_ES"}, {"fi", "fi_FI"},
+        {"fo", "fo_FO"},       {"fr", "fr_FR"}, {"he", "he_IL"}, {"hu", "hu_HU"}, {"id", "id_ID"},
+        {"in", "id_ID"},       {"is", "is_IS"}, {"it", "it_IT"}, {"iw", "he_IL"}, {"ja", "ja_JP"},
+        {"ko", "ko_KR"},       {"lt", "lt_LT"}, {"lv", "lv_LV"}, {"nb", "nb_NO"}, {"nl", "nl_NL"},
+        {"no", "nb_NO"},       {"pl", "pl_PL"}, {"pt", "pt_PT"}, {"ro", "ro_RO"}, {"ru", "ru_RU"},
+        {"sh", "sr_RS@latin"}, {"sk", "sk_SK"}, {"sl", "sl_SI"}, {"sr", "sr_RS"}, {"sv", "sv_SE"},
+        {"th", "th_TH"},       {"tr", "tr_TR"}, {"uk", "uk_UA"}, {"vi", "vi_VN"}, {"zh", "zh_CN"},
     };
     const std::string lang = Lower(language);
     if (auto it = usual.find(lang); it != usual.end()) return it->second;

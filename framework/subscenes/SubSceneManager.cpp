@@ -163,9 +163,7 @@ engine::Routine SubSceneManager::PreloadingRoutine() {
     }
     const float timeScale = engine::Time::timeScale();
     engine::Time::setTimeScale(0.0f);
-    if (!FinishedPreloading())
-        do co_await engine::NextFrame();
-        while (!FinishedPreloading());
+    while (!FinishedPreloading()) co_await engine::NextFrame();
 
     const std::vector<SubScene*> list = subSceneList;
     for (SubScene* s : list) {
@@ -174,9 +172,7 @@ engine::Routine SubSceneManager::PreloadingRoutine() {
         s->OnSubSceneNodeStart();
         if (numLoads == 1) {
             s->OnSubScenePreloading();
-            if (!s->SubSceneFinishedPreloading())
-                do co_await engine::NextFrame();
-                while (!s->SubSceneFinishedPreloading());
+            while (!s->SubSceneFinishedPreloading()) co_await engine::NextFrame();
         }
         co_await engine::EndOfFrame();
         s->node()->SetActive(false);
@@ -296,9 +292,8 @@ engine::Routine SubSceneManager::TransitionRoutine(SubSceneTransitionType type, 
         if (inFront() && !to->subSceneShown) to->OnSubSceneShow();
         if (inFront()) to->OnSubSceneLoading();
         // Asked once now and then once per frame: a screen may count the questions.
-        if (inFront() && !to->SubSceneFinishedLoading())
-            do co_await engine::NextFrame();
-            while (!to->SubSceneFinishedLoading());
+        if (inFront())
+            while (!to->SubSceneFinishedLoading()) co_await engine::NextFrame();
         if (inFront()) to->OnSubSceneLoaded();
         if (inFront() && !to->subSceneStarted) to->OnSubSceneStart();
     }

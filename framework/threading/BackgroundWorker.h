@@ -17,9 +17,10 @@
 // once it has ended hides both at once and calls onComplete on the main thread, in the first
 // frame after the work returned. There is one worker thread with one queue: works run one at a
 // time, in the order they were given, so storage operations (the recording library's list,
-// save, rename, load, delete) never overlap, whatever the touch blocker lets through. An error thrown by the work is logged as
-// "Unhandled exception in BackgroundWorker -> :" + its message and handed over in the result.
-// `work` must not touch scene objects. A worker destroyed before the work ends drops its result.
+// save, rename, load, delete) never overlap, whatever the touch blocker lets through. An error
+// thrown by the work is logged as "Unhandled exception in BackgroundWorker -> :" + its message and
+// handed over in the result. `work` must not touch scene objects. A worker destroyed before the
+// work ends drops its result.
 #include <condition_variable>
 #include <exception>
 #include <functional>

@@ -33,8 +33,8 @@ std::string UseLocales(const std::vector<std::string>& names) {
     if (AllUsable(names)) return "";
     namespace fs = std::filesystem;
     const char* tmp = std::getenv("TMPDIR");
-    const fs::path cache = fs::path(tmp && *tmp ? tmp : "/tmp") /
-                           ("chirppuppet-locales-" + std::to_string(getuid()));
+    const fs::path cache =
+        fs::path(tmp && *tmp ? tmp : "/tmp") / ("chirppuppet-locales-" + std::to_string(getuid()));
     std::error_code ec;
     fs::create_directories(cache, ec);
     for (const std::string& name : names) {

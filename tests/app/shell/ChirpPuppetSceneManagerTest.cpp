@@ -9,8 +9,8 @@
 #include "engine/assets/AssetError.h"
 #include "engine/assets/ContentRoots.h"
 #include "engine/assets/SceneLoader.h"
-#include "framework/persistence/SharedVariableAssets.h"
 #include "engine/tween/Tweener.h"
+#include "framework/persistence/SharedVariableAssets.h"
 
 namespace shelltest {
 namespace {

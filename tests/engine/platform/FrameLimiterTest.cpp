@@ -19,16 +19,19 @@ TEST(FrameLimiter, SleepsUntilEachFrameIsDueAndCountsAgainFromALateOrOnTimeOne) 
     using Clock = FrameLimiter::Clock;
     Clock::time_point now{};
     std::vector<double> sleptTo;  // ms since the start
-    FrameLimiter limiter([&] { return now; },
-                         [&](Clock::time_point t) {
-                             sleptTo.push_back(duration<double, std::milli>(t.time_since_epoch()).count());
-                             now = t;
-                         });
-    const auto ms = [](double v) { return duration_cast<Clock::duration>(duration<double, std::milli>(v)); };
+    FrameLimiter limiter(
+        [&] { return now; },
+        [&](Clock::time_point t) {
+            sleptTo.push_back(duration<double, std::milli>(t.time_since_epoch()).count());
+            now = t;
+        });
+    const auto ms = [](double v) {
+        return duration_cast<Clock::duration>(duration<double, std::milli>(v));
+    };
     const double period = 1000.0 / 60.0;
     struct Frame {
-        double work;       // ms the frame took before Wait
-        double expected;   // where Wait slept to (ms), < 0: no sleep
+        double work;      // ms the frame took before Wait
+        double expected;  // where Wait slept to (ms), < 0: no sleep
     };
     const Frame frames[] = {
         {5, -1},              // the first frame sets the schedule: the next is due at 5 + P
@@ -46,8 +49,7 @@ TEST(FrameLimiter, SleepsUntilEachFrameIsDueAndCountsAgainFromALateOrOnTimeOne) 
         const double end = duration<double, std::milli>(now.time_since_epoch()).count();
         const size_t before = sleptTo.size();
         limiter.Wait(60);
-        const double expected =
-            frames[i].expected <= -2 ? lateEnd + period : frames[i].expected;
+        const double expected = frames[i].expected <= -2 ? lateEnd + period : frames[i].expected;
         if (expected < 0) {
             EXPECT_EQ(sleptTo.size(), before) << "frame " << i;
             lateEnd = end;

@@ -379,9 +379,8 @@ TEST_F(TouchInputTest, AnAreaOnAUiRectangleIsHitWhereTheRectangleIsDrawn) {
         bool hit;
     };
     const Case cases[] = {
-        {{0.0f, 0.0f}, 1.0f, true},   {{0.95f, -0.95f}, 1.0f, true},
-        {{1.05f, 0.0f}, 1.0f, false}, {{0.0f, 1.5f}, 1.0f, false},
-        {{1.5f, 1.5f}, 2.0f, true},   {{2.05f, 0.0f}, 2.0f, false},
+        {{0.0f, 0.0f}, 1.0f, true},  {{0.95f, -0.95f}, 1.0f, true}, {{1.05f, 0.0f}, 1.0f, false},
+        {{0.0f, 1.5f}, 1.0f, false}, {{1.5f, 1.5f}, 2.0f, true},    {{2.05f, 0.0f}, 2.0f, false},
     };
     for (const Case& c : cases) {
         TearDown();
@@ -398,8 +397,8 @@ TEST_F(TouchInputTest, AnAreaOnAUiRectangleIsHitWhereTheRectangleIsDrawn) {
         Warm();
         Touch(TouchAction::Down, c.touchWorld);
         Touch(TouchAction::Up, c.touchWorld);
-        EXPECT_EQ(!log.empty(), c.hit) << c.touchWorld.x << ", " << c.touchWorld.y << " at scale "
-                                       << c.panelScale;
+        EXPECT_EQ(!log.empty(), c.hit)
+            << c.touchWorld.x << ", " << c.touchWorld.y << " at scale " << c.panelScale;
         log.clear();
     }
 }

@@ -88,7 +88,7 @@ TEST_F(CultureMake, MakesTheLocaleOfALanguageOrARegionAndFallsBackToTheLanguages
         const char* name;  // null: no culture, a clear error
     };
     const Case cases[] = {
-        {"en", "en_US.UTF-8"},    {"de", "de_DE.UTF-8"},     {"de-rDE", "de_DE.UTF-8"},
+        {"en", "en_US.UTF-8"},     {"de", "de_DE.UTF-8"}, {"de-rDE", "de_DE.UTF-8"},
         {"en-rZZ", "en_US.UTF-8"},  // a region this system has no locale for
         {"xx", nullptr},           {"", nullptr},
     };
@@ -103,8 +103,7 @@ TEST_F(CultureMake, MakesTheLocaleOfALanguageOrARegionAndFallsBackToTheLanguages
         } catch (const std::runtime_error& e) {
             const std::string what = e.what();
             if (c.code[0]) {
-                EXPECT_NE(what.find("\"" + std::string(c.code) + "\""), std::string::npos)
-                    << what;
+                EXPECT_NE(what.find("\"" + std::string(c.code) + "\""), std::string::npos) << what;
             }
         }
     }

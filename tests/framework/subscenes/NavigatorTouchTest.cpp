@@ -44,8 +44,8 @@ public:
         menu = AddScene("Menu");
         record = AddScene("Record");
         AddNavigator(menu);
-        manager = engine::Node::Create("TouchInputManager")
-                      ->AddComponent<Wendor::TouchInputManager>();
+        manager =
+            engine::Node::Create("TouchInputManager")->AddComponent<Wendor::TouchInputManager>();
         raw = manager->OnTouched.Add([this](Wendor::TouchEventArgs&) { ++rawTouches; });
         engine::Node* area = engine::Node::Create("Character");
         area->AddComponent<Listener>()->heard = &heard;

@@ -85,7 +85,8 @@ TEST_F(MainThreadDispatcherThreaded, ActionsAfterAFailingOneRunInTheNextFrame) {
     EXPECT_EQ(ran, (std::vector<int>{1, 3, 4}));
 }
 
-TEST(MainThreadDispatcherSceneThreaded, IsAuthoredInASceneAndReachedFromAnyThreadThroughItsInstance) {
+TEST(MainThreadDispatcherSceneThreaded,
+     IsAuthoredInASceneAndReachedFromAnyThreadThroughItsInstance) {
     testsupport::TempDir content;
     std::filesystem::create_directories(content.path() / "scenes");
     std::ofstream(content.path() / "scenes" / "Main.json")
@@ -104,7 +105,8 @@ TEST(MainThreadDispatcherSceneThreaded, IsAuthoredInASceneAndReachedFromAnyThrea
     std::thread producer([&] {
         MainThreadDispatcher::instance.load()->RunOnMainThread(
             [&] { ranOn.push_back(std::this_thread::get_id()); });
-        EXPECT_TRUE(MainThreadDispatcher::Post([&] { ranOn.push_back(std::this_thread::get_id()); }));
+        EXPECT_TRUE(
+            MainThreadDispatcher::Post([&] { ranOn.push_back(std::this_thread::get_id()); }));
     });
     producer.join();
     world.Step();
@@ -112,6 +114,7 @@ TEST(MainThreadDispatcherSceneThreaded, IsAuthoredInASceneAndReachedFromAnyThrea
 
     world.DestroyImmediate(roots[0]);
     EXPECT_EQ(MainThreadDispatcher::instance.load(), nullptr);
-    std::thread late([] { EXPECT_FALSE(MainThreadDispatcher::Post([] {})) << "dropped, no crash"; });
+    std::thread late(
+        [] { EXPECT_FALSE(MainThreadDispatcher::Post([] {})) << "dropped, no crash"; });
     late.join();
 }

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
 #include <future>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -14,10 +14,10 @@
 #include "engine/core/Node.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "engine/input/Input.h"
 #include "engine/platform/Application.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
-#include "engine/input/Input.h"
 #include "framework/input/TouchEventArgs.h"
 #include "framework/input/TouchInputManager.h"
 #include "framework/threading/BackgroundWorker.h"
@@ -193,8 +193,8 @@ TEST_F(BackgroundWorkerThreaded, WorksRunOneAtATimeInTheOrderGiven) {
         [&] {
             enter();
             std::unique_lock l(lock);
-            const bool saw = changed.wait_for(l, std::chrono::milliseconds(300),
-                                              [&] { return secondStarted; });
+            const bool saw =
+                changed.wait_for(l, std::chrono::milliseconds(300), [&] { return secondStarted; });
             --running;
             return saw;
         },
