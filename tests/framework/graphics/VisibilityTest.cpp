@@ -196,32 +196,36 @@ TEST_F(VisibilityTest, StepwiseFadesLandExactlyOnTheirEnd) {
 
 TEST_F(VisibilityTest, ANewCallCancelsARunningStepwiseFade) {
     // A stepwise fade runs for two frames, then another call is made; the call's result stays.
+    enum class Form { FadeIn, FadeOut, HideAndFadeIn };
     struct Case {
         const char* what;
-        Routine (UiVisibility::*fade)(float);
+        Form form;
         std::function<void(UiVisibility&)> call;
         bool active;
-        float alpha;
+        float alpha;  // < 0: where the fade was when cancelled
     };
     const Case cases[] = {
-        {"Show during FadeOutRoutine", &UiVisibility::FadeOutRoutine,
-         [](UiVisibility& v) { v.Show(); }, true, 1.0f},
-        {"SetAlpha(0.5) during FadeOutRoutine", &UiVisibility::FadeOutRoutine,
+        {"Show during FadeOutRoutine", Form::FadeOut, [](UiVisibility& v) { v.Show(); }, true,
+         1.0f},
+        {"SetAlpha(0.5) during FadeOutRoutine", Form::FadeOut,
          [](UiVisibility& v) { v.SetAlpha(0.5f); }, true, 0.5f},
-        {"Hide during HideAndFadeInRoutine", &UiVisibility::HideAndFadeInRoutine,
+        {"Hide during HideAndFadeInRoutine", Form::HideAndFadeIn,
          [](UiVisibility& v) { v.Hide(); }, false, 0.0f},
-        {"FadeOut during FadeInRoutine", &UiVisibility::FadeInRoutine,
-         [](UiVisibility& v) { v.FadeOut(0.2f); }, false, 0.0f},
-        {"Cancel during FadeInRoutine", &UiVisibility::FadeInRoutine,
-         [](UiVisibility& v) { v.Cancel(); }, true, -1.0f},  // stays where it was
+        {"FadeOut during FadeInRoutine", Form::FadeIn, [](UiVisibility& v) { v.FadeOut(0.2f); },
+         false, 0.0f},
+        {"Cancel during FadeInRoutine", Form::FadeIn, [](UiVisibility& v) { v.Cancel(); }, true,
+         -1.0f},
     };
     for (const Case& c : cases) {
         TearDown();
         SetUp();
         auto* runner = Node::Create("Runner")->AddComponent<Runner>();
-        if (c.fade == &UiVisibility::FadeInRoutine) vis->Hide();
+        if (c.form == Form::FadeIn) vis->Hide();
         Frames(1);
-        runner->StartRoutine(runner->Run((vis->*c.fade)(1.0f)));
+        Routine fade = c.form == Form::FadeIn    ? vis->FadeInRoutine(1.0f)
+                       : c.form == Form::FadeOut ? vis->FadeOutRoutine(1.0f)
+                                                 : vis->HideAndFadeInRoutine(1.0f);
+        runner->StartRoutine(runner->Run(std::move(fade)));
         Frames(2);
         EXPECT_TRUE(vis->IsFading()) << c.what;
         const float before = group->alpha;
