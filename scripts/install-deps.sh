@@ -12,6 +12,7 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     librsvg2-bin fonts-dejavu-core
     sox ffmpeg locales
+    desktop-file-utils appstream file man-db dpkg-dev
 )
 
 # The locales that tests of culture-dependent behaviour use (the machine may have only C and
