@@ -11,9 +11,24 @@ packages=(
     libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     librsvg2-bin fonts-dejavu-core
-    sox ffmpeg
+    sox ffmpeg locales
     desktop-file-utils appstream file man-db dpkg-dev
 )
+
+# The locales that tests of culture-dependent behaviour use (the machine may have only C and
+# POSIX). As root they are generated into the system's archive; otherwise the tests generate them
+# into a private folder themselves, or skip saying why.
+test_locales=(en_US de_DE)
+ensure_locales() {
+    [ "$(id -u)" -eq 0 ] || return 0
+    command -v localedef >/dev/null 2>&1 || return 0
+    for l in "${test_locales[@]}"; do
+        if ! locale -a 2>/dev/null | grep -qix "${l}\.utf-\?8"; then
+            echo "Generating the locale ${l}.UTF-8"
+            localedef -i "$l" -f UTF-8 "${l}.UTF-8" || echo "  (could not: the tests make their own)"
+        fi
+    done
+}
 
 missing=()
 for p in "${packages[@]}"; do
@@ -23,6 +38,7 @@ for p in "${packages[@]}"; do
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
+    ensure_locales
     exit 0
 fi
 
@@ -31,6 +47,7 @@ if [ "$(id -u)" -eq 0 ]; then
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -qq
     apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    ensure_locales
 else
     echo "Missing packages. Run:"
     echo "  sudo apt-get install -y ${missing[*]}"

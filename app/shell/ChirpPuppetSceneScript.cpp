@@ -52,7 +52,8 @@ Ease ChirpPuppetSceneScript::MoveOutEase() const {
 // Toolbar ----------------------------------------------------------------------------------------
 
 engine::Node* ChirpPuppetSceneScript::GetButton(const std::string& name) const {
-    ToolBar* bar = ReadyToolbar();
+    // Screens look their buttons up on creation, before the toolbar has woken.
+    ToolBar* bar = toolbar.get();
     return bar ? bar->GetButton(name) : nullptr;
 }
 

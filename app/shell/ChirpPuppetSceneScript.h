@@ -41,7 +41,8 @@ public:
     engine::Ease MoveOutEase() const;
 
     ToolBar* GetToolbar() const { return toolbar.get(); }
-    // The toolbar's button of that name; null without a toolbar or such a button.
+    // The toolbar's button of that name; null without a toolbar or such a button. Works from
+    // the screen's creation hook (OnSubSceneNodeAwake), before the toolbar has woken.
     engine::Node* GetButton(const std::string& name) const;
     ChirpPuppetCanvas* GetChirpPuppetCanvas() const { return chirpPuppetCanvas.get(); }
 

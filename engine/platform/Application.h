@@ -51,6 +51,13 @@ public:
     static bool isPaused() { return isPausedFlag; }
     static inline Event<bool> OnApplicationPause;
 
+    // The frame rate a window is held to when nothing else paces it (no vsync, or a display that
+    // refreshes faster); 0: as fast as it goes. Headless runs are never held. Main thread.
+    static void SetTargetFrameRate(int framesPerSecond) {
+        targetFrameRateValue = framesPerSecond > 0 ? framesPerSecond : 0;
+    }
+    static int targetFrameRate() { return targetFrameRateValue; }
+
     // Opening an address in the platform's browser (or its handler for the scheme). Only an
     // absolute address is opened: a scheme of two or more characters (letters, digits, "+", "-",
     // ".", starting with a letter), ":", and a non-empty rest without spaces or control
@@ -66,6 +73,7 @@ public:
 private:
     static inline bool quitRequested = false;
     static inline bool isPausedFlag = false;
+    static inline int targetFrameRateValue = 0;
 };
 
 }  // namespace engine

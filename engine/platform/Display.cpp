@@ -1,7 +1,9 @@
 #include "engine/platform/Display.h"
 
-#include <cstdlib>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -93,7 +95,6 @@ Display::Display(const DisplayOptions& options) : previous(current) {
     }
     SDL_SetRenderDrawBlendMode(sdlRenderer, SDL_BLENDMODE_BLEND);
     Texture::BindRenderer(sdlRenderer);
-
     float ddpi = 0.0f;
     if (!headless && SDL_GetDisplayDPI(0, &ddpi, nullptr, nullptr) != 0) ddpi = 0.0f;
     Screen::ReportPlatformDpi(ddpi);
@@ -123,12 +124,26 @@ std::string Display::rendererName() const {
     return info.name;
 }
 
-void Display::CreateFrame() {
-    int w = 0, h = 0;
+void Display::OutputSize(int& w, int& h) const {
+    SDL_Texture* target = SDL_GetRenderTarget(sdlRenderer);
     SDL_SetRenderTarget(sdlRenderer, nullptr);
     SDL_GetRendererOutputSize(sdlRenderer, &w, &h);
     if (w < 1 || h < 1) SDL_GetWindowSize(sdlWindow, &w, &h);
+    SDL_SetRenderTarget(sdlRenderer, target);
+}
+
+void Display::CreateFrame() {
+    int w = 0, h = 0;
+    OutputSize(w, h);
+    // A lowered rendering resolution keeps its share of the window when the window changes.
+    w = std::max(1, static_cast<int>(std::lround(w * renderScaleX)));
+    h = std::max(1, static_cast<int>(std::lround(h * renderScaleY)));
+    MakeFrame(w, h);
+}
+
+void Display::MakeFrame(int w, int h) {
     if (frame && w == frameW && h == frameH) return;
+    SDL_SetRenderTarget(sdlRenderer, nullptr);
     if (frame) SDL_DestroyTexture(frame);
     frame = SDL_CreateTexture(sdlRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
     if (!frame) throw SdlError("cannot create the frame");
@@ -147,22 +162,30 @@ void Display::Resize(int w, int h, bool fullScreen) {
     if (w < 1 || h < 1)
         throw std::invalid_argument("Display::Resize: " + std::to_string(w) + "x" +
                                     std::to_string(h));
-    if (!headless) SDL_SetWindowFullscreen(sdlWindow, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!headless) {
+        // The window is the user's: its size stays, and its mode changes only when asked to.
+        if (fullScreen != Screen::fullScreen()) {
+            SDL_SetWindowFullscreen(sdlWindow, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+            Screen::ReportFullScreen(fullScreen);
+        }
+        int ow = 0, oh = 0;
+        OutputSize(ow, oh);
+        renderScaleX = static_cast<double>(w) / ow;
+        renderScaleY = static_cast<double>(h) / oh;
+        MakeFrame(w, h);
+        return;
+    }
     SDL_SetWindowSize(sdlWindow, w, h);
     Screen::ReportFullScreen(fullScreen);
-    if (headless) {
-        // The dummy driver has no drawable of its own to report: the frame is the asked size.
-        if (frame) SDL_DestroyTexture(frame);
-        frame = SDL_CreateTexture(sdlRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                  w, h);
-        if (!frame) throw SdlError("cannot create the frame");
-        SDL_SetTextureBlendMode(frame, SDL_BLENDMODE_NONE);
-        frameW = w;
-        frameH = h;
-        Screen::ReportFrameSize(w, h);
-    } else {
-        SyncFrameSize();
-    }
+    // The dummy driver has no drawable of its own to report: the frame is the asked size.
+    if (frame) SDL_DestroyTexture(frame);
+    frame =
+        SDL_CreateTexture(sdlRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!frame) throw SdlError("cannot create the frame");
+    SDL_SetTextureBlendMode(frame, SDL_BLENDMODE_NONE);
+    frameW = w;
+    frameH = h;
+    Screen::ReportFrameSize(w, h);
 }
 
 void Display::Attach(World& world) {
@@ -235,8 +258,11 @@ void Display::RenderFrame(World& world) {
     SDL_RenderSetClipRect(sdlRenderer, nullptr);
     SDL_SetRenderDrawColor(sdlRenderer, 0, 0, 0, 255);
     SDL_RenderClear(sdlRenderer);
-    SDL_RenderCopy(sdlRenderer, frame, nullptr, nullptr);
+    SDL_RenderCopy(sdlRenderer, frame, nullptr, nullptr);  // scaled to the window
     SDL_RenderPresent(sdlRenderer);
+    // Where vsync already paces the loop at about the target, the limiter finds every frame on
+    // time and never sleeps (renderers may claim vsync without it, so the claim is not trusted).
+    limiter.Wait(Application::targetFrameRate());
 }
 
 FrameImage Display::CaptureFrame() const {

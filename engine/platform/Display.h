@@ -15,7 +15,8 @@
 //
 // Frame loop: Attach(world) adds two systems: in the Input phase (first) the texture uploads and
 // the event pump; in the Render phase (last) RenderFrame: collect and draw (SceneRenderer),
-// write a scheduled screenshot, present.
+// write a scheduled screenshot, present. A window is held to Application::targetFrameRate()
+// (FrameLimiter; vsync at about that rate leaves it nothing to do); headless frames never are.
 //
 // Events: every SDL event goes to OnSdlEvent's listeners (input reads them there). SDL_QUIT asks
 // the application to quit; window size changes update Screen and raise its OnResolutionChanged.
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "engine/core/Event.h"
+#include "engine/platform/FrameLimiter.h"
 #include "engine/render/SceneRenderer.h"
 
 union SDL_Event;
@@ -97,11 +99,16 @@ public:
     void SetScreenshotSchedule(const std::string& dir, std::vector<int64_t> frames = {});
     static std::string ScreenshotName(int64_t frame);  // "frame_000030.png"
 
-    // Resizes the window (or the headless frame); Screen reports the new size.
+    // Changes the rendering resolution; Screen reports the new size. Headless: the frame
+    // becomes w x h. A window keeps its size (the frame is scaled to it when shown, and keeps its
+    // share of the window when the window is resized later) and goes to or leaves full screen
+    // only when fullScreen differs from the mode it is in.
     void Resize(int width, int height, bool fullScreen = false);
 
 private:
-    void CreateFrame();
+    void CreateFrame();  // the window's drawable size times the rendering scale
+    void MakeFrame(int width, int height);
+    void OutputSize(int& width, int& height) const;  // the window's drawable pixels
     void SyncFrameSize();
 
     static inline Display* current = nullptr;
@@ -111,6 +118,8 @@ private:
     SDL_Renderer* sdlRenderer = nullptr;
     SDL_Texture* frame = nullptr;
     int frameW = 0, frameH = 0;
+    double renderScaleX = 1.0, renderScaleY = 1.0;  // frame pixels per drawable pixel
+    FrameLimiter limiter;                           // Application::targetFrameRate otherwise
     SceneRenderer scene;
 
     World* attached = nullptr;

@@ -38,8 +38,10 @@ public:
     static SafeArea safeArea();
     static bool fullScreen();
 
-    // Changes the rendering resolution: resizes the window (or the headless frame) to w x h
-    // pixels. Throws std::invalid_argument for a size below 1.
+    // Changes the rendering resolution to w x h pixels: the headless frame, or what a window
+    // draws at (the window keeps its size and shows the frame scaled). A window goes to or leaves
+    // full screen only when fullScreen differs from fullScreen(): pass fullScreen() to keep the
+    // mode. Throws std::invalid_argument for a size below 1.
     static void SetResolution(int width, int height, bool fullScreen = false);
     // Overrides the platform density (0: back to what the platform reports).
     static void SetDpi(float dpi);

@@ -68,13 +68,17 @@ void Visibility::ShowAndFadeOut(float d, engine::Ease e, Done done) {
 }
 
 void Visibility::Cancel() {
+    ++fadeSerial;  // a stepwise fade sees it at its next step and stops where it is
     if (fadeTweenId) {
         if (engine::World::Current()) engine::Tween::Cancel(*fadeTweenId);
         fadeTweenId.reset();
     }
 }
 
-bool Visibility::IsFading() const { return fadeTweenId && engine::Tween::IsTweening(*fadeTweenId); }
+bool Visibility::IsFading() const {
+    if (runningRoutineSerial != 0 && runningRoutineSerial == fadeSerial) return true;
+    return fadeTweenId && engine::Tween::IsTweening(*fadeTweenId);
+}
 
 void Visibility::Fade(float duration, float finalAlpha, engine::Ease ease, Done onComplete) {
     Cancel();
@@ -115,7 +119,11 @@ engine::Routine Visibility::ShowAndFadeOutRoutine(float duration) {
 }
 
 engine::Routine Visibility::FadeRoutine(float duration, float finalAlpha) {
-    // The set-up runs when the caller starts the routine.
+    // The set-up runs when the caller starts the routine. The routine belongs to the caller, so
+    // a later call on this component stops it through the serial, and it never outlives us.
+    Cancel();
+    const uint64_t mine = fadeSerial;
+    const engine::Ref<Visibility> self = this;
     const float from = GetAlpha();
     if (!node()->activeSelf()) node()->SetActive(true);
     SetElementAlpha(from);
@@ -124,11 +132,14 @@ engine::Routine Visibility::FadeRoutine(float duration, float finalAlpha) {
         co_return;
     }
     const float speed = std::fabs(from - finalAlpha) / duration;
+    runningRoutineSerial = mine;
     // Each frame either ends the fade (the end was reached) or moves one step towards it.
     while (true) {
         co_await engine::NextFrame();
+        if (!self || fadeSerial != mine) co_return;  // destroyed, or a newer call took over
         const float now = GetElementAlpha();
         if (Approximately(now, finalAlpha)) {
+            runningRoutineSerial = 0;
             SetAlphaAndActiveStatus(finalAlpha);
             co_return;
         }

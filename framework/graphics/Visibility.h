@@ -6,15 +6,19 @@
 // Every immediate change and the end of every fade go through one rule: a positive alpha
 // activates the node first; then the element's alpha is set; an alpha of 0 then deactivates the
 // node when deactivateOnHide is set. GetAlpha() reads 0 while the node is inactive itself,
-// whatever alpha the element keeps. A new call always cancels the running fade.
+// whatever alpha the element keeps. A new call always cancels the running fade, whatever its
+// form: a tween, or a stepwise fade, which stops where it is at its next step.
 //
 // Fades run on the tween facility (real time with ignoreTimeScale); the *Routine forms step
-// once a frame instead, for a caller that runs them and waits.
+// once a frame instead, for a caller that runs them and waits (the routine is the caller's; it
+// ends when a later call cancels it or this component is destroyed).
+#include <cstdint>
 #include <functional>
 #include <optional>
 
 #include "engine/assets/FieldReader.h"
 #include "engine/core/Component.h"
+#include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 #include "engine/tween/Ease.h"
 #include "engine/tween/TweenRecord.h"
@@ -70,6 +74,8 @@ protected:
     engine::Routine FadeRoutine(float duration, float finalAlpha);
 
     std::optional<engine::TweenId> fadeTweenId;
+    uint64_t fadeSerial = 0;            // grows with every call that ends the running fade
+    uint64_t runningRoutineSerial = 0;  // the stepwise fade in progress (0: none)
     bool initialized = false;
 };
 

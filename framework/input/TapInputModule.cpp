@@ -1,7 +1,6 @@
 #include "framework/input/TapInputModule.h"
 
 #include "engine/assets/ComponentRegistry.h"
-#include "engine/core/Object.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 
@@ -25,8 +24,13 @@ void TapInputModule::OnEnable() {
 }
 
 void TapInputModule::OnDisable() {
-    if (current == this)
-        current = previous && engine::Object::Find(previous->id()) ? previous : nullptr;
+    if (current != this) return;
+    TapInputModule* back = previous.get();
+    current = back && back->isActiveAndEnabled() ? back : nullptr;
+}
+
+void TapInputModule::OnDestroy() {
+    if (current == this) current = nullptr;
 }
 
 void TapInputModule::Update() { hasCache = false; }

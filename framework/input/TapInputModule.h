@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "engine/core/Component.h"
+#include "engine/core/Ref.h"
 #include "engine/math/Vector.h"
 #include "engine/ui/UiHitTester.h"
 
@@ -15,7 +16,8 @@ namespace Wendor {
 
 class TapInputModule : public engine::Component {
 public:
-    // The current module (the last one enabled), or null.
+    // The current module (the last one enabled), or null. Disabling the current one hands back to
+    // the one it replaced, when that one still exists and is enabled.
     static TapInputModule* GetInstance() { return current; }
 
     // The first UI hit at the screen position; without one, the hit under the pointer now
@@ -34,11 +36,13 @@ public:
 protected:
     void OnEnable() override;
     void OnDisable() override;
+    void OnDestroy() override;
     void Update() override;
 
 private:
     static inline TapInputModule* current = nullptr;
-    TapInputModule* previous = nullptr;
+    // The module that was current before this one; it may be destroyed while this one lives.
+    engine::Ref<TapInputModule> previous;
     std::optional<engine::UiHit> cached;
     bool hasCache = false;
     int64_t cachedFrame = -1;

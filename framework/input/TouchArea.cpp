@@ -1,6 +1,7 @@
 #include "framework/input/TouchArea.h"
 
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/render/Camera.h"
 #include "engine/render/SortingLayers.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/ui/Canvas.h"
@@ -63,7 +64,17 @@ void TouchArea::AddListener(engine::Node* n) {
 
 bool TouchArea::IsTouchingMe(float x, float y) const {
     const engine::Vec3 p = node()->position();
-    const engine::Vec3 s = node()->localScale();
+    engine::Vec3 s = node()->localScale();
+    if (node()->GetComponent<engine::RectTransform>()) {
+        // A UI node's world position is in screen pixels: compare there, with the size scaled by
+        // the whole UI tree (the canvas's scale factor included).
+        if (const engine::Camera* cam = engine::Camera::main()) {
+            const engine::Vec3 screen = cam->WorldToScreenPoint({x, y, 0.0f});
+            x = screen.x;
+            y = screen.y;
+        }
+        s = node()->lossyScale();
+    }
     const float left = p.x + offset.x * s.x - size.x * s.x / 2.0f;
     const float bottom = p.y + offset.y * s.y - size.y * s.y / 2.0f;
     return x >= left && x < left + size.x * s.x && y >= bottom && y < bottom + size.y * s.y;

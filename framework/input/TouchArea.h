@@ -4,7 +4,10 @@
 //
 // The rectangle is centred at the node's world position plus `offset`, `size` wide and high,
 // both in the node's local units (times its local scale). Left and bottom edges are inside,
-// right and top edges outside.
+// right and top edges outside. On a UI rectangle the node's units are the canvas's: the area is
+// measured in screen pixels (offset and size times the node's scale in the UI tree, canvas scale
+// factor included), and a world point is taken there through the main camera, so the area is hit
+// where the rectangle is drawn.
 //
 // Listeners: on creation the area takes, from its own node and then from each node of
 // `additionalListeners`, the first component implementing ITouchAreaEventListener (a node

@@ -24,8 +24,30 @@ void TouchInputManager::Awake() {
     if (engine::World* w = node()->world()) engine::Input::Install(*w);
 }
 
+void TouchInputManager::OnDisable() { EndBinding(); }
+
 void TouchInputManager::OnDestroy() {
     if (instance == this) instance = nullptr;
+}
+
+void TouchInputManager::Block(const void* owner) {
+    if (std::find(blockers.begin(), blockers.end(), owner) != blockers.end()) return;
+    blockers.push_back(owner);
+    EndBinding();
+}
+
+void TouchInputManager::Unblock(const void* owner) { std::erase(blockers, owner); }
+
+void TouchInputManager::EndBinding() {
+    TouchArea* last = lastTouched.get();
+    lastTouched = nullptr;
+    if (!last) return;
+    leaveEvent.phase = TouchPhase::Canceled;
+    leaveEvent.screenTouchPoint = currentEvent.screenTouchPoint;
+    leaveEvent.worldTouchPoint = currentEvent.worldTouchPoint;
+    leaveEvent.handled = false;
+    leaveEvent.type = TouchAreaEventType::Exit;
+    last->Deliver(leaveEvent);
 }
 
 engine::Camera* TouchInputManager::GetMainCamera() {
@@ -63,6 +85,7 @@ void TouchInputManager::Sort() {
 }
 
 void TouchInputManager::Update() {
+    if (IsBlocked()) return;
     const engine::Touch* finger = nullptr;
     for (const engine::Touch& t : engine::Input::touches())
         if (t.type == engine::TouchType::Direct) {

@@ -9,6 +9,11 @@
 //                   the frame of the press); released this frame -> (mouse, Ended)
 //   fingers down:   (first finger's position, its phase); further fingers are ignored
 // Each of those is handled as in Handle(). One component per app, reached through `instance`.
+//
+// Switching input off: while the component is disabled (the navigator's touch switch) or blocked
+// by an owner (the busy indicator's touch blocker), nothing is dispatched: no raw listener, no
+// area. Going off ends a running binding: the bound area gets its leave notification (Exit) at
+// once, so a drag in progress never waits for an Up that will not come.
 #include <optional>
 #include <vector>
 
@@ -49,12 +54,20 @@ public:
     // then the areas that qualify; the bound area gets Exit when it loses the touch.
     void Handle(engine::Vec2 screenPoint, TouchPhase phase);
 
+    // Blocks dispatch until every owner that blocked has unblocked (blocking twice with one owner
+    // counts once). Independent of the enabled flag, which the navigator switches.
+    void Block(const void* owner);
+    void Unblock(const void* owner);
+    bool IsBlocked() const { return !blockers.empty(); }
+
 protected:
     void Awake() override;
+    void OnDisable() override;
     void OnDestroy() override;
     void Update() override;
 
 private:
+    void EndBinding();
     void DeliverTo(TouchArea* area, TouchAreaEventArgs& e);
     bool Qualifies(const TouchArea& area, const std::optional<engine::UiHit>& hit) const;
     void Sort();
@@ -65,6 +78,7 @@ private:
     engine::Ref<engine::Camera> mainCamera;
     TouchAreaEventArgs currentEvent;  // reused for every touch
     TouchAreaEventArgs leaveEvent;    // reused for every leave notification
+    std::vector<const void*> blockers;
 };
 
 }  // namespace Wendor

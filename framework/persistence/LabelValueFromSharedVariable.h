@@ -1,6 +1,7 @@
 #pragma once
 // Keeps the label on its node showing a shared variable's value: written when enabled and on
-// every change while enabled (numbers in the locale's default formatting). Authored as
+// every change while enabled (numbers with the app's culture, Culture::Numbers(): 0,5 under a
+// culture with a decimal comma, no digit grouping). Authored as
 //
 //   { "type": "LabelValueFromSharedInt", "sharedVariable": "variables/score" }
 #include <locale>
@@ -12,6 +13,7 @@
 #include "engine/core/Component.h"
 #include "engine/ui/Label.h"
 #include "framework/persistence/SharedVariableAssets.h"
+#include "framework/resources/Culture.h"
 
 namespace Wendor {
 
@@ -39,7 +41,7 @@ public:
             return value;
         } else {
             std::ostringstream out;
-            out.imbue(std::locale());
+            out.imbue(Culture::Numbers());
             out << value;
             return out.str();
         }

@@ -2,9 +2,16 @@
 
 #include <stdexcept>
 
+#include "engine/assets/ComponentRegistry.h"
 #include "engine/platform/Application.h"
 
 namespace Wendor {
+
+ENGINE_REGISTER_COMPONENT_AS(Wendor::ResourceManager, "ResourceManager");
+
+void ResourceManager::Describe(engine::Fields<ResourceManager>& f) {
+    f.Field("debugIsoCode", &ResourceManager::debugIsoCode);
+}
 
 void ResourceManager::Awake() { Initialize(debugIsoCode); }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/assets/FieldReader.h"
 #include "engine/core/Component.h"
 #include "framework/resources/StringResourceManager.h"
 
@@ -23,6 +24,7 @@ public:
     static inline std::shared_ptr<StringResourceManager> stringResources;
 
     std::string debugIsoCode;  // authored; debug builds only
+    static void Describe(engine::Fields<ResourceManager>& f);
 
     static void Initialize(const std::string& debugIsoCode);
     // The language code start-up uses, for a given build kind.

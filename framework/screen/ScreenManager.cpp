@@ -108,7 +108,9 @@ void ScreenManager::SetOptimalResolution() {
 void ScreenManager::SetScreenResolution(int width, int height) {
     Logger::Write("ScreenManager -> SetScreenResolution: " +
                   Size(CurrentWidthPx(), CurrentHeightPx()) + " -> " + Size(width, height));
-    engine::Screen::SetResolution(width, height, true);
+    // The rendering resolution only: the window's size and mode stay the user's (a phone's
+    // screen is full screen anyway).
+    engine::Screen::SetResolution(width, height, engine::Screen::fullScreen());
 }
 
 }  // namespace Wendor

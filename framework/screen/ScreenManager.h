@@ -47,6 +47,8 @@ public:
     // The native value when the target is 0 or not below it; else the nearest quarter step of
     // the native value (at least one quarter).
     static int GetOptimalDimensionPx(int target, int native);
+    // The rendering resolution becomes width x height; the window's size and mode stay as they
+    // are (full screen only when the user asks for it).
     void SetScreenResolution(int width, int height);
 
     std::optional<engine::SafeArea> lastSafeArea() const { return lastArea; }

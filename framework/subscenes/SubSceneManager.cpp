@@ -3,7 +3,6 @@
 #include <SDL_video.h>
 
 #include <algorithm>
-#include <cctype>
 #include <stdexcept>
 
 #include "engine/assets/Assets.h"
@@ -19,6 +18,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiHitTester.h"
+#include "engine/ui/UiRaycaster.h"
 #include "framework/logging/Logger.h"
 #include "framework/resources/StringResourceManager.h"
 
@@ -36,7 +36,9 @@ void SubSceneManager::Describe(engine::Fields<SubSceneManager>& f) {
         .Field("commonSubScene", &SubSceneManager::commonSubScene)
         .Field("preloadingSubScene", &SubSceneManager::preloadingSubScene)
         .Field("log", &SubSceneManager::log)
-        .Field("sceneName", &SubSceneManager::sceneName);
+        .Field("sceneName", &SubSceneManager::sceneName)
+        .Field("touchInputManager", &SubSceneManager::touchInputManager)
+        .Field("camera2DRaycaster", &SubSceneManager::camera2DRaycaster);
 }
 
 void SubSceneManager::Log(const std::string& step) {
@@ -56,7 +58,9 @@ void SubSceneManager::Awake() {
     Log("Awake");
 
     SDL_DisableScreenSaver();  // the screen never sleeps while the app runs
+    engine::Application::SetTargetFrameRate(TARGET_FRAME_RATE);
     SetUpCulture();
+    FindTouchInput();
 
     Register();
     if (numLoads > 1) {
@@ -71,35 +75,29 @@ void SubSceneManager::Awake() {
 void SubSceneManager::SetUpCulture() {
     const std::string code = StringResourceManager::GetISOCodeFromSystemLanguage();
     try {
-        culture = MakeCulture(code);
-        uiCulture = culture;
+        const std::locale culture = MakeCulture(code);
+        Culture::SetCurrent(culture, culture);
     } catch (const std::exception& e) {
-        Log("the culture \"" + code + "\" cannot be made: " + e.what());
+        Log(std::string("the culture cannot be made: ") + e.what());
     }
 }
 
-std::locale SubSceneManager::MakeCulture(const std::string& languageCode) {
-    // "es" -> es_ES, "pt-rBR" -> pt_BR, "zh-TW" -> zh_TW; each with and without UTF-8.
-    std::string language = languageCode, region;
-    if (const auto dash = languageCode.find('-'); dash != std::string::npos) {
-        language = languageCode.substr(0, dash);
-        region = languageCode.substr(dash + 1);
-        if (region.size() == 3 && region[0] == 'r') region = region.substr(1);
+void SubSceneManager::FindTouchInput() {
+    if (!camera2DRaycaster)
+        if (engine::Camera* cam = mainCamera.get())
+            camera2DRaycaster = cam->node()->GetComponent<engine::UiRaycaster>();
+    if (touchInputManager) return;
+    if (TouchInputManager::instance) {
+        touchInputManager = TouchInputManager::instance;
+        return;
     }
-    if (language.empty()) throw std::runtime_error("empty language code");
-    for (auto& c : language) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (region.empty()) region = language;
-    for (auto& c : region) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    const std::string base = language + "_" + region;
-    std::string lastError = "no locale for " + languageCode;
-    for (const std::string& name : {base + ".UTF-8", base + ".utf8", base, language}) {
-        try {
-            return std::locale(name);
-        } catch (const std::runtime_error& e) {
-            lastError = e.what();
-        }
-    }
-    throw std::runtime_error(lastError);
+    // Not awake yet (created after the navigator, or on an inactive node).
+    engine::World* world = engine::World::Current();
+    if (!world) return;
+    std::vector<TouchInputManager*> found;
+    for (int i = 0; i < world->rootCount() && found.empty(); ++i)
+        world->GetRoot(i)->GetComponentsInChildren<TouchInputManager>(found, true);
+    if (!found.empty()) touchInputManager = found.front();
 }
 
 void SubSceneManager::Register() {
@@ -165,7 +163,7 @@ engine::Routine SubSceneManager::PreloadingRoutine() {
     }
     const float timeScale = engine::Time::timeScale();
     engine::Time::setTimeScale(0.0f);
-    if (!FinishedPreloading()) co_await engine::Until([this] { return FinishedPreloading(); });
+    while (!FinishedPreloading()) co_await engine::NextFrame();
 
     const std::vector<SubScene*> list = subSceneList;
     for (SubScene* s : list) {
@@ -174,8 +172,7 @@ engine::Routine SubSceneManager::PreloadingRoutine() {
         s->OnSubSceneNodeStart();
         if (numLoads == 1) {
             s->OnSubScenePreloading();
-            if (!s->SubSceneFinishedPreloading())
-                co_await engine::Until([s] { return s->SubSceneFinishedPreloading(); });
+            while (!s->SubSceneFinishedPreloading()) co_await engine::NextFrame();
         }
         co_await engine::EndOfFrame();
         s->node()->SetActive(false);
@@ -304,8 +301,9 @@ engine::Routine SubSceneManager::TransitionRoutine(SubSceneTransitionType type, 
     if (!backFromModal) {
         if (inFront() && !to->subSceneShown) to->OnSubSceneShow();
         if (inFront()) to->OnSubSceneLoading();
-        if (inFront() && !to->SubSceneFinishedLoading())
-            co_await engine::Until([to] { return to->SubSceneFinishedLoading(); });
+        // Asked once now and then once per frame: a screen may count the questions.
+        if (inFront())
+            while (!to->SubSceneFinishedLoading()) co_await engine::NextFrame();
         if (inFront()) to->OnSubSceneLoaded();
         if (inFront() && !to->subSceneStarted) to->OnSubSceneStart();
     }
@@ -361,6 +359,7 @@ engine::Routine SubSceneManager::ReloadRoutine(std::function<void()> onReloading
 void SubSceneManager::SetTouchEnabled(bool value) {
     if (value == isTouchEnabled) return;
     isTouchEnabled = value;
+    FindTouchInput();
     if (touchInputManager) touchInputManager->SetEnabled(value);
     if (camera2DRaycaster) camera2DRaycaster->SetEnabled(value);
     if (value) {

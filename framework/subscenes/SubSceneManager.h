@@ -1,8 +1,10 @@
 #pragma once
 // The navigator: one instance on a node of the loaded scene owns every sub-scene (SubScene.h).
 //
-// Start-up. On creation it registers every SubScene of the loaded scene (inactive ones too, in
-// scene order; each node is deactivated and gets OnSubSceneNodeAwake). When it starts it runs the
+// Start-up. On creation it keeps the screen awake, holds the frame rate at 60, makes the culture
+// from the device language (Culture), finds the touch input manager, and registers every
+// SubScene of the loaded scene (inactive ones too, in scene order; each node is deactivated and
+// gets OnSubSceneNodeAwake). When it starts it runs the
 // preloading routine: shows the preloading screen and waits for its show transition, turns touch
 // off, brings up the common sub-scene (always shown, never on the stack), sets the time scale to 0,
 // activates every other sub-scene for one frame (OnSubScenePreloading on the first load of the
@@ -45,6 +47,8 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 #include "engine/render/Camera.h"
+#include "framework/input/TouchInputManager.h"
+#include "framework/resources/Culture.h"
 #include "framework/subscenes/Bundle.h"
 #include "framework/subscenes/IBackKeyHandler.h"
 #include "framework/subscenes/SubScene.h"
@@ -58,6 +62,7 @@ public:
 
     static inline SubSceneManager* instance = nullptr;
     static inline int numLoads = 0;  // navigators created in this process
+    static constexpr int TARGET_FRAME_RATE = 60;  // set on creation (Application)
 
     engine::Ref<engine::Camera> mainCamera;  // found on creation
     // Authored
@@ -71,9 +76,12 @@ public:
 
     engine::Event<> OnTouchDisabled, OnTouchEnabled;
 
-    // Switched with the global touch switch when set: the touch input manager and the main
-    // camera's 2D hit tester (their enabled flag).
-    engine::Ref<engine::Component> touchInputManager;
+    // Switched (their enabled flag) with the global touch switch, so that touch off reaches the
+    // world-space input too: the touch input manager (the swipe panel, the characters, the
+    // popups' tap outside) and the main camera's hit-test switch (a UiRaycaster on its node).
+    // Authored, or found on creation; a touch input manager made after the navigator is found
+    // when the switch next changes.
+    engine::Ref<TouchInputManager> touchInputManager;
     engine::Ref<engine::Component> camera2DRaycaster;
 
     // Navigation
@@ -103,14 +111,15 @@ public:
     // screen, and a pointer at its centre would hit it or one of its children.
     static bool IsClickable(const engine::Button& button);
 
-    // The culture made from the system language at creation (the classic one when that failed).
-    // It is not installed as the process-wide C locale: file formats must keep parsing numbers
-    // with a decimal point.
-    static const std::locale& currentCulture() { return culture; }
-    static const std::locale& currentUICulture() { return uiCulture; }
-    // The culture named by a language code ("es", "pt-rBR"); throws std::runtime_error when the
-    // platform cannot make it.
-    static std::locale MakeCulture(const std::string& languageCode);
+    // The culture made from the system language at creation (the classic one when this system
+    // has no locale for it); held by Culture, which is where other parts read it.
+    static std::locale currentCulture() { return Culture::Current(); }
+    static std::locale currentUICulture() { return Culture::CurrentUI(); }
+    // The culture named by a language code ("en" -> en_US, "pt-rBR" -> pt_BR, see Culture::Make);
+    // throws std::runtime_error when this system has no locale for it.
+    static std::locale MakeCulture(const std::string& languageCode) {
+        return Culture::Make(languageCode);
+    }
 
     // Overridable steps, in slot order
     virtual bool FinishedPreloading() { return true; }
@@ -150,13 +159,12 @@ protected:
 
 private:
     void SetUpCulture();
+    void FindTouchInput();
     void Register();
     bool IsOnStack(const SubScene* s) const;
     static void Log(const std::string& step);
 
     static inline IBackKeyHandler* backKeyHandler = nullptr;
-    static inline std::locale culture = std::locale::classic();
-    static inline std::locale uiCulture = std::locale::classic();
     engine::EventHandle pauseListener = 0;
     engine::EventHandle quitListener = 0;
 };

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "engine/assets/ComponentRegistry.h"
+#include "framework/input/TouchInputManager.h"
 #include "framework/logging/Logger.h"
 
 namespace Wendor {
@@ -12,12 +13,13 @@ ENGINE_REGISTER_COMPONENT_AS(BackgroundWorker, "BackgroundWorker");
 
 namespace {
 
-// A few threads taking jobs in order; started on first use, joined when the program ends.
-class WorkerPool {
+// One thread taking jobs in order, one at a time; started on first use, joined when the program
+// ends.
+class WorkerQueue {
 public:
-    static WorkerPool& Get() {
-        static WorkerPool pool(BackgroundWorker::WORKER_THREADS);
-        return pool;
+    static WorkerQueue& Get() {
+        static WorkerQueue queue;
+        return queue;
     }
     void Enqueue(std::function<void()> job) {
         {
@@ -26,19 +28,17 @@ public:
         }
         wake.notify_one();
     }
-    ~WorkerPool() {
+    ~WorkerQueue() {
         {
             std::lock_guard g(lock);
             stopping = true;
         }
         wake.notify_all();
-        for (auto& t : threads) t.join();
+        thread.join();
     }
 
 private:
-    explicit WorkerPool(int count) {
-        for (int i = 0; i < count; ++i) threads.emplace_back([this] { Loop(); });
-    }
+    WorkerQueue() : thread([this] { Loop(); }) {}
     void Loop() {
         for (;;) {
             std::function<void()> job;
@@ -56,14 +56,14 @@ private:
     std::mutex lock;
     std::condition_variable wake;
     std::deque<std::function<void()>> jobs;
-    std::vector<std::thread> threads;
     bool stopping = false;
+    std::thread thread;  // last: starts once the queue above exists
 };
 
 }  // namespace
 
 void BackgroundWorker::Enqueue(std::function<void()> job) {
-    WorkerPool::Get().Enqueue(std::move(job));
+    WorkerQueue::Get().Enqueue(std::move(job));
 }
 
 std::string BackgroundWorker::UnhandledMessage(const std::exception_ptr& error) {
@@ -107,11 +107,24 @@ void BackgroundWorker::OnDestroy() {
         mailbox->open = false;
         mailbox->finished.clear();
     }
+    BlockWorldTouches(false);
     if (instance == this) instance = nullptr;
+}
+
+void BackgroundWorker::BlockWorldTouches(bool block) {
+    // The blocker image stops the UI only: world-space input (the swipe panel, the characters,
+    // the popups' tap outside) comes through the touch input manager.
+    if (TouchInputManager* m = blockedInput.get()) m->Unblock(this);
+    blockedInput = nullptr;
+    if (block && TouchInputManager::instance) {
+        blockedInput = TouchInputManager::instance;
+        TouchInputManager::instance->Block(this);
+    }
 }
 
 void BackgroundWorker::ShowLoadingScreen(bool showIndicator, bool blockTouch, bool animate) {
     if (touchBlocker) touchBlocker->node()->SetActive(blockTouch);
+    BlockWorldTouches(blockTouch);
     if (!indicator) return;
     if (!showIndicator) {
         if (indicatorUiVisibility) indicatorUiVisibility->Cancel();
@@ -126,6 +139,7 @@ void BackgroundWorker::ShowLoadingScreen(bool showIndicator, bool blockTouch, bo
 
 void BackgroundWorker::HideLoadingScreen(bool animate) {
     if (touchBlocker) touchBlocker->node()->SetActive(false);
+    BlockWorldTouches(false);
     if (!indicator || !indicator->node()->activeSelf()) return;
     engine::Ref<engine::Image> ind = indicator;
     auto deactivate = [ind] {

@@ -10,11 +10,17 @@
 //           if (!r.exception) Show(r.returnValue);
 //       });
 //
-// DoWork shows the indicator (fading in) and the blocker, runs `work` on a small pool of worker
-// threads, and once it has ended hides both at once and calls onComplete on the main thread, in
-// the first frame after the work returned. An error thrown by the work is logged as
-// "Unhandled exception in BackgroundWorker -> :" + its message and handed over in the result.
-// `work` must not touch scene objects. A worker destroyed before the work ends drops its result.
+// The touch blocker stops world-space input as well: while it is up the touch input manager
+// dispatches nothing (no swipe, no character, no tap outside a popup).
+//
+// DoWork shows the indicator (fading in) and the blocker, runs `work` on the worker thread, and
+// once it has ended hides both at once and calls onComplete on the main thread, in the first
+// frame after the work returned. There is one worker thread with one queue: works run one at a
+// time, in the order they were given, so storage operations (the recording library's list,
+// save, rename, load, delete) never overlap, whatever the touch blocker lets through. An error
+// thrown by the work is logged as "Unhandled exception in BackgroundWorker -> :" + its message and
+// handed over in the result. `work` must not touch scene objects. A worker destroyed before the
+// work ends drops its result.
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -27,6 +33,7 @@
 #include "engine/core/Ref.h"
 #include "engine/ui/Image.h"
 #include "framework/graphics/UiVisibility.h"
+#include "framework/input/TouchInputManager.h"
 
 namespace Wendor {
 
@@ -34,7 +41,6 @@ class BackgroundWorker : public engine::Component {
 public:
     static inline BackgroundWorker* instance = nullptr;
     static constexpr float indicatorTransitionDuration = 0.4f;  // seconds
-    static constexpr int WORKER_THREADS = 2;
 
     template <class T>
     struct Result {
@@ -76,13 +82,15 @@ private:
             if (open) finished.push_back(std::move(f));
         }
     };
-    // Runs a job on one of the pool's threads.
+    // Runs a job on the worker thread, after every job queued before it.
     static void Enqueue(std::function<void()> job);
     static void LogUnhandled(const std::exception_ptr& error);
+    void BlockWorldTouches(bool block);
 
     engine::Ref<engine::Image> indicator;
     engine::Ref<engine::Image> touchBlocker;
     engine::Ref<UiVisibility> indicatorUiVisibility;
+    engine::Ref<TouchInputManager> blockedInput;  // blocked while the touch blocker is up
     std::shared_ptr<Mailbox> mailbox = std::make_shared<Mailbox>();
 };
 

@@ -3,7 +3,35 @@
 #include <iterator>
 #include <utility>
 
+#include "engine/assets/ComponentRegistry.h"
+
 namespace Wendor {
+
+ENGINE_REGISTER_COMPONENT_AS(Wendor::MainThreadDispatcher, "MainThreadDispatcher");
+
+std::mutex& MainThreadDispatcher::InstanceLock() {
+    static std::mutex m;
+    return m;
+}
+
+void MainThreadDispatcher::Awake() {
+    std::lock_guard guard(InstanceLock());
+    instance.store(this, std::memory_order_release);
+}
+
+void MainThreadDispatcher::OnDestroy() {
+    std::lock_guard guard(InstanceLock());
+    MainThreadDispatcher* self = this;
+    instance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+}
+
+bool MainThreadDispatcher::Post(Action action) {
+    std::lock_guard guard(InstanceLock());
+    MainThreadDispatcher* d = instance.load(std::memory_order_acquire);
+    if (!d) return false;
+    d->RunOnMainThread(std::move(action));
+    return true;
+}
 
 void MainThreadDispatcher::RunOnMainThread(Action action) {
     std::lock_guard guard(_lock);

@@ -91,6 +91,10 @@ static Node* ChildNamed(Node* parent, const std::string& name) {
 }
 
 Node* ToolBar::GetButton(const std::string& name) const {
-    if (Node* n = ChildNamed(leftButtonsContaniner.get(), name)) return n;
-    return ChildNamed(rightButtonsContainer.get(), name);
+    // Before the bar wakes (its screen still inactive, a screen's creation hook asking) the
+    // groups are looked up by path.
+    Node* left = IsAwake() ? leftButtonsContaniner.get() : node()->Find("Buttons/Left");
+    Node* right = IsAwake() ? rightButtonsContainer.get() : node()->Find("Buttons/Right");
+    if (Node* n = ChildNamed(left, name)) return n;
+    return ChildNamed(right, name);
 }

@@ -29,7 +29,8 @@ public:
     void HideButtons(float transitionSecs, engine::Ease ease);
     bool IsVisible() const { return isVisible; }
 
-    // The child of that name in the left group, else in the right group, else null.
+    // The child of that name in the left group, else in the right group, else null; also
+    // before the bar has woken.
     engine::Node* GetButton(const std::string& name) const;
     engine::Node* GetLeftButtonsContainer() const { return leftButtonsContaniner.get(); }
     engine::Node* GetRightButtonsContainer() const { return rightButtonsContainer.get(); }

@@ -1,14 +1,27 @@
 #include "framework/subscenes/transitions/SubSceneTransition.h"
 
 #include <limits>
+#include <stdexcept>
+#include <string>
 
 #include "engine/assets/FieldReader.h"
 #include "engine/tween/Tween.h"
+#include "framework/persistence/SharedVariableAssets.h"
 
 namespace Wendor {
 
 void SubSceneTransition::Describe(engine::Fields<SubSceneTransition>& f) {
     f.Field("sharedForDuration", &SubSceneTransition::sharedForDuration)
+        .Custom("durationShared",
+                [](SubSceneTransition& t, const engine::FieldValue& v) {
+                    const auto path = v.As<std::string>();
+                    try {
+                        t.durationShared =
+                            path.empty() ? nullptr : SharedVariableAssets::Load<SharedFloat>(path);
+                    } catch (const std::exception& e) {
+                        v.Fail(e.what());
+                    }
+                })
         .Field("durationValue", &SubSceneTransition::durationValue)
         .Field("delay", &SubSceneTransition::delay)
         .Field(
@@ -17,8 +30,12 @@ void SubSceneTransition::Describe(engine::Fields<SubSceneTransition>& f) {
 }
 
 float SubSceneTransition::Duration() const {
-    if (sharedForDuration && durationShared) return durationShared();
-    return durationValue;
+    if (!sharedForDuration) return durationValue;
+    if (!durationShared)
+        throw std::logic_error("SubSceneTransition on '" + node()->Path() +
+                               "': sharedForDuration is set but no durationShared variable is "
+                               "bound");
+    return durationShared->Value();
 }
 
 void SubSceneTransition::Run() {

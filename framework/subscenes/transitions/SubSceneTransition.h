@@ -8,10 +8,11 @@
 // call of the tween facility, on real time like the animation) for the remaining Duration - delay;
 // any other delay is ignored and the animation runs at once for the whole Duration. So a sub-scene
 // always reports the full Duration to the navigator.
-#include <functional>
+#include <memory>
 
 #include "engine/core/Component.h"
 #include "engine/tween/TweenRecord.h"
+#include "framework/persistence/SharedVariableTypes.h"
 #include "framework/subscenes/SubSceneTransitionType.h"
 
 namespace engine {
@@ -23,11 +24,13 @@ namespace Wendor {
 
 class SubSceneTransition : public engine::Component {
 public:
-    // Authored
+    // Authored. With sharedForDuration the duration is the value of the shared float variable
+    // durationShared (a variable file's resource path, "variables/DefaultTransitionSecs": the
+    // app's screen transition time), read at every Run; else durationValue. A transition that
+    // takes its duration from a variable but has none bound is an authoring error: Duration
+    // throws std::logic_error naming the node.
     bool sharedForDuration = true;
-    // The shared float variable the duration comes from when sharedForDuration; without one bound,
-    // durationValue is used.
-    std::function<float()> durationShared;
+    std::shared_ptr<SharedFloat> durationShared;
     float durationValue = 1.0f;  // seconds
     float delay = 0.0f;          // seconds
     SubSceneTransitionType type = SubSceneTransitionType::Forward;

@@ -1,5 +1,7 @@
 #pragma once
 // The record of one shown popup, pooled by the popup manager and reset when it goes back.
+#include <cstdint>
+
 #include "engine/assets/Template.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
@@ -19,8 +21,12 @@ struct Popup {
     PopupHandler handler;
     PopupOptions options;
     engine::RoutineHandle showRoutine = 0;
-    bool showTransitionRunning = false;  // counted in the manager's running transitions
-    bool dismissing = false;             // off the stack, leaving
+    uint64_t serial = 0;                    // which use of the pooled record; 0 while free
+    bool showTransitionRunning = false;     // counted in the manager's running transitions
+    bool dismissTransitionRunning = false;  // counted as well
+    bool dismissing = false;                // off the stack, leaving
+    bool leavingWasTop = false;             // while leaving: it was the top popup
+    engine::Vec3 leavingHidden{};           // while leaving: where it goes
 
     void Reset() {
         popupTemplate.reset();
@@ -31,8 +37,12 @@ struct Popup {
         handler.Reset();
         options.Reset();
         showRoutine = 0;
+        serial = 0;
         showTransitionRunning = false;
+        dismissTransitionRunning = false;
         dismissing = false;
+        leavingWasTop = false;
+        leavingHidden = {};
     }
 };
 

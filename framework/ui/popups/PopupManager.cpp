@@ -113,6 +113,7 @@ void PopupManager::SubscribeTouches(bool on) {
 }
 
 void PopupManager::Update() {
+    LetGoOfDestroyedPopups();
     // Without a touch input manager in the scene, the input service's touches stand in for its
     // raw event.
     if (!touchSubscribed || touchSource) return;
@@ -156,6 +157,7 @@ PopupHandler* PopupManager::ShowNode(Node* n, const OptionsCallback& options) {
 
 Popup* PopupManager::TakeRecord(const OptionsCallback& options) {
     Popup* p = popupPool.Get();
+    p->serial = ++nextSerial;
     p->handler.manager = this;
     p->options.SetDefaults(this);
     p->options.Reset();
@@ -232,7 +234,9 @@ engine::Routine PopupManager::ShowRoutine(Popup* p) {
     Tween::MoveLocal(n, ShownPosition(parentSize, size, o.shownHPos, o.shownVPos, o.shownOffset), d)
         .SetEase(o.showPopupEasing)
         .SetUseRealTime(o.ignoreTimeScale)
-        .OnComplete([this, p] { FinishShow(p); })
+        .OnComplete([this, p, serial = p->serial] {
+            if (p->serial == serial && !p->dismissing) FinishShow(p);
+        })
         .Start();
     Send(n, &IPopupMessages::OnShow);
 }
@@ -264,7 +268,7 @@ void PopupManager::DismissPopup(Popup* p, const OptionsCallback& options) {
     if (options) options(p->options);
     const PopupOptions& o = p->options;
     const float d = o.transitionDuration;
-    ++runningTransitions;
+    SetTransitionRunning(p->dismissTransitionRunning, true);
     if (p->showRoutine) StopRoutine(p->showRoutine);
     p->showRoutine = 0;
     SetTransitionRunning(p->showTransitionRunning, false);
@@ -278,6 +282,9 @@ void PopupManager::DismissPopup(Popup* p, const OptionsCallback& options) {
     const Vec3 hidden = HiddenPosition(parentSize, size, o.afterShowHPos, o.afterShowVPos);
     const bool wasTop = !popupStack.empty() && popupStack.back() == p;
     std::erase(popupStack, p);
+    leavingPopups.push_back(p);
+    p->leavingWasTop = wasTop;
+    p->leavingHidden = hidden;
     if (p->group) p->group->interactable = false;
 
     if (popupStack.empty()) {
@@ -332,12 +339,15 @@ void PopupManager::DismissPopup(Popup* p, const OptionsCallback& options) {
     Tween::MoveLocal(n.get(), hidden, d)
         .SetEase(o.hidePopupEasing)
         .SetUseRealTime(o.ignoreTimeScale)
-        .OnComplete([this, p, wasTop, hidden] { FinishDismiss(p, wasTop, hidden); })
+        .OnComplete([this, p, serial = p->serial, wasTop, hidden] {
+            if (p->serial == serial) FinishDismiss(p, wasTop, hidden);
+        })
         .Start();
 }
 
 void PopupManager::FinishDismiss(Popup* p, bool wasTop, Vec3 hidden) {
-    --runningTransitions;
+    SetTransitionRunning(p->dismissTransitionRunning, false);
+    std::erase(leavingPopups, p);
     engine::Ref<Node> n = p->node;
     if (auto hiddenAction = p->handler.OnHidden) hiddenAction();
     if (n) Send(n.get(), &IPopupMessages::OnHidden);
@@ -361,7 +371,20 @@ void PopupManager::FinishDismiss(Popup* p, bool wasTop, Vec3 hidden) {
 
 // Input --------------------------------------------------------------------------------------
 
+void PopupManager::LetGoOfDestroyedPopups() {
+    // A node destroyed under a running animation ends its tweens without their completion, so
+    // the counts and the stack would keep it for good (and swallow the back key).
+    const std::vector<Popup*> shown = popupStack;
+    for (Popup* p : shown)
+        if (!p->node && !p->dismissing)
+            DismissPopup(p, [](PopupOptions& o) { o.transitionDuration = 0.0f; });
+    const std::vector<Popup*> leaving = leavingPopups;
+    for (Popup* p : leaving)
+        if (!p->node) FinishDismiss(p, p->leavingWasTop, p->leavingHidden);
+}
+
 void PopupManager::OnScreenTouched(TouchEventArgs& touch) {
+    LetGoOfDestroyedPopups();
     if (touch.phase != engine::TouchPhase::Began || IsDoingTransition() || popupStack.empty())
         return;
     Popup* top = popupStack.back();
@@ -373,6 +396,7 @@ void PopupManager::OnScreenTouched(TouchEventArgs& touch) {
 }
 
 bool PopupManager::OnBackButtonClick() {
+    LetGoOfDestroyedPopups();
     if (IsDoingTransition()) return true;
     if (popupStack.empty()) return false;
     Popup* top = popupStack.back();

@@ -10,7 +10,9 @@
 // IPopupMessages.
 //
 // While a show or dismiss animation runs, touches outside and the back key do nothing, but the
-// back key is still consumed.
+// back key is still consumed. A popup whose node is destroyed (while shown, showing or leaving)
+// is let go at the next frame as if dismissed at once: its animations stop counting, the
+// handler's OnDismiss and OnHidden run (no messages: the node is gone).
 //
 // Every popup node needs a CanvasGroup (its opacity and interactable switch); one without is
 // reported in the error log and given one.
@@ -126,10 +128,13 @@ private:
     float OverlayAlpha() const;
     void Send(engine::Node* node, void (IPopupMessages::*message)());
     void SetTransitionRunning(bool& flag, bool running);
+    void LetGoOfDestroyedPopups();
 
     engine::Ref<engine::Graphic> overlayImage;
     float overlayAlpha = 0.0f;
     std::vector<Popup*> popupStack;
+    std::vector<Popup*> leavingPopups;  // dismissed, animating out
+    uint64_t nextSerial = 0;
     int runningTransitions = 0;
     void SubscribeTouches(bool on);
 

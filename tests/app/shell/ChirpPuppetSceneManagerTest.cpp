@@ -7,8 +7,10 @@
 #include "app/services/AppRater.h"
 #include "app/shell/Constants.h"
 #include "engine/assets/AssetError.h"
+#include "engine/assets/ContentRoots.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/tween/Tweener.h"
+#include "framework/persistence/SharedVariableAssets.h"
 
 namespace shelltest {
 namespace {
@@ -87,6 +89,18 @@ TEST_F(ChirpPuppetSceneManagerTest, AnUnknownEaseNameIsAnErrorNamingIt) {
         EXPECT_NE(std::string(e.what()).find("moveInEase"), std::string::npos) << e.what();
     }
     EXPECT_EQ(world->FindNode("Navigator"), nullptr) << "nothing of the failed build stays";
+}
+
+TEST_F(ChirpPuppetSceneManagerTest, TheSharedTransitionTimeIsTheAppsDefaultTransitionTime) {
+    // Authored transitions take their duration from this variable.
+    ContentRoots::SetRoots({CHIRP_SOURCE_CONTENT_DIR});
+    Wendor::SharedVariableAssets::Clear();
+    const auto secs =
+        Wendor::SharedVariableAssets::Load<Wendor::SharedFloat>("variables/DefaultTransitionSecs");
+    EXPECT_FLOAT_EQ(secs->Value(), ChirpPuppetSceneManager::DEFAULT_TRANSITION_SECS);
+    EXPECT_FALSE(secs->isPersistent);
+    Wendor::SharedVariableAssets::Clear();
+    ContentRoots::SetRoots({});
 }
 
 }  // namespace

@@ -159,4 +159,28 @@ TEST_F(ShellToolbarTest, ShowingAScreenUncoversTheBackgroundAtOnce) {
 }
 
 }  // namespace
+// A screen that looks its toolbar button up where screens do: on creation, before the bar woke.
+class LooksUpItsButton : public ChirpPuppetSceneScript {
+public:
+    Node* foundOnCreation = nullptr;
+    void OnSubSceneNodeAwake() override {
+        ChirpPuppetSceneScript::OnSubSceneNodeAwake();
+        foundOnCreation = GetButton("Back");
+    }
+};
+
+class ShellButtonLookUpTest : public ShellFixture {};
+
+TEST_F(ShellButtonLookUpTest, AScreenFindsItsToolbarButtonsOnCreation) {
+    auto* screen = AddScreen<LooksUpItsButton>("Screen", true);
+    auto* other = AddScreen<LooksUpItsButton>("Other", false);
+    AddNavigator(other);
+    ASSERT_FALSE(screen->GetToolbar()->IsAwake()) << "registration alone wakes nothing";
+    EXPECT_EQ(screen->foundOnCreation, screen->node()->Find("Canvas/ToolBar/Buttons/Left/Back"));
+    EXPECT_NE(screen->foundOnCreation, nullptr);
+    EXPECT_EQ(other->foundOnCreation, nullptr) << "no toolbar";
+    SettleOn(other);
+    EXPECT_EQ(screen->GetButton("Back"), screen->foundOnCreation) << "the same after waking";
+}
+
 }  // namespace shelltest

@@ -1,6 +1,7 @@
 // Visibility: immediate changes, tween fades to their end values, stepwise fades, real time.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "engine/core/Routine.h"
@@ -191,6 +192,59 @@ TEST_F(VisibilityTest, StepwiseFadesLandExactlyOnTheirEnd) {
     EXPECT_EQ(group->alpha, 0.0f);
     Frames(4);
     EXPECT_EQ(group->alpha, 1.0f);
+}
+
+TEST_F(VisibilityTest, ANewCallCancelsARunningStepwiseFade) {
+    // A stepwise fade runs for two frames, then another call is made; the call's result stays.
+    enum class Form { FadeIn, FadeOut, HideAndFadeIn };
+    struct Case {
+        const char* what;
+        Form form;
+        std::function<void(UiVisibility&)> call;
+        bool active;
+        float alpha;  // < 0: where the fade was when cancelled
+    };
+    const Case cases[] = {
+        {"Show during FadeOutRoutine", Form::FadeOut, [](UiVisibility& v) { v.Show(); }, true,
+         1.0f},
+        {"SetAlpha(0.5) during FadeOutRoutine", Form::FadeOut,
+         [](UiVisibility& v) { v.SetAlpha(0.5f); }, true, 0.5f},
+        {"Hide during HideAndFadeInRoutine", Form::HideAndFadeIn,
+         [](UiVisibility& v) { v.Hide(); }, false, 0.0f},
+        {"FadeOut during FadeInRoutine", Form::FadeIn, [](UiVisibility& v) { v.FadeOut(0.2f); },
+         false, 0.0f},
+        {"Cancel during FadeInRoutine", Form::FadeIn, [](UiVisibility& v) { v.Cancel(); }, true,
+         -1.0f},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        auto* runner = Node::Create("Runner")->AddComponent<Runner>();
+        if (c.form == Form::FadeIn) vis->Hide();
+        Frames(1);
+        Routine fade = c.form == Form::FadeIn    ? vis->FadeInRoutine(1.0f)
+                       : c.form == Form::FadeOut ? vis->FadeOutRoutine(1.0f)
+                                                 : vis->HideAndFadeInRoutine(1.0f);
+        runner->StartRoutine(runner->Run(std::move(fade)));
+        Frames(2);
+        EXPECT_TRUE(vis->IsFading()) << c.what;
+        const float before = group->alpha;
+        c.call(*vis);
+        Frames(15);
+        EXPECT_EQ(element->activeSelf(), c.active) << c.what;
+        EXPECT_FLOAT_EQ(group->alpha, c.alpha < 0.0f ? before : c.alpha) << c.what;
+        EXPECT_FALSE(vis->IsFading()) << c.what;
+    }
+}
+
+TEST_F(VisibilityTest, AStepwiseFadeEndsWithItsDestroyedElement) {
+    auto* runner = Node::Create("Runner")->AddComponent<Runner>();
+    Frames(1);
+    runner->StartRoutine(runner->Run(vis->FadeOutRoutine(1.0f)));
+    Frames(2);
+    world->DestroyImmediate(element);
+    Frames(3);  // the runner's routine goes on; it must not touch the destroyed component
+    EXPECT_GT(runner->finishedAt, 0);
 }
 
 }  // namespace

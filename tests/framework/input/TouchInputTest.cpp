@@ -367,3 +367,56 @@ TEST(TouchRegistration, ScenesCanAuthorTheTouchComponents) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TouchInputTest, AnAreaOnAUiRectangleIsHitWhereTheRectangleIsDrawn) {
+    // A 200 x 200 panel at the screen centre (world -1..1), the area as large as the panel; a
+    // scaled panel takes its area along.
+    struct Case {
+        Vec2 touchWorld;
+        float panelScale;
+        bool hit;
+    };
+    const Case cases[] = {
+        {{0.0f, 0.0f}, 1.0f, true},  {{0.95f, -0.95f}, 1.0f, true}, {{1.05f, 0.0f}, 1.0f, false},
+        {{0.0f, 1.5f}, 1.0f, false}, {{1.5f, 1.5f}, 2.0f, true},    {{2.05f, 0.0f}, 2.0f, false},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        Node* canvasNode = Node::Create("Canvas");
+        canvasNode->AddComponent<Canvas>()->UpdateLayout();
+        Node* panel = Node::Create("Panel", canvasNode);
+        RectTransform::Of(panel)->SetSizeDelta({200, 200});
+        panel->SetLocalScale({c.panelScale, c.panelScale, 1.0f});
+        panel->AddComponent<Recorder>(log);
+        auto* area = panel->AddComponent<TouchArea>();
+        area->size = {200, 200};
+        area->sortingMode = TouchArea::SortingMode::AlwaysInFrontOfUiObjects;
+        Warm();
+        Touch(TouchAction::Down, c.touchWorld);
+        Touch(TouchAction::Up, c.touchWorld);
+        EXPECT_EQ(!log.empty(), c.hit)
+            << c.touchWorld.x << ", " << c.touchWorld.y << " at scale " << c.panelScale;
+        log.clear();
+    }
+}
+
+TEST_F(TouchInputTest, DisablingAModuleHandsBackOnlyToAnOlderOneThatStillExists) {
+    for (const bool destroyOlder : {true, false}) {
+        TearDown();
+        SetUp();
+        TapInputModule* older = TapInputModule::GetInstance();
+        ASSERT_NE(older, nullptr);
+        Node* second = Node::Create("EventSystem2");
+        second->AddComponent<EventSystem>();
+        auto* newer = second->AddComponent<TapInputModule>();
+        ASSERT_EQ(TapInputModule::GetInstance(), newer);
+        if (destroyOlder) world->DestroyImmediate(older->node());
+        newer->SetEnabled(false);  // must not read the destroyed module
+        EXPECT_EQ(TapInputModule::GetInstance(), destroyOlder ? nullptr : older);
+    }
+}
+
+}  // namespace

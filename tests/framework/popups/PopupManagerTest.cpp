@@ -418,4 +418,48 @@ TEST(PopupManagerCreation, FailsWithoutParentRectNamingItsNode) {
     }
 }
 
+TEST_F(PopupManagerTest, APopupDestroyedDuringItsAnimationIsLetGoAndTheBackKeyWorksAgain) {
+    struct Case {
+        const char* when;
+        int framesIntoShow;  // destroyed this many frames after ShowNode
+        bool dismissFirst;   // ... or during its dismissal
+    };
+    const Case cases[] = {
+        {"before its first frame", 0, false},
+        {"while it slides in", 4, false},
+        {"while it leaves", 0, true},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        Node* below = Panel("Below");
+        ShowAndSettle(below);
+        Node* a = Panel("A");
+        PopupHandler* h = Show(a);
+        if (c.dismissFirst) {
+            StepSeconds(manager->transitionDuration);
+            manager->Dismiss(h);
+            Step(3);
+        } else {
+            Step(c.framesIntoShow);
+        }
+        ASSERT_TRUE(manager->IsDoingTransition()) << c.when;
+        heard.clear();
+        world.DestroyImmediate(a);
+        Step(2);
+        EXPECT_FALSE(manager->IsDoingTransition()) << c.when;
+        EXPECT_EQ(manager->StackNodes(), std::vector<Node*>{below}) << c.when;
+        EXPECT_NE(std::find(heard.begin(), heard.end(), "A.handler.OnHidden"), heard.end())
+            << c.when << ": the caller hears the end";
+        // The key reaches the popup below again instead of being swallowed for good.
+        heard.clear();
+        EXPECT_TRUE(manager->OnBackButtonClick());
+        EXPECT_EQ(heard, std::vector<std::string>{"Below.OnBackButtonClick"}) << c.when;
+        // And the overlay lies below the remaining popup.
+        const auto order = ActiveOrder();
+        ASSERT_GE(order.size(), 2u);
+        EXPECT_EQ(order.back(), "Below") << c.when;
+    }
+}
+
 }  // namespace popuptest

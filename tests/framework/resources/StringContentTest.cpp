@@ -2,14 +2,18 @@
 // text is translated, and translations take the same arguments.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "TestSupport.h"
 #include "engine/assets/ContentRoots.h"
+#include "engine/assets/SceneLoader.h"
 #include "engine/core/World.h"
 #include "engine/platform/Application.h"
 #include "framework/resources/ResourceManager.h"
@@ -127,6 +131,25 @@ TEST_F(ResourceManagerTest, ComponentLoadsTheTableWhenCreated) {
     ASSERT_TRUE(ResourceManager::stringResources);
     const std::string expected = engine::Application::isDebugBuild ? "Empezar" : "Start";
     EXPECT_EQ(ResourceManager::GetString(Strings::start), expected);
+}
+
+TEST_F(ResourceManagerTest, ASceneAuthorsTheComponentWithItsDebugLanguage) {
+    StringResourceManager::SetLanguageOverride("en");
+    testsupport::TempDir scenes;
+    std::filesystem::create_directories(scenes.path() / "scenes");
+    std::ofstream(scenes.path() / "scenes" / "Main.json")
+        << R"({"nodes": [{"name": "ResourceManager", "components": [)"
+        << R"({"type": "ResourceManager", "debugIsoCode": "es"}]}]})";
+    const auto roots = engine::ContentRoots::Roots();
+    std::vector<std::filesystem::path> withScenes = {scenes.path()};
+    withScenes.insert(withScenes.end(), roots.begin(), roots.end());
+    engine::ContentRoots::SetRoots(withScenes);
+    engine::World world;
+    engine::SceneLoader::Load("scenes/Main");
+    engine::ContentRoots::SetRoots(roots);
+    ASSERT_TRUE(ResourceManager::stringResources);
+    EXPECT_EQ(ResourceManager::GetString(Strings::start),
+              engine::Application::isDebugBuild ? "Empezar" : "Start");
 }
 
 }  // namespace

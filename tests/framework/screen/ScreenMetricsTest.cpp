@@ -5,8 +5,11 @@
 #include <memory>
 #include <stdexcept>
 
+#include <SDL.h>
+
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "engine/platform/Display.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
 #include "framework/screen/ScreenManager.h"
@@ -50,6 +53,44 @@ protected:
     Camera* camera = nullptr;
 };
 
+TEST_F(ScreenMetricsTest, OnADesktopWindowTheRenderingResolutionDropsAndTheWindowStaysAsItIs) {
+    DisplayOptions options;
+    options.mode = DisplayOptions::Mode::Window;
+    options.width = 1440;
+    options.height = 3120;
+    options.vsync = false;
+    Display display(options);
+    ASSERT_FALSE(display.isHeadless());
+    ASSERT_EQ(Screen::height(), 3120);
+    SDL_Window* window = display.window();
+
+    Make(1440, 3120);
+    EXPECT_EQ(Screen::width(), 360);
+    EXPECT_EQ(Screen::height(), 780);
+    const FrameImage frame = display.CaptureFrame();
+    EXPECT_EQ(frame.width, 360);
+    EXPECT_EQ(frame.height, 780);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    EXPECT_EQ(w, 1440);
+    EXPECT_EQ(h, 3120);
+    EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN, 0u) << "never full screen";
+    EXPECT_FALSE(Screen::fullScreen());
+
+    // The user resizes the window: the lowered resolution keeps its share of it.
+    SDL_SetWindowSize(window, 720, 1560);
+    display.PumpEvents();
+    EXPECT_EQ(Screen::width(), 180);
+    EXPECT_EQ(Screen::height(), 390);
+
+    // Full screen only when asked for, and the rendering resolution is still the one asked.
+    Screen::SetResolution(180, 390, true);
+    EXPECT_NE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN, 0u);
+    EXPECT_TRUE(Screen::fullScreen());
+    EXPECT_EQ(display.width(), 180);
+    EXPECT_EQ(display.height(), 390);
+}
+
 TEST(ScreenManagerMath, OptimalDimensionsAreQuarterStepsOfTheNativeSize) {
     struct Case {
         int target, native, expected;
@@ -82,7 +123,7 @@ TEST_F(ScreenMetricsTest, HighDensityScreensDropToTheNearestQuarterStep) {
     EXPECT_EQ(ScreenManager::instance, m);
     EXPECT_EQ(Screen::height(), 780);
     EXPECT_EQ(Screen::width(), 360);  // nearest(1440 / 3120 x 780)
-    EXPECT_TRUE(Screen::fullScreen());
+    EXPECT_FALSE(Screen::fullScreen()) << "the resolution changes, not the mode";
     EXPECT_EQ(m->NativeWidthPx(), 1440);
     EXPECT_EQ(m->NativeHeightPx(), 3120);
     EXPECT_EQ(m->CurrentHeightPx(), 780);

@@ -11,6 +11,8 @@
 #include "framework/persistence/LabelValueFromSharedVariable.h"
 #include "framework/persistence/SharedVariableAssets.h"
 #include "framework/persistence/SharedVariableTypes.h"
+#include "framework/resources/Culture.h"
+#include "support/Locales.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -174,6 +176,46 @@ TEST_F(SharedVariableTest, BoundLabelsWriteFloatsAndTexts) {
     EXPECT_EQ(sl->text, "hi");
     s->SetValue("there");
     EXPECT_EQ(sl->text, "there");
+}
+
+TEST_F(SharedVariableTest, BoundLabelsWriteNumbersWithTheAppsCultureNotTheProcesssLocale) {
+    if (const std::string why = testsupport::UseLocales({"de_DE.UTF-8"}); !why.empty())
+        GTEST_SKIP() << why;
+    struct Restore {
+        ~Restore() { Culture::Reset(); }
+    } restore;
+    engine::World world;
+    auto f = std::make_shared<SharedFloat>("f", 0.5f);
+    auto i = std::make_shared<SharedInt>("i", 1234);
+    engine::Node* n = engine::Node::Create("F");
+    n->SetActive(false);
+    auto* fl = n->AddComponent<engine::Label>();
+    n->AddComponent<LabelValueFromSharedFloat>()->sharedVariable = f;
+    engine::Node* m = engine::Node::Create("I");
+    m->SetActive(false);
+    auto* il = m->AddComponent<engine::Label>();
+    m->AddComponent<LabelValueFromSharedInt>()->sharedVariable = i;
+
+    struct Case {
+        const char* culture;  // null: the classic one
+        const char* floatText;
+        const char* intText;
+    };
+    const Case cases[] = {{"de_DE.UTF-8", "0,5", "1234"}, {nullptr, "0.5", "1234"}};
+    for (const Case& c : cases) {
+        const std::locale culture = c.culture ? std::locale(c.culture) : std::locale::classic();
+        Culture::SetCurrent(culture, culture);
+        n->SetActive(false);
+        m->SetActive(false);
+        n->SetActive(true);
+        m->SetActive(true);
+        EXPECT_EQ(fl->text, c.floatText) << (c.culture ? c.culture : "C");
+        EXPECT_EQ(il->text, c.intText) << "no digit grouping";
+    }
+    Culture::SetCurrent(std::locale("de_DE.UTF-8"), std::locale("de_DE.UTF-8"));
+    f->SetValue(2.25f);
+    EXPECT_EQ(fl->text, "2,25") << "changes too";
+    EXPECT_EQ(std::locale().name(), "C") << "the process's locale is left alone";
 }
 
 }  // namespace

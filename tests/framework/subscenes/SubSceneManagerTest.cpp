@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "Locales.h"
 #include "SubSceneFixture.h"
 #include "TestSupport.h"
 #include "engine/platform/SettingsStore.h"
@@ -9,6 +10,8 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiHitTester.h"
+#include "framework/resources/Culture.h"
+#include "framework/resources/StringResourceManager.h"
 
 using namespace subscenetest;
 using Wendor::Bundle;
@@ -425,4 +428,79 @@ TEST_F(SubSceneManagerTest, BackgroundStopsEveryShownScreenAndResumesOnlyTheFore
     engine::Application::NotifyPause(false);
     EXPECT_EQ(log, (Log{"Menu.start", "Modal.start", "Modal.resume"}));
     EXPECT_FALSE(menu->IsResumed()) << "the screen under the overlay stays paused";
+}
+
+TEST_F(SubSceneManagerTest, TheLoadingIsAskedOnceAFrame) {
+    // Screens that load count the questions (the record screen gives up after some frames).
+    std::vector<int64_t> asked;
+    int answerYesAt = 3;
+    record->finishedLoading = [&] {
+        asked.push_back(engine::Time::frameCount());
+        return static_cast<int>(asked.size()) >= answerYesAt;
+    };
+    menu->ShowSubScene(record);
+    SettleOn(record);
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[1], asked[0] + 1);
+    EXPECT_EQ(asked[2], asked[1] + 1);
+}
+
+TEST_F(SubSceneManagerTest, CreationHoldsTheFrameRateAtSixty) {
+    EXPECT_EQ(engine::Application::targetFrameRate(), 60);
+}
+
+// Start-up with a preloading screen whose preloading takes frames: each sub-scene is asked once
+// per frame.
+TEST_F(NavigatorFixture, PreloadingIsAskedOncePerFrame) {
+    RecordingScene* menu = AddScene("Menu");
+    RecordingScene* slow = AddScene("Slow");
+    std::vector<int64_t> asked;
+    slow->finishedPreloading = [&] {
+        asked.push_back(engine::Time::frameCount());
+        return asked.size() >= 3;
+    };
+    AddNavigator(menu);
+    Settle();
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[1], asked[0] + 1);
+    EXPECT_EQ(asked[2], asked[1] + 1);
+}
+
+// The culture ------------------------------------------------------------------------------------
+
+namespace {
+class NavigatorCulture : public NavigatorFixture {
+protected:
+    void SetUp() override {
+        NavigatorFixture::SetUp();
+        if (const std::string why = testsupport::UseLocales({"en_US.UTF-8", "de_DE.UTF-8"});
+            !why.empty())
+            GTEST_SKIP() << why;
+    }
+    void TearDown() override {
+        Wendor::StringResourceManager::SetLanguageOverride("");
+        Wendor::Culture::Reset();
+        NavigatorFixture::TearDown();
+    }
+};
+}  // namespace
+
+TEST_F(NavigatorCulture, CreationMakesTheCultureOfTheDeviceLanguageOrKeepsTheDefault) {
+    struct Case {
+        const char* language;
+        const char* culture;
+    };
+    // "xx" has no locale: the error is caught and the culture made before stays.
+    const Case cases[] = {{"en", "en_US.UTF-8"}, {"de", "de_DE.UTF-8"}, {"xx", "de_DE.UTF-8"}};
+    for (const Case& c : cases) {
+        Wendor::StringResourceManager::SetLanguageOverride(c.language);
+        engine::Node* n = engine::Node::Create(std::string("Navigator-") + c.language);
+        n->SetActive(false);
+        n->AddComponent<Wendor::SubSceneManager>()->log = false;
+        n->SetActive(true);
+        EXPECT_EQ(Wendor::SubSceneManager::currentCulture().name(), c.culture) << c.language;
+        EXPECT_EQ(Wendor::Culture::CurrentUI().name(), c.culture) << c.language;
+        world.DestroyImmediate(n);
+    }
+    EXPECT_EQ(std::locale().name(), "C") << "never installed process-wide";
 }

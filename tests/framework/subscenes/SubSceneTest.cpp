@@ -1,7 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
 #include "SubSceneFixture.h"
+#include "TestSupport.h"
+#include "engine/assets/AssetError.h"
+#include "engine/assets/ContentRoots.h"
+#include "engine/assets/SceneLoader.h"
 #include "engine/tween/Tween.h"
+#include "framework/persistence/SharedVariableAssets.h"
 #include "framework/subscenes/transitions/SubSceneTransition.h"
 
 using namespace subscenetest;
@@ -177,12 +187,62 @@ TEST_F(SubSceneTest, ShowCancelsAPendingHide) {
     EXPECT_TRUE(hide->runs.empty()) << "the delayed hide never starts";
 }
 
-TEST_F(SubSceneTest, SharedDurationWinsWhenBound) {
-    auto* t = AddTransition(Forward, 1.0f);
-    t->sharedForDuration = true;
-    EXPECT_FLOAT_EQ(t->Duration(), 1.0f) << "no variable bound: the own value";
-    t->durationShared = [] { return 0.5f; };
-    EXPECT_FLOAT_EQ(t->Duration(), 0.5f);
-    t->sharedForDuration = false;
-    EXPECT_FLOAT_EQ(t->Duration(), 1.0f);
+TEST_F(SubSceneTest, AuthoredTransitionsTakeTheSharedDurationOrTheirOwnAndNeverFallBackSilently) {
+    testsupport::TempDir content;
+    engine::ContentRoots::SetRoots({content.path(), CHIRP_SOURCE_CONTENT_DIR});
+    Wendor::SharedVariableAssets::Clear();
+    struct Case {
+        const char* fields;  // the transition's authored fields
+        float duration;      // < 0: Duration is an authoring error
+    };
+    const Case cases[] = {
+        {R"("durationShared": "variables/DefaultTransitionSecs")", 0.5f},
+        {R"("durationShared": "variables/DefaultTransitionSecs", "durationValue": 2)", 0.5f},
+        {R"("sharedForDuration": false, "durationValue": 0.25)", 0.25f},
+        {R"("sharedForDuration": false, "durationShared": "variables/DefaultTransitionSecs")",
+         1.0f},
+        {R"("durationValue": 0.25)", -1.0f},  // shared by default, nothing bound
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        const std::string name = "T" + std::to_string(i++);
+        std::filesystem::create_directories(content.path() / "scenes");
+        std::ofstream(content.path() / "scenes" / (name + ".json"))
+            << R"({"nodes": [{"name": ")" << name
+            << R"(", "components": [{"type": "SubSceneVisibilityTransition", )" << c.fields
+            << "}]}]}";
+        const auto roots = engine::SceneLoader::Load("scenes/" + name);
+        ASSERT_EQ(roots.size(), 1u);
+        auto* t = roots[0]->GetComponent<Wendor::SubSceneTransition>();
+        ASSERT_NE(t, nullptr);
+        if (c.duration < 0.0f) {
+            try {
+                t->Duration();
+                ADD_FAILURE() << c.fields << ": no error";
+            } catch (const std::logic_error& e) {
+                EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+            }
+        } else {
+            EXPECT_FLOAT_EQ(t->Duration(), c.duration) << c.fields;
+        }
+    }
+
+    // Bound, not copied: a change of the variable reaches the next Run.
+    auto* bound = world.FindNode("T0")->GetComponent<Wendor::SubSceneTransition>();
+    Wendor::SharedVariableAssets::Load<Wendor::SharedFloat>("variables/DefaultTransitionSecs")
+        ->SetValue(0.3f);
+    EXPECT_FLOAT_EQ(bound->Duration(), 0.3f);
+
+    // A variable that does not exist is a load error naming the field.
+    std::ofstream(content.path() / "scenes" / "Bad.json")
+        << R"({"nodes": [{"name": "Bad", "components": [{"type": "SubSceneVisibilityTransition", )"
+        << R"("durationShared": "variables/Nope"}]}]})";
+    try {
+        engine::SceneLoader::Load("scenes/Bad");
+        ADD_FAILURE() << "no error";
+    } catch (const engine::AssetError& e) {
+        EXPECT_NE(std::string(e.what()).find("durationShared"), std::string::npos) << e.what();
+    }
+    Wendor::SharedVariableAssets::Clear();
+    engine::ContentRoots::SetRoots({});
 }

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "TestSupport.h"
+#include "engine/assets/ContentRoots.h"
+#include "engine/assets/SceneLoader.h"
 #include "engine/core/World.h"
 #include "framework/threading/MainThreadDispatcher.h"
 
@@ -78,4 +83,38 @@ TEST_F(MainThreadDispatcherThreaded, ActionsAfterAFailingOneRunInTheNextFrame) {
     dispatcher->RunOnMainThread([&] { ran.push_back(4); });
     world.Step();
     EXPECT_EQ(ran, (std::vector<int>{1, 3, 4}));
+}
+
+TEST(MainThreadDispatcherSceneThreaded,
+     IsAuthoredInASceneAndReachedFromAnyThreadThroughItsInstance) {
+    testsupport::TempDir content;
+    std::filesystem::create_directories(content.path() / "scenes");
+    std::ofstream(content.path() / "scenes" / "Main.json")
+        << R"({"nodes": [{"name": "App", "components": [{"type": "MainThreadDispatcher"}]}]})";
+    engine::ContentRoots::SetRoots({content.path()});
+    World world;
+    const auto roots = engine::SceneLoader::Load("scenes/Main");
+    engine::ContentRoots::SetRoots({});
+    ASSERT_EQ(roots.size(), 1u);
+    auto* dispatcher = roots[0]->GetComponent<MainThreadDispatcher>();
+    ASSERT_NE(dispatcher, nullptr);
+    EXPECT_EQ(MainThreadDispatcher::instance.load(), dispatcher);
+
+    const auto mainThread = std::this_thread::get_id();
+    std::vector<std::thread::id> ranOn;
+    std::thread producer([&] {
+        MainThreadDispatcher::instance.load()->RunOnMainThread(
+            [&] { ranOn.push_back(std::this_thread::get_id()); });
+        EXPECT_TRUE(
+            MainThreadDispatcher::Post([&] { ranOn.push_back(std::this_thread::get_id()); }));
+    });
+    producer.join();
+    world.Step();
+    EXPECT_EQ(ranOn, (std::vector<std::thread::id>{mainThread, mainThread}));
+
+    world.DestroyImmediate(roots[0]);
+    EXPECT_EQ(MainThreadDispatcher::instance.load(), nullptr);
+    std::thread late(
+        [] { EXPECT_FALSE(MainThreadDispatcher::Post([] {})) << "dropped, no crash"; });
+    late.join();
 }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -11,9 +14,12 @@
 #include "engine/core/Node.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "engine/input/Input.h"
 #include "engine/platform/Application.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
+#include "framework/input/TouchEventArgs.h"
+#include "framework/input/TouchInputManager.h"
 #include "framework/threading/BackgroundWorker.h"
 
 using Wendor::BackgroundWorker;
@@ -165,6 +171,94 @@ TEST_F(BackgroundWorkerThreaded, ADestroyedWorkerDropsTheResult) {
     for (int i = 0; i < 3; ++i) world.Step();
     EXPECT_FALSE(called);
     EXPECT_EQ(BackgroundWorker::instance, nullptr);
+}
+
+TEST_F(BackgroundWorkerThreaded, WorksRunOneAtATimeInTheOrderGiven) {
+    // The first work waits a while for the second to start; on one queue it never does. Storage
+    // operations rely on this, not only on the touch blocker.
+    std::mutex lock;
+    std::condition_variable changed;
+    bool secondStarted = false;
+    std::atomic<int> running{0}, mostAtOnce{0};
+    auto enter = [&] {
+        const int now = ++running;
+        int seen = mostAtOnce.load();
+        while (now > seen && !mostAtOnce.compare_exchange_weak(seen, now)) {
+        }
+    };
+    std::vector<int> finished;
+    bool firstSawTheSecond = true;
+    worker->DoWork<bool>(
+        false, false,
+        [&] {
+            enter();
+            std::unique_lock l(lock);
+            const bool saw =
+                changed.wait_for(l, std::chrono::milliseconds(300), [&] { return secondStarted; });
+            --running;
+            return saw;
+        },
+        [&](const BackgroundWorker::Result<bool>& r) {
+            firstSawTheSecond = r.returnValue;
+            finished.push_back(1);
+        });
+    for (int i = 2; i <= 6; ++i)
+        worker->DoWork<bool>(
+            false, false,
+            [&] {
+                enter();
+                {
+                    std::lock_guard g(lock);
+                    secondStarted = true;
+                }
+                changed.notify_all();
+                --running;
+                return true;
+            },
+            [&, i](const BackgroundWorker::Result<bool>&) { finished.push_back(i); });
+    // The first work's wait for a sign outlasts StepUntil's frames: step until a deadline.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (finished.size() < 6 && std::chrono::steady_clock::now() < deadline) {
+        world.Step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(finished.size(), 6u);
+    EXPECT_FALSE(firstSawTheSecond);
+    EXPECT_EQ(mostAtOnce.load(), 1);
+    EXPECT_EQ(finished, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+}
+
+TEST_F(BackgroundWorkerThreaded, TheTouchBlockerStopsWorldTouchesWhileTheWorkRuns) {
+    auto* input =
+        engine::Node::Create("TouchInputManager")->AddComponent<Wendor::TouchInputManager>();
+    int touches = 0;
+    input->OnTouched.Add([&](Wendor::TouchEventArgs&) { ++touches; });
+    auto tap = [&] {
+        engine::Input::InjectTouch(0, {10, 10}, engine::TouchAction::Down);
+        world.Step();
+        engine::Input::InjectTouch(0, {10, 10}, engine::TouchAction::Up);
+        world.Step();
+    };
+    for (const bool blockTouch : {true, false}) {
+        std::promise<void> release;
+        auto released = release.get_future().share();
+        bool done = false;
+        touches = 0;
+        worker->DoWork<int>(
+            false, blockTouch,
+            [released] {
+                released.wait();
+                return 0;
+            },
+            [&](const BackgroundWorker::Result<int>&) { done = true; });
+        tap();
+        EXPECT_EQ(touches > 0, !blockTouch) << "blockTouch " << blockTouch;
+        release.set_value();
+        ASSERT_TRUE(StepUntil([&] { return done; }));
+        touches = 0;
+        tap();
+        EXPECT_GT(touches, 0) << "touches come back with the result";
+    }
 }
 
 TEST_F(BackgroundWorkerTest, ShowFadesTheIndicatorInAndHideFadesItOut) {
