@@ -90,12 +90,15 @@ public:
 
     // Screenshots: the last drawn frame.
     FrameImage CaptureFrame() const;
-    // Writes the last frame as PNG (to a temporary file, then renamed). Throws std::runtime_error.
+    // Writes the last frame as PNG through an OutputFile (a complete image replaces the file, a
+    // device or FIFO is written into). Throws std::runtime_error, the old file kept.
     void SaveScreenshot(const std::string& path) const;
     // Writes DIR/frame_NNNNNN.png after drawing each listed frame (Time::frameCount values); an
     // empty list means every frame. An empty dir turns the schedule off. Creates the folder.
     void SetScreenshotSchedule(const std::string& dir, std::vector<int64_t> frames = {});
     static std::string ScreenshotName(int64_t frame);  // "frame_000030.png"
+    // Scheduled screenshots that could not be written (each one logged); the run's exit status.
+    int FailedScreenshots() const { return failedScreenshots; }
 
     // Resizes the window (or the headless frame); Screen reports the new size.
     void Resize(int width, int height, bool fullScreen = false);
@@ -118,6 +121,7 @@ private:
 
     std::string screenshotDir;
     std::set<int64_t> screenshotFrames;
+    int failedScreenshots = 0;
 };
 
 }  // namespace engine

@@ -1,7 +1,15 @@
 // chirppuppet-fx as a user runs it: the built program, its exit statuses, messages and files.
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cmath>
 #include <cstdio>
@@ -87,6 +95,34 @@ std::string ReadBytes(const fs::path& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// The hidden temporaries a render left in a folder.
+std::vector<std::string> Leftovers(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name[0] == '.') names.push_back(name);
+    }
+    return names;
+}
+
+// The program started without waiting for it; output goes to a file.
+pid_t StartFx(const std::vector<std::string>& args, const fs::path& log) {
+    std::vector<std::string> all{Program().string()};
+    all.insert(all.end(), args.begin(), args.end());
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(fd, 1);
+        ::dup2(fd, 2);
+        std::vector<char*> argv;
+        for (auto& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    return pid;
 }
 
 class FxToolTest : public ::testing::Test {
@@ -293,6 +329,109 @@ TEST_F(FxToolTest, AnOutputThatCannotBeWrittenExitsWithOneAndLeavesNothingBehind
     EXPECT_EQ(ReadBytes(dir / "taken.wav" / "inside"), "kept");
     for (const auto& entry : fs::directory_iterator(dir.path()))
         EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << entry.path();
+}
+
+// An output that names a link, a FIFO or a device: the link stays and its target gets the file,
+// a FIFO and a device are written into and stay what they are. Each gets the bytes a plain file
+// gets.
+TEST_F(FxToolTest, OutputsThatAreLinksFifosOrDevicesAreWrittenThroughNotReplaced) {
+    const fs::path plain = dir / "plain.wav";
+    ASSERT_EQ(RunFx({"--effect", "Helium", speech, plain.string()}).status, 0);
+    const std::string expected = ReadBytes(plain);
+    ASSERT_GT(expected.size(), 44u);
+
+    fs::create_directory(dir / "real");
+    WriteBytes(dir / "real" / "target.wav", "old");
+    ::chmod((dir / "real" / "target.wav").c_str(), 0640);
+    fs::create_symlink("real/target.wav", dir / "link.wav");
+    fs::create_symlink("link.wav", dir / "link2.wav");  // a chain
+    fs::create_symlink("real/new.wav", dir / "dangling.wav");
+    for (const char* name : {"link.wav", "link2.wav", "dangling.wav"}) {
+        SCOPED_TRACE(name);
+        const ProgramRun run = RunFx({"--effect", "Helium", speech, (dir / name).string()});
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_TRUE(fs::is_symlink(dir / name));
+    }
+    EXPECT_EQ(ReadBytes(dir / "real" / "target.wav"), expected);
+    EXPECT_EQ(ReadBytes(dir / "real" / "new.wav"), expected);
+    EXPECT_EQ(fs::status(dir / "real" / "target.wav").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
+        << "the replaced file keeps its permissions";
+
+    const fs::path fifo = dir / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string piped;
+    std::thread reader([&] { piped = ReadBytes(fifo); });
+    const ProgramRun run = RunFx({"--effect", "Helium", speech, fifo.string()});
+    reader.join();
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+    EXPECT_EQ(piped, expected);
+
+    // A null device of our own (never the machine's /dev/null); needs the right to make one.
+    const fs::path null = dir / "null";
+    if (::mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        const ProgramRun toNull = RunFx({"--effect", "Helium", speech, null.string()});
+        EXPECT_EQ(toNull.status, 0) << toNull.output;
+        EXPECT_EQ(fs::status(null).type(), fs::file_type::character);
+    } else {
+        std::printf("(no device node test: mknod is not allowed here)\n");
+    }
+    EXPECT_EQ(Leftovers(dir.path()), std::vector<std::string>{});
+    EXPECT_EQ(Leftovers(dir / "real"), std::vector<std::string>{});
+}
+
+// The temporary's name does not grow with the output's: a name of 255 bytes works.
+TEST_F(FxToolTest, AnOutputNameOfTheLongestAllowedLengthIsWritten) {
+    for (size_t length : {243u, 255u}) {
+        const fs::path out = dir / (std::string(length - 4, 'n') + ".wav");
+        const ProgramRun run = RunFx({"--effect", "Helium", speech, out.string()});
+        EXPECT_EQ(run.status, 0) << length << "\n" << run.output;
+        EXPECT_TRUE(fs::is_regular_file(out)) << length;
+    }
+    EXPECT_EQ(Leftovers(dir.path()), std::vector<std::string>{});
+}
+
+// SIGINT or SIGTERM in the middle of a render: the temporary goes, the old output stays.
+TEST_F(FxToolTest, AnInterruptedRenderLeavesNoTemporaryAndKeepsTheOldOutput) {
+    const std::string longSpeech = testsupport::Fixture("speech_60s_48k.wav").string();
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(sig);
+        const fs::path out = dir / "out.wav";
+        WriteBytes(out, "previous result");
+        const pid_t pid = StartFx({"--effect", "Giant", longSpeech, out.string()}, dir / "log");
+        ASSERT_GT(pid, 0);
+        // Wait for the temporary to appear, so that the signal comes while it exists.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        int early = 0;
+        while (Leftovers(dir.path()).empty() && std::chrono::steady_clock::now() < until &&
+               ::waitpid(pid, &early, WNOHANG) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_FALSE(Leftovers(dir.path()).empty()) << "the render never started writing";
+        ::kill(pid, sig);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig)
+            << "ends as the signal would: " << status;
+        EXPECT_EQ(Leftovers(dir.path()), std::vector<std::string>{});
+        EXPECT_EQ(ReadBytes(out), "previous result");
+    }
+}
+
+// A disk that fills during the render: exit 1 with the reason, the old output kept.
+TEST_F(FxToolTest, AFullDiskFailsTheRenderAndKeepsTheOldOutput) {
+    testsupport::SmallDisk disk(1 << 20);
+    if (!disk.ok()) GTEST_SKIP() << disk.why();
+    const std::string longSpeech = testsupport::Fixture("speech_60s_48k.wav").string();
+    const fs::path out = disk / "out.wav";
+    WriteBytes(out, "previous result");
+    const ProgramRun run = RunFx({"--effect", "Helium", longSpeech, out.string()});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find(out.string() + ": cannot write: "), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("No space left on device"), std::string::npos) << run.output;
+    EXPECT_EQ(ReadBytes(out), "previous result");
+    EXPECT_EQ(Leftovers(disk.path()), std::vector<std::string>{});
 }
 
 TEST_F(FxToolTest, RateRunsTheMixerAtTheGivenRate) {
