@@ -34,9 +34,25 @@ void PutU32(uint8_t* at, uint32_t v) {
 
 void PutTag(uint8_t* at, const char* tag) { std::copy(tag, tag + 4, at); }
 
-[[noreturn]] void ThrowFileError(const std::string& what, const std::string& path) {
+[[noreturn]] void ThrowFileError(const std::string& what, const std::string& path,
+                                 int errorNumber = errno) {
     throw fs::filesystem_error("AudioRecorder: " + what, fs::path(path),
-                               std::error_code(errno, std::generic_category()));
+                               std::error_code(errorNumber, std::generic_category()));
+}
+
+// "cannot write the recording: No space left on device" for the record screen's log and the
+// tool's message.
+std::string Describe(const std::exception& e) {
+    if (const auto* f = dynamic_cast<const fs::filesystem_error*>(&e)) {
+        std::string what = f->what();
+        // filesystem_error's text: "filesystem error: AudioRecorder: WHAT: REASON [PATH]"
+        const std::string prefix = "filesystem error: AudioRecorder: ";
+        if (what.rfind(prefix, 0) == 0) what = what.substr(prefix.size());
+        if (const auto bracket = what.rfind(" ["); bracket != std::string::npos)
+            what = what.substr(0, bracket);
+        return what;
+    }
+    return e.what();
 }
 
 // 16-bit PCM of a float sample: truncated toward zero, so ±1.0 gives ±32767 and 0.5 gives 16383.
@@ -99,7 +115,7 @@ bool AudioRecorder::StartRecording(const std::string& path, bool startPaused) {
             CreateEmptyWav();
         } catch (const std::exception& e) {
             paused = true;
-            ReportFailure(e.what());
+            ReportFailure(Describe(e));
             throw;
         }
     }
@@ -131,7 +147,7 @@ void AudioRecorder::UnpauseRecording() {
             CreateEmptyWav();
         } catch (const std::exception& e) {
             paused = true;
-            ReportFailure(e.what());
+            ReportFailure(Describe(e));
             throw;
         }
     }
@@ -154,7 +170,7 @@ void AudioRecorder::KeepWhatWasWritten(const std::string& why) {
             FinishFile();
             replaced = true;
         } catch (const std::exception& e) {
-            Wendor::Logger::WriteError(std::string("AudioRecorder -> ") + e.what());
+            Wendor::Logger::WriteError("AudioRecorder -> " + Describe(e));
         }
     }
     DiscardFile();
@@ -177,7 +193,7 @@ void AudioRecorder::StopRecording() {
     try {
         FinishFile();
     } catch (const std::exception& e) {
-        ReportFailure(e.what());
+        ReportFailure(Describe(e));
         throw;
     }
 }
@@ -204,7 +220,7 @@ void AudioRecorder::Update() {
     } catch (const std::exception& e) {
         // A full disk mid-capture: what reached the file is kept (or, when nothing did, the
         // previous recording stays); the analyser goes on being fed.
-        KeepWhatWasWritten(e.what());
+        KeepWhatWasWritten(Describe(e));
     }
     lastRecordPos = pos;
     samplesRecorded += n;
@@ -270,7 +286,7 @@ void AudioRecorder::AnalyzeAndWriteWavData(int position, int numSamples) {
             }
             const size_t bytes = 2 * static_cast<size_t>(count);
             if (!file.Write(wavBuffByteData.get(), bytes))
-                ThrowFileError("cannot write the recording: " + file.Error(), filePath);
+                ThrowFileError("cannot write the recording", filePath, file.ErrorNumber());
         }
         position = (position + count) % length;
         remaining -= count;
@@ -283,9 +299,9 @@ void AudioRecorder::CreateEmptyWav() {
     uint8_t placeholder[HEADER_SIZE];
     std::fill(placeholder, placeholder + HEADER_SIZE, emptyByte);
     if (!file.Open(filePath) || !file.Write(placeholder, HEADER_SIZE)) {
-        const std::string why = file.Error();
+        const int why = file.ErrorNumber();
         file.Discard();
-        ThrowFileError("cannot create the recording: " + why, filePath);
+        ThrowFileError("cannot create the recording", filePath, why);
     }
 }
 
@@ -311,7 +327,7 @@ void AudioRecorder::WriteHeader() {
     PutTag(h + 36, "data");
     PutU32(h + 40, fileLength - HEADER_SIZE);
     if (!file.WriteAt(0, h, HEADER_SIZE))
-        ThrowFileError("cannot write the header: " + file.Error(), filePath);
+        ThrowFileError("cannot write the header", filePath, file.ErrorNumber());
 }
 
 void AudioRecorder::FinishFile() {
@@ -319,7 +335,7 @@ void AudioRecorder::FinishFile() {
         WriteHeader();
         if (beforeReplace) beforeReplace();
         if (!file.Commit(/*sync=*/true))
-            ThrowFileError("cannot finish the recording: " + file.Error(), filePath);
+            ThrowFileError("cannot finish the recording", filePath, file.ErrorNumber());
     } catch (...) {
         DiscardFile();
         throw;

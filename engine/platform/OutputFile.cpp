@@ -127,9 +127,10 @@ bool WriteAll(int fd, const uint8_t* data, size_t size, int& errorNumber) {
 
 OutputFile::~OutputFile() { Discard(); }
 
-bool OutputFile::Fail(const std::string& what, int errorNumber) {
+bool OutputFile::Fail(const std::string& what, int number) {
     failed = true;
-    error = what + ": " + Reason(errorNumber);
+    errorNumber = number;
+    error = what + ": " + Reason(number);
     return false;
 }
 
@@ -155,6 +156,7 @@ bool OutputFile::Open(const std::string& path) {
     if (exists && S_ISDIR(st.st_mode)) return Fail("cannot write", EISDIR);
     if (exists && !S_ISREG(st.st_mode)) {
         failed = true;
+        errorNumber = EINVAL;
         error = "cannot write: not a regular file, a character device or a FIFO";
         return false;
     }

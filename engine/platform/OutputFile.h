@@ -57,6 +57,7 @@ public:
 
     // The last failure, e.g. "cannot write: No space left on device".
     const std::string& Error() const { return error; }
+    int ErrorNumber() const { return errorNumber; }  // errno of the last failure
     // Where the bytes go until Commit ("" for a device or FIFO).
     const std::string& TemporaryPath() const { return temp; }
 
@@ -77,6 +78,7 @@ private:
     int slot = -1;  // in the signal handler's list of temporaries
     bool failed = false;
     std::string error;
+    int errorNumber = 0;
 };
 
 }  // namespace engine

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -39,8 +40,10 @@ std::string Quote(const std::string& s) {
     return q + "'";
 }
 
-ProgramRun RunFx(const std::vector<std::string>& args) {
-    std::string command = Quote(Program().string());
+// `limit` > 0: the program is killed after that many seconds (status 137), for what could hang.
+ProgramRun RunFx(const std::vector<std::string>& args, int limit = 0) {
+    std::string command = (limit > 0 ? "timeout -s KILL " + std::to_string(limit) + " " : "") +
+                          Quote(Program().string());
     for (const auto& a : args) command += " " + Quote(a);
     command += " 2>&1";
     ProgramRun run;
@@ -432,6 +435,94 @@ TEST_F(FxToolTest, AFullDiskFailsTheRenderAndKeepsTheOldOutput) {
     EXPECT_NE(run.output.find("No space left on device"), std::string::npos) << run.output;
     EXPECT_EQ(ReadBytes(out), "previous result");
     EXPECT_EQ(Leftovers(disk.path()), std::vector<std::string>{});
+}
+
+// 44-byte header of integer PCM; the data that follows is the caller's.
+std::string WavHeader(int channels, int rate, int bits, uint32_t dataBytes) {
+    std::string h;
+    const auto u32 = [&h](uint32_t v) {
+        for (int i = 0; i < 4; ++i) h += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    const auto u16 = [&h](uint32_t v) {
+        for (int i = 0; i < 2; ++i) h += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    const uint32_t block = static_cast<uint32_t>(channels * bits / 8);
+    h += "RIFF";
+    u32(36 + dataBytes);
+    h += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(static_cast<uint32_t>(channels));
+    u32(static_cast<uint32_t>(rate));
+    u32(static_cast<uint32_t>(rate) * block);
+    u16(block);
+    u16(static_cast<uint32_t>(bits));
+    h += "data";
+    u32(dataBytes);
+    return h;
+}
+
+// Inputs that are not files or not sound: a FIFO is refused at once (never waited on), absurd
+// rates and lengths are refused from the header with the reason, before any decoding.
+TEST_F(FxToolTest, InputsThatAreFifosOrAbsurdAreRefusedAtOnceWithTheReason) {
+    const fs::path fifo = dir / "fifo.wav";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    WriteBytes(dir / "1hz.wav", WavHeader(1, 1, 16, 8192) + std::string(8192, '\x10'));
+    {
+        // 2^27 + 1 frames of 8-bit sound, most of it a hole in the file: no disk, and a loader
+        // that decoded first would fill a gigabyte before it refused it.
+        const uint32_t frames = (1u << 27) + 1;
+        WriteBytes(dir / "long.wav", WavHeader(1, 48000, 8, frames));
+        fs::resize_file(dir / "long.wav", 44 + frames);
+    }
+    struct Case {
+        std::string file;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {fifo.string(), "is not a regular file (a FIFO)"},
+        {(dir / "1hz.wav").string(), "has a rate of 1 Hz"},
+        {(dir / "long.wav").string(), "is too long"},
+    };
+    const fs::path out = dir / "kept.wav";
+    WriteBytes(out, "previous result");
+    for (const Case& c : cases) {
+        const std::vector<std::vector<std::string>> commands = {
+            {"--effect", "Helium", c.file, out.string()},
+            {"--all", (dir / "all").string(), c.file},
+            {"--levels", c.file},
+            {"--record", "1", "--mic-file", c.file, out.string()},
+        };
+        for (const auto& command : commands) {
+            SCOPED_TRACE(c.file + " " + command[0]);
+            const ProgramRun run = RunFx(command, 20);
+            EXPECT_EQ(run.status, 3) << run.output;
+            EXPECT_NE(run.output.find(c.reason), std::string::npos) << run.output;
+        }
+    }
+    EXPECT_EQ(ReadBytes(out), "previous result");
+}
+
+// More channels than the old probe's 64 floats: mixed down like any other.
+TEST_F(FxToolTest, AWavWithMoreThanSixtyFourChannelsIsMixedDown) {
+    constexpr int channels = 65, rate = 16000, frames = rate;  // 1 s
+    std::string data;
+    for (int f = 0; f < frames; ++f) {
+        const auto v = static_cast<int16_t>(8000.0 * std::sin(2 * M_PI * 440.0 * f / rate));
+        for (int c = 0; c < channels; ++c) {
+            data += static_cast<char>(v & 0xFF);
+            data += static_cast<char>((v >> 8) & 0xFF);
+        }
+    }
+    const fs::path in = dir / "65ch.wav";
+    WriteBytes(in, WavHeader(channels, rate, 16, static_cast<uint32_t>(data.size())) + data);
+    const fs::path out = dir / "out.wav";
+    const ProgramRun run = RunFx({"--effect", "Helium", in.string(), out.string()});
+    ASSERT_EQ(run.status, 0) << run.output;
+    Wav w;
+    ASSERT_TRUE(ReadWav(out, w));
+    EXPECT_GT(w.Seconds(), 0.3);
+    EXPECT_GT(w.Rms(), 0.05);
 }
 
 TEST_F(FxToolTest, RateRunsTheMixerAtTheGivenRate) {

@@ -101,6 +101,29 @@ void ExpectFirstSecondsOf(const char* fixture, double seconds, int rate) {
         << sox.out;
 }
 
+// A disk that fills during the take: exit 1 with the reason instead of "recorded", and what was
+// captured until then is a finished WAV file in place.
+TEST(RecordTool, AFullDiskFailsTheTakeAndKeepsWhatWasCaptured) {
+    testsupport::SmallDisk disk(1 << 20);
+    if (!disk.ok()) GTEST_SKIP() << disk.why();
+    const fs::path out = disk / "new.wav";
+    const std::string command =
+        Quote((fs::read_symlink("/proc/self/exe").parent_path() / "chirppuppet-fx").string()) +
+        " --record 20 --mic-file " + Quote(testsupport::Fixture("speech_60s_48k.wav").string()) +
+        " " + Quote(out.string()) + " 2>&1";
+    const ProgramRun run = Shell(command);
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_EQ(run.out.find("recorded 2"), std::string::npos) << "no success line\n" << run.out;
+    EXPECT_NE(run.out.find("No space left on device"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(out.string() + ": cannot write: "), std::string::npos) << run.out;
+    Wav got;
+    ASSERT_TRUE(ReadWav(out, got)) << sf_strerror(nullptr);
+    EXPECT_GT(got.samples.size(), 48000u * 5) << "most of the megabyte holds the take";
+    EXPECT_EQ(fs::file_size(out), 44 + 2 * got.samples.size());
+    for (const auto& entry : fs::directory_iterator(disk.path()))
+        EXPECT_EQ(entry.path().filename(), "new.wav") << "no temporary left";
+}
+
 TEST(RecordTool, FiveSecondsFromTheFileMicrophoneAreItsFirstFiveSeconds) {
     ExpectFirstSecondsOf("speech_en_48k.wav", 5.0, 48000);
 }
