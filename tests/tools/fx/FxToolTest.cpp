@@ -145,10 +145,12 @@ TEST_F(FxToolTest, ListPrintsTheTwentyFourEffectNames) {
     std::vector<std::string> lines;
     std::istringstream in(run.output);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
-    ASSERT_EQ(lines.size(), 24u) << run.output;
-    EXPECT_EQ(lines.front(), "Helium");
-    EXPECT_EQ(lines[10], "Overlord");
-    EXPECT_EQ(lines.back(), "Poop");
+    const std::vector<std::string> expected = {
+        "Helium",     "Devil",      "Robot",     "Alien",        "DarthVader", "Squirrel",
+        "Extraterrestrial", "Hamster", "Duck",   "Giant",        "Overlord",   "Zombie",
+        "Monster",    "Ogre",       "Backwards", "Terminator",   "SantaClaus", "Drunk",
+        "LowBattery", "Death",      "Rabbit",    "RobotMecha",   "MonkeyRapper", "Poop"};
+    EXPECT_EQ(lines, expected) << run.output;
 }
 
 TEST_F(FxToolTest, HelpNamesEveryCommand) {
@@ -563,4 +565,10 @@ TEST_F(FxToolTest, AllRendersEveryEffectIntoTheFolder) {
         EXPECT_GT(w.Rms(), 0.05) << name;
     }
     EXPECT_EQ(count, 24);
+    // Rendered in the order of --list: one line each, "NAME: IN -> OUT (...)".
+    std::vector<std::string> listed, rendered;
+    std::istringstream again(list.output), lines(run.output);
+    for (std::string name; std::getline(again, name);) listed.push_back(name);
+    for (std::string line; std::getline(lines, line);) rendered.push_back(line.substr(0, line.find(':')));
+    EXPECT_EQ(rendered, listed) << run.output;
 }
