@@ -140,19 +140,21 @@ bool OutputFile::Open(const std::string& path) {
     error.clear();
     position = length = 0;
     pending.clear();
-    target = FollowLinks(path);
-    if (target.empty()) return Fail("cannot follow the link", ELOOP);
-
+    // A sink is opened through the name as given: /dev/stdout and /proc/self/fd/N lead to pipes
+    // whose link text ("pipe:[N]") is no path.
     struct stat st{};
-    const bool exists = ::stat(target.c_str(), &st) == 0;
-    if (!exists && errno != ENOENT) return Fail("cannot open", errno);
-    if (exists && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
+    if (::stat(path.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
         // A FIFO blocks here until it has a reader, as a shell's redirection does.
-        fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
         if (fd < 0) return Fail("cannot open", errno);
         direct = true;
+        target = path;
         return true;
     }
+    target = FollowLinks(path);
+    if (target.empty()) return Fail("cannot follow the link", ELOOP);
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (!exists && errno != ENOENT) return Fail("cannot open", errno);
     if (exists && S_ISDIR(st.st_mode)) return Fail("cannot write", EISDIR);
     if (exists && !S_ISREG(st.st_mode)) {
         failed = true;

@@ -1,4 +1,6 @@
 #include <emmintrin.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -47,6 +49,13 @@ void ToPcm16(const float* in, int16_t* out, size_t n) {
 
 void PrintError(const std::string& message) {
     std::fprintf(stderr, "chirppuppet-fx: %s\n", message.c_str());
+}
+
+std::FILE* ReportStream(const std::string& output) {
+    struct stat out{}, standard{};
+    const bool same = ::stat(output.c_str(), &out) == 0 && ::fstat(STDOUT_FILENO, &standard) == 0 &&
+                      out.st_dev == standard.st_dev && out.st_ino == standard.st_ino;
+    return same ? stderr : stdout;
 }
 
 int UsageError(const std::string& message) {

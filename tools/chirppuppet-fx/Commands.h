@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 #include <string_view>
@@ -52,6 +53,9 @@ int RunLevels(const Args& args);  // LevelsCommand.cpp
 // Shared helpers (CommandSupport.cpp)
 int UsageError(const std::string& message);   // prints the message and a hint; EXIT_USAGE
 void PrintError(const std::string& message);  // "chirppuppet-fx: <message>" on stderr
+// Where a command's report line goes: stderr when `output` is this program's standard output
+// (/dev/stdout into a pipe), so that the sound stays whole; stdout otherwise.
+std::FILE* ReportStream(const std::string& output);
 
 // Writes mono 16-bit PCM WAV as the samples come, through an engine::OutputFile: into a temporary
 // file beside `path` that takes the place of `path` only on Commit (a failed write or render

@@ -119,8 +119,9 @@ int RunRecord(const Args& args) {
         PrintError(a.out + ": cannot write: " + recorder->GetFailure());
         return EXIT_FAILED;
     }
-    std::printf("recorded %.3f s at %d Hz from %s -> %s\n", static_cast<double>(recorded) / rate,
-                rate, fromFile ? a.micFile.c_str() : "the default microphone", a.out.c_str());
+    std::fprintf(ReportStream(a.out), "recorded %.3f s at %d Hz from %s -> %s\n",
+                 static_cast<double>(recorded) / rate, rate,
+                 fromFile ? a.micFile.c_str() : "the default microphone", a.out.c_str());
     return EXIT_OK;
 }
 

@@ -15,12 +15,15 @@
 #include <csignal>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "AudioRecorderTestSupport.h"
 #include "TestSupport.h"
 #include "app/audio/AudioPlayerComponent.h"
+#include "app/recordings/Files.h"
+#include "engine/platform/Application.h"
 #include "engine/core/Node.h"
 
 namespace {
@@ -395,6 +398,45 @@ TEST(AudioRecorderFile, AWriteFailureKeepsWhatWasWrittenAndTellsTheCaller) {
         r.recorder->StopRecording();
         EXPECT_FALSE(r.recorder->HasFailed());
     }
+}
+
+// The record screen clears the saved-copy marker in beforeReplace: a take that wrote nothing
+// leaves the working recording an unchanged copy of its saved recording, and says so; a take that
+// replaced it does not.
+TEST(AudioRecorderFile, TheSavedMarkerHoldsUntilANewTakeReplacesTheRecording) {
+    testsupport::TempDir dir;
+    engine::Application::SetPersistentDataPath((dir / "data").string());
+    Files::Initialize();
+    Scene scene(testsupport::Fixture("speech_en_48k.wav"));
+    Recorder r(scene);
+    r.recorder->beforeReplace = [] { Files::SetRecordingSavedFilePath(std::nullopt); };
+    r.recorder->StartRecording(Files::RECORDING_FILE_PATH);
+    scene.Frames(5);
+    r.recorder->StopRecording();
+    ASSERT_TRUE(Files::SaveRecording("Mine"));
+    std::optional<std::string> saved;
+    ASSERT_TRUE(Files::RecordingHasBeenSaved(saved));
+
+    for (rlim_t room : {rlim_t{20}, rlim_t{44}}) {  // no header; a header and no sample
+        SCOPED_TRACE(room);
+        {
+            FileSizeLimit limit(room);
+            try {
+                r.recorder->StartRecording(Files::RECORDING_FILE_PATH);
+                scene.Frames(5);
+            } catch (const std::filesystem::filesystem_error&) {
+            }
+        }
+        r.recorder->StopRecording();
+        EXPECT_TRUE(r.recorder->HasFailed());
+        EXPECT_TRUE(Files::RecordingHasBeenSaved(saved)) << "nothing replaced the recording";
+    }
+    r.recorder->StartRecording(Files::RECORDING_FILE_PATH);
+    scene.Frames(5);
+    EXPECT_TRUE(Files::RecordingHasBeenSaved(saved)) << "still the old file until the stop";
+    r.recorder->StopRecording();
+    EXPECT_FALSE(Files::RecordingHasBeenSaved(saved));
+    engine::Application::SetPersistentDataPath("");
 }
 
 // The target names something that is not a plain file: a FIFO is written into, a link is kept

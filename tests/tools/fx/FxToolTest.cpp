@@ -373,6 +373,24 @@ TEST_F(FxToolTest, OutputsThatAreLinksFifosOrDevicesAreWrittenThroughNotReplaced
     EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
     EXPECT_EQ(piped, expected);
 
+    // This program's standard output as a pipe, named the way /dev/stdout leads to it: the sound
+    // comes out whole, the report line goes to stderr.
+    {
+        const std::string command = Quote(Program().string()) + " --effect Helium " +
+                                    Quote(speech) + " /proc/self/fd/1 2>" +
+                                    Quote((dir / "report").string());
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string out;
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) out.append(buffer, n);
+        EXPECT_EQ(pclose(pipe), 0);
+        EXPECT_EQ(out, expected);
+        EXPECT_NE(ReadBytes(dir / "report").find("Helium: "), std::string::npos);
+        fs::remove(dir / "report");
+    }
+
     // A null device of our own (never the machine's /dev/null); needs the right to make one.
     const fs::path null = dir / "null";
     if (::mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -122,6 +124,27 @@ TEST(RecordTool, AFullDiskFailsTheTakeAndKeepsWhatWasCaptured) {
     EXPECT_EQ(fs::file_size(out), 44 + 2 * got.samples.size());
     for (const auto& entry : fs::directory_iterator(disk.path()))
         EXPECT_EQ(entry.path().filename(), "new.wav") << "no temporary left";
+}
+
+// Into a pipe (this program's standard output, as /dev/stdout names it): the same bytes as a file
+// gets, the report line on stderr.
+TEST(RecordTool, ATakeIntoAPipeIsTheSameAsIntoAFile) {
+    testsupport::TempDir dir;
+    const std::string program =
+        Quote((fs::read_symlink("/proc/self/exe").parent_path() / "chirppuppet-fx").string());
+    const std::string mic = Quote(testsupport::Fixture("speech_en_16k.wav").string());
+    const fs::path file = dir / "take.wav";
+    ASSERT_EQ(Shell(program + " --record 1 --mic-file " + mic + " " + Quote(file.string()) +
+                    " 2>/dev/null")
+                  .status,
+              0);
+    const ProgramRun piped =
+        Shell(program + " --record 1 --mic-file " + mic + " /proc/self/fd/1 2>/dev/null");
+    EXPECT_EQ(piped.status, 0);
+    std::ifstream in(file, std::ios::binary);
+    const std::string expected{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_GT(expected.size(), 44u);
+    EXPECT_EQ(piped.out, expected);
 }
 
 TEST(RecordTool, FiveSecondsFromTheFileMicrophoneAreItsFirstFiveSeconds) {
