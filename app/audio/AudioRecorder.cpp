@@ -175,7 +175,7 @@ void AudioRecorder::KeepWhatWasWritten(const std::string& why) {
     }
     DiscardFile();
     ReportFailure(why + (replaced ? " (what was recorded until then is kept)"
-                                  : " (nothing was recorded)"));
+                                  : " (nothing of the take could be kept)"));
 }
 
 bool AudioRecorder::IsRecording() const { return engine::Microphone::IsRecording(DEFAULT_DEVICE); }

@@ -168,16 +168,15 @@ bool OutputFile::Open(const std::string& path) {
                                                                 : fs::path(".");
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string candidate = (folder / RandomName()).string();
-        slot = Register(candidate);
         fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
+            // Listed only once it is ours: a name that was taken must never be removed.
+            slot = Register(candidate);
             temp = candidate;
             if (exists) ::fchmod(fd, st.st_mode & 07777);  // the replaced file's permissions
             return true;
         }
         const int why = errno;
-        Unregister(slot);
-        slot = -1;
         if (why != EEXIST) return Fail("cannot create a file in " + folder.string(), why);
     }
     return Fail("cannot create a file in " + folder.string(), EEXIST);
