@@ -16,8 +16,8 @@
 #include "engine/input/ScriptedInput.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Display.h"
-#include "engine/platform/OutputFile.h"
 #include "engine/platform/LaunchOptions.h"
+#include "engine/platform/OutputFile.h"
 #include "engine/platform/SettingsStore.h"
 #include "framework/resources/StringResourceManager.h"
 

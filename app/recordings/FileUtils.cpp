@@ -181,7 +181,7 @@ std::string FileUtils::CleanDisplayName(std::string_view name) {
         const auto b1 = n > 1 ? static_cast<unsigned char>(name[i + 1]) : 0;
         const auto b2 = n > 2 ? static_cast<unsigned char>(name[i + 2]) : 0;
         const bool c0 = n == 1 && (b0 < 0x20 || b0 == 0x7F);
-        const bool c1 = n == 2 && b0 == 0xC2 && b1 < 0xA0;                      // U+0080..U+009F
+        const bool c1 = n == 2 && b0 == 0xC2 && b1 < 0xA0;  // U+0080..U+009F
         const bool separator = n == 3 && b0 == 0xE2 && b1 == 0x80 && (b2 == 0xA8 || b2 == 0xA9);
         if (c0 || c1 || separator) {
             clean += ' ';

@@ -19,7 +19,8 @@ public:
     // `filePath` itself when neither a file nor a folder of that name exists; otherwise the first
     // of filePath with "_1", "_2", ... that exists as neither. The suffix goes before the last "."
     // of the file name, or at the end when the file name's first "." stands at index 0 or 1 of
-    // the name or there is none (the folders' dots do not count). Every candidate is made from the unchanged input (a.wav, a_1.wav, a_2.wav).
+    // the name or there is none (the folders' dots do not count). Every candidate is made from the
+    // unchanged input (a.wav, a_1.wav, a_2.wav).
     static std::string GetNotExistingFileName(const std::string& filePath);
 
     // Replaces the file at `path` with `bytes`.

@@ -93,8 +93,9 @@ bool Files::RenameSavedRecording(const std::string& filePath, const std::string&
         if (!FileUtils::FileExists(filePath)) {
             throw std::runtime_error("no saved recording at " + filePath);
         }
-        FileUtils::WriteFileAtomically(SidecarPath(filePath), std::string(FileUtils::UTF8_BOM) +
-                                                                  FileUtils::CleanDisplayName(name));
+        FileUtils::WriteFileAtomically(
+            SidecarPath(filePath),
+            std::string(FileUtils::UTF8_BOM) + FileUtils::CleanDisplayName(name));
         return true;
     });
 }

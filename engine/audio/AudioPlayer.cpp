@@ -203,7 +203,7 @@ void AudioPlayer::Render(float* out, int frames) {
             }
         }
         history[(written + static_cast<uint64_t>(f)) % RING].store(sample,
-                                                                     std::memory_order_relaxed);
+                                                                   std::memory_order_relaxed);
         out[f] = sample * volumeNow;
     }
     if (frames > 0) {

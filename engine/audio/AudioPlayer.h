@@ -78,7 +78,7 @@ public:
 
 private:
     static inline Output defaultOutput = Output::Auto;
-    static constexpr size_t COMMANDS = 64;             // ring of commands to the renderer
+    static constexpr size_t COMMANDS = 64;               // ring of commands to the renderer
     static constexpr size_t RING = 2 * HISTORY_SAMPLES;  // room to write while a window is copied
 
     struct Command {
@@ -89,12 +89,12 @@ private:
     };
 
     static void RenderCallback(void* self, unsigned char* stream, int len);
-    void Render(float* out, int frames);  // the renderer: never blocks
-    void Apply(const Command& command);  // on the renderer
+    void Render(float* out, int frames);            // the renderer: never blocks
+    void Apply(const Command& command);             // on the renderer
     float ReadClip(double at, bool looping) const;  // on the renderer
-    void Send(Command command);         // main thread; waits only while the ring is full
-    void ReleaseRetired();               // main thread
-    bool Settled() const;                // the renderer has applied every command sent
+    void Send(Command command);  // main thread; waits only while the ring is full
+    void ReleaseRetired();       // main thread
+    bool Settled() const;        // the renderer has applied every command sent
 
     unsigned int device = 0;  // SDL audio device id; 0 = frame clock
     int rate = DEFAULT_OUTPUT_RATE;

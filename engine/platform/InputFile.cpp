@@ -27,7 +27,7 @@ int OpenRegular(const std::string& path, std::string& error) {
         error = errno == ENOENT ? "no such file" : std::strerror(errno);
         return -1;
     }
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0) {
         error = std::strerror(errno);
     } else if (!S_ISREG(st.st_mode)) {

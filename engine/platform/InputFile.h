@@ -13,7 +13,6 @@ std::string CheckRegularFile(const std::string& path);
 
 // Reads a regular file whole when it holds at most `maxBytes`; false with the reason in `error`
 // otherwise ("is larger than 4194304 bytes", or what CheckRegularFile says).
-bool ReadSmallFile(const std::string& path, size_t maxBytes, std::string& text,
-                   std::string& error);
+bool ReadSmallFile(const std::string& path, size_t maxBytes, std::string& text, std::string& error);
 
 }  // namespace engine

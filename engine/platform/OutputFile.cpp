@@ -59,7 +59,7 @@ std::string Reason(int errorNumber) { return std::strerror(errorNumber); }
 // resolved against their own folder). "" when the chain does not end (a loop).
 std::string FollowLinks(std::string path) {
     for (int hops = 0; hops < 40; ++hops) {
-        struct stat st{};
+        struct stat st {};
         if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
         std::error_code ec;
         const fs::path to = fs::read_symlink(path, ec);
@@ -142,7 +142,7 @@ bool OutputFile::Open(const std::string& path) {
     pending.clear();
     // A sink is opened through the name as given: /dev/stdout and /proc/self/fd/N lead to pipes
     // whose link text ("pipe:[N]") is no path.
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
         // A FIFO blocks here until it has a reader, as a shell's redirection does.
         fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
@@ -164,8 +164,8 @@ bool OutputFile::Open(const std::string& path) {
     }
 
     direct = false;
-    const fs::path folder = fs::path(target).has_parent_path() ? fs::path(target).parent_path()
-                                                                : fs::path(".");
+    const fs::path folder =
+        fs::path(target).has_parent_path() ? fs::path(target).parent_path() : fs::path(".");
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string candidate = (folder / RandomName()).string();
         fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -270,7 +270,7 @@ bool OutputFile::Commit(bool sync) {
     }
     // An old file is swapped out: unlike a rename over it, the swap does not make ext4 flush the
     // new file at once. Otherwise (nothing there, no swap support) a rename.
-    struct stat st{};
+    struct stat st {};
     if (::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
         ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
         ::unlink(temp.c_str());  // now the old file
@@ -296,7 +296,7 @@ void OutputFile::Discard() {
 }
 
 void OutputFile::RemoveTemporariesOnSignals() {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = RemoveAllAndReraise;
     sigemptyset(&action.sa_mask);
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &action, nullptr);

@@ -59,7 +59,6 @@ std::optional<float> FloatFromJson(const json& j) {
     return static_cast<float>(d);
 }
 
-
 // Keeps a file that could not be used beside the new one, so nothing of it is lost.
 void MoveAside(const std::filesystem::path& path, const std::string& reason) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(

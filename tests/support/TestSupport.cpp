@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 #include <random>
 #include <system_error>
+#include <vector>
 
 namespace testsupport {
 

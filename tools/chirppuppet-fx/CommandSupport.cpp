@@ -52,7 +52,8 @@ void PrintError(const std::string& message) {
 }
 
 std::FILE* ReportStream(const std::string& output) {
-    struct stat out{}, standard{};
+    struct stat out {
+    }, standard{};
     const bool same = ::stat(output.c_str(), &out) == 0 && ::fstat(STDOUT_FILENO, &standard) == 0 &&
                       out.st_dev == standard.st_dev && out.st_ino == standard.st_ino;
     return same ? stderr : stdout;

@@ -171,8 +171,8 @@ std::string EffectRenderer::CheckReadable(const std::string& path) {
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file) return sf_strerror(nullptr);
     // The header alone rules out absurd rates and lengths, before any decoding.
-    if (std::string why = mixer::SoundLoader::CheckHeader(info.channels, info.samplerate,
-                                                          info.frames);
+    if (std::string why =
+            mixer::SoundLoader::CheckHeader(info.channels, info.samplerate, info.frames);
         !why.empty()) {
         sf_close(file);
         return why;

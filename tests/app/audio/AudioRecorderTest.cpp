@@ -12,8 +12,8 @@
 #include <thread>
 
 #include <algorithm>
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -23,8 +23,8 @@
 #include "TestSupport.h"
 #include "app/audio/AudioPlayerComponent.h"
 #include "app/recordings/Files.h"
-#include "engine/platform/Application.h"
 #include "engine/core/Node.h"
+#include "engine/platform/Application.h"
 
 namespace {
 
@@ -330,8 +330,8 @@ TEST(AudioRecorderFile, PreviousRecordingSurvivesUntilTheNewOneIsFinished) {
 TEST(AudioRecorderFile, AWriteFailureKeepsWhatWasWrittenAndTellsTheCaller) {
     struct Case {
         const char* what;
-        rlim_t limit;       // bytes any file may hold
-        bool startThrows;   // the file cannot even be created
+        rlim_t limit;        // bytes any file may hold
+        bool startThrows;    // the file cannot even be created
         size_t keptSamples;  // 0: the previous recording stays
     };
     const Case cases[] = {

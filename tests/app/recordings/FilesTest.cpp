@@ -114,8 +114,8 @@ TEST_F(FilesSave, ControlCharactersInANameBecomeSpaces) {
         {"two\nlines", "two lines"},
         {"cr\r\ttab", "cr  tab"},
         {std::string("nul\0", 4) + "del\x7F", "nul del "},
-        {"c1\xC2\x85next", "c1 next"},                     // U+0085
-        {"sep\xE2\x80\xA8par\xE2\x80\xA9", "sep par "},  // U+2028, U+2029
+        {"c1\xC2\x85next", "c1 next"},                                       // U+0085
+        {"sep\xE2\x80\xA8par\xE2\x80\xA9", "sep par "},                      // U+2028, U+2029
         {"Se\xC3\xB1or \xF0\x9F\x90\xA6", "Se\xC3\xB1or \xF0\x9F\x90\xA6"},  // kept
     };
     Record("take");

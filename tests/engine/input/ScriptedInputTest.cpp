@@ -107,9 +107,7 @@ TEST(ScriptParse, ReadsEveryStepKindAndBothFileShapes) {
 TEST(ScriptParse, LoadNamesAFileItCannotReadAndWhy) {
     testsupport::TempDir dir;
     ASSERT_EQ(::mkfifo((dir / "fifo.json").c_str(), 0600), 0);
-    {
-        std::ofstream(dir / "big.json") << "[";
-    }
+    { std::ofstream(dir / "big.json") << "["; }
     std::filesystem::resize_file(dir / "big.json", ScriptedInput::MAX_SCRIPT_BYTES + 1);
     std::filesystem::create_directory(dir / "folder.json");
     const struct {

@@ -55,7 +55,7 @@ TEST(OutputFile, PlainFilesAndLinksGetTheBytesOnlyOnCommit) {
         const char* written;  // the file that gets the bytes
     };
     const Case cases[] = {
-        {"new.txt", "new.txt"},   {"old.txt", "old.txt"},       {"link", "target.txt"},
+        {"new.txt", "new.txt"},  {"old.txt", "old.txt"},   {"link", "target.txt"},
         {"chain", "target.txt"}, {"dangling", "made.txt"},
     };
     for (const Case& c : cases) {

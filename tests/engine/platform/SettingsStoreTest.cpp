@@ -218,9 +218,7 @@ TEST_F(SettingsStoreTest, UnreadableFileIsKeptAside) {
 // block), a link to an endless or huge file. It is kept aside; the settings start empty.
 TEST_F(SettingsStoreTest, FifosAndHugeFilesAreKeptAsideUnread) {
     const fs::path big = dir / "big";
-    {
-        std::ofstream(big) << "{";
-    }
+    { std::ofstream(big) << "{"; }
     fs::resize_file(big, SettingsStore::MAX_FILE_BYTES + 1);  // a hole: no disk used
     struct Case {
         const char* what;

@@ -1,8 +1,8 @@
 // chirppuppet-fx as a user runs it: the built program, its exit statuses, messages and files.
-#include <gtest/gtest.h>
-#include <sndfile.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
+#include <sndfile.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -146,10 +146,10 @@ TEST_F(FxToolTest, ListPrintsTheTwentyFourEffectNames) {
     std::istringstream in(run.output);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     const std::vector<std::string> expected = {
-        "Helium",     "Devil",      "Robot",     "Alien",        "DarthVader", "Squirrel",
-        "Extraterrestrial", "Hamster", "Duck",   "Giant",        "Overlord",   "Zombie",
-        "Monster",    "Ogre",       "Backwards", "Terminator",   "SantaClaus", "Drunk",
-        "LowBattery", "Death",      "Rabbit",    "RobotMecha",   "MonkeyRapper", "Poop"};
+        "Helium",           "Devil",   "Robot",     "Alien",      "DarthVader",   "Squirrel",
+        "Extraterrestrial", "Hamster", "Duck",      "Giant",      "Overlord",     "Zombie",
+        "Monster",          "Ogre",    "Backwards", "Terminator", "SantaClaus",   "Drunk",
+        "LowBattery",       "Death",   "Rabbit",    "RobotMecha", "MonkeyRapper", "Poop"};
     EXPECT_EQ(lines, expected) << run.output;
 }
 
@@ -450,8 +450,7 @@ TEST_F(FxToolTest, AFullDiskFailsTheRenderAndKeepsTheOldOutput) {
     WriteBytes(out, "previous result");
     const ProgramRun run = RunFx({"--effect", "Helium", longSpeech, out.string()});
     EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_NE(run.output.find(out.string() + ": cannot write: "), std::string::npos)
-        << run.output;
+    EXPECT_NE(run.output.find(out.string() + ": cannot write: "), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("No space left on device"), std::string::npos) << run.output;
     EXPECT_EQ(ReadBytes(out), "previous result");
     EXPECT_EQ(Leftovers(disk.path()), std::vector<std::string>{});
@@ -587,6 +586,7 @@ TEST_F(FxToolTest, AllRendersEveryEffectIntoTheFolder) {
     std::vector<std::string> listed, rendered;
     std::istringstream again(list.output), lines(run.output);
     for (std::string name; std::getline(again, name);) listed.push_back(name);
-    for (std::string line; std::getline(lines, line);) rendered.push_back(line.substr(0, line.find(':')));
+    for (std::string line; std::getline(lines, line);)
+        rendered.push_back(line.substr(0, line.find(':')));
     EXPECT_EQ(rendered, listed) << run.output;
 }
