@@ -46,11 +46,11 @@ check-tsan: deps
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 	    ctest --test-dir build-tsan --output-on-failure -j $(JOBS) --timeout 900 -R Threaded
 
-# Builds the fuzz targets with clang and libFuzzer and runs each for FUZZ_SECONDS.
+# Builds the fuzz targets (only those) with clang and libFuzzer and runs each for FUZZ_SECONDS.
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug \
 	    -DCHIRP_FUZZ=ON -DCHIRP_BUILD_BENCH=OFF -DCHIRP_BUILD_ART=OFF
-	cmake --build build-fuzz -j $(JOBS)
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
 	scripts/run-fuzzers.sh build-fuzz/bin $(FUZZ_SECONDS)
 
 bench: deps

@@ -34,9 +34,25 @@ void PutU32(uint8_t* at, uint32_t v) {
 
 void PutTag(uint8_t* at, const char* tag) { std::copy(tag, tag + 4, at); }
 
-[[noreturn]] void ThrowFileError(const std::string& what, const std::string& path) {
+[[noreturn]] void ThrowFileError(const std::string& what, const std::string& path,
+                                 int errorNumber = errno) {
     throw fs::filesystem_error("AudioRecorder: " + what, fs::path(path),
-                               std::error_code(errno, std::generic_category()));
+                               std::error_code(errorNumber, std::generic_category()));
+}
+
+// "cannot write the recording: No space left on device" for the record screen's log and the
+// tool's message.
+std::string Describe(const std::exception& e) {
+    if (const auto* f = dynamic_cast<const fs::filesystem_error*>(&e)) {
+        std::string what = f->what();
+        // filesystem_error's text: "filesystem error: AudioRecorder: WHAT: REASON [PATH]"
+        const std::string prefix = "filesystem error: AudioRecorder: ";
+        if (what.rfind(prefix, 0) == 0) what = what.substr(prefix.size());
+        if (const auto bracket = what.rfind(" ["); bracket != std::string::npos)
+            what = what.substr(0, bracket);
+        return what;
+    }
+    return e.what();
 }
 
 // 16-bit PCM of a float sample: truncated toward zero, so ±1.0 gives ±32767 and 0.5 gives 16383.
@@ -56,7 +72,7 @@ AudioRecorder::AudioRecorder()
 
 AudioRecorder::~AudioRecorder() {
     // Never finished: the temporary goes, the previous recording stays.
-    if (fileStream) DiscardFile();
+    DiscardFile();
 }
 
 int AudioRecorder::ChooseFrequency(int minFreq, int maxFreq) {
@@ -79,9 +95,11 @@ void AudioRecorder::StartRecording(const std::string& path) { StartRecording(pat
 void AudioRecorder::StartRecordingPaused(const std::string& path) { StartRecording(path, true); }
 
 bool AudioRecorder::StartRecording(const std::string& path, bool startPaused) {
-    if (captureBuffer || fileStream) StopRecording();
+    if (captureBuffer || file.IsOpen()) StopRecording();
     filePath = path;
     paused = startPaused;
+    failed = false;
+    failure.clear();
 
     int minFreq = 0;
     int maxFreq = 0;
@@ -92,7 +110,15 @@ bool AudioRecorder::StartRecording(const std::string& path, bool startPaused) {
                           std::to_string(minFreq) + " Hz)");
 
     captureBuffer = engine::Microphone::Start(DEFAULT_DEVICE, true, BUFFER_SECS, frequency);
-    if (!paused && captureBuffer) CreateEmptyWav();
+    if (!paused && captureBuffer) {
+        try {
+            CreateEmptyWav();
+        } catch (const std::exception& e) {
+            paused = true;
+            ReportFailure(Describe(e));
+            throw;
+        }
+    }
 
     receivedAnyData = false;
     samplesPlayed = 0;
@@ -114,9 +140,42 @@ void AudioRecorder::PauseRecording() {
 }
 
 void AudioRecorder::UnpauseRecording() {
-    if (!IsRecording() || !paused) return;
+    if (!IsRecording() || !paused || failed) return;
     paused = false;
-    if (!fileStream) CreateEmptyWav();
+    if (!file.IsOpen()) {
+        try {
+            CreateEmptyWav();
+        } catch (const std::exception& e) {
+            paused = true;
+            ReportFailure(Describe(e));
+            throw;
+        }
+    }
+}
+
+void AudioRecorder::ReportFailure(const std::string& why) {
+    Wendor::Logger::WriteError("AudioRecorder -> " + why);
+    failed = true;
+    failure = why;
+    OnRecordingFailed.Invoke();
+}
+
+void AudioRecorder::KeepWhatWasWritten(const std::string& why) {
+    paused = true;
+    bool replaced = false;
+    // Whole samples only: a write cut short may have left half of one.
+    const int64_t whole = HEADER_SIZE + (file.Length() - HEADER_SIZE) / 2 * 2;
+    if (file.IsOpen() && whole > HEADER_SIZE && file.AcceptWritten() && file.Truncate(whole)) {
+        try {
+            FinishFile();
+            replaced = true;
+        } catch (const std::exception& e) {
+            Wendor::Logger::WriteError("AudioRecorder -> " + Describe(e));
+        }
+    }
+    DiscardFile();
+    ReportFailure(why + (replaced ? " (what was recorded until then is kept)"
+                                  : " (nothing of the take could be kept)"));
 }
 
 bool AudioRecorder::IsRecording() const { return engine::Microphone::IsRecording(DEFAULT_DEVICE); }
@@ -129,12 +188,18 @@ void AudioRecorder::StopRecording() {
     Wendor::Logger::Write("AudioRecorder -> StopRecording");
     engine::Microphone::End(DEFAULT_DEVICE);
     captureBuffer.reset();
-    if (fileStream) FinishFile();
     if (monitorPlayer) monitorPlayer->player().Stop();
+    if (!file.IsOpen()) return;
+    try {
+        FinishFile();
+    } catch (const std::exception& e) {
+        ReportFailure(Describe(e));
+        throw;
+    }
 }
 
 void AudioRecorder::OnDestroy() {
-    if (!captureBuffer && !fileStream) return;
+    if (!captureBuffer && !file.IsOpen()) return;
     try {
         StopRecording();
     } catch (const std::exception& e) {
@@ -153,10 +218,9 @@ void AudioRecorder::Update() {
     try {
         AnalyzeAndWriteWavData(lastRecordPos, n);
     } catch (const std::exception& e) {
-        // A full disk mid-capture: keep the previous recording, go on feeding the analyser.
-        Wendor::Logger::WriteError(std::string("AudioRecorder -> ") + e.what());
-        DiscardFile();
-        paused = true;
+        // A full disk mid-capture: what reached the file is kept (or, when nothing did, the
+        // previous recording stays); the analyser goes on being fed.
+        KeepWhatWasWritten(Describe(e));
     }
     lastRecordPos = pos;
     samplesRecorded += n;
@@ -214,15 +278,15 @@ void AudioRecorder::AnalyzeAndWriteWavData(int position, int numSamples) {
             wavBuffIntData[static_cast<size_t>(i)] = ToPcm16(s);
             if (s != 0.0f) receivedAnyData = true;
         }
-        if (!paused && fileStream) {
+        if (!paused && file.IsOpen()) {
             for (int i = 0; i < count; ++i) {
                 const auto v = static_cast<uint16_t>(wavBuffIntData[static_cast<size_t>(i)]);
                 wavBuffByteData[static_cast<size_t>(2 * i)] = static_cast<uint8_t>(v & 0xFF);
                 wavBuffByteData[static_cast<size_t>(2 * i + 1)] = static_cast<uint8_t>(v >> 8);
             }
             const size_t bytes = 2 * static_cast<size_t>(count);
-            if (std::fwrite(wavBuffByteData.get(), 1, bytes, fileStream) != bytes)
-                ThrowFileError("cannot write the recording", tempPath);
+            if (!file.Write(wavBuffByteData.get(), bytes))
+                ThrowFileError("cannot write the recording", filePath, file.ErrorNumber());
         }
         position = (position + count) % length;
         remaining -= count;
@@ -232,23 +296,18 @@ void AudioRecorder::AnalyzeAndWriteWavData(int position, int numSamples) {
 void AudioRecorder::CreateEmptyWav() {
     const fs::path target(filePath);
     if (target.has_parent_path()) fs::create_directories(target.parent_path());
-    tempPath = FileUtils::TemporaryPathFor(filePath);
-    std::FILE* f = std::fopen(tempPath.c_str(), "wb");
-    if (!f) ThrowFileError("cannot create the recording", tempPath);
     uint8_t placeholder[HEADER_SIZE];
     std::fill(placeholder, placeholder + HEADER_SIZE, emptyByte);
-    if (std::fwrite(placeholder, 1, HEADER_SIZE, f) != HEADER_SIZE) {
-        std::fclose(f);
-        std::remove(tempPath.c_str());
-        ThrowFileError("cannot write the recording", tempPath);
+    if (!file.Open(filePath) || !file.Write(placeholder, HEADER_SIZE)) {
+        const int why = file.ErrorNumber();
+        file.Discard();
+        ThrowFileError("cannot create the recording", filePath, why);
     }
-    fileStream = f;
 }
 
 void AudioRecorder::WriteHeader() {
-    if (std::fseek(fileStream, 0, SEEK_END) != 0) ThrowFileError("cannot seek", tempPath);
-    const long end = std::ftell(fileStream);
-    if (end < HEADER_SIZE) ThrowFileError("recording shorter than its header", tempPath);
+    const int64_t end = file.Length();
+    if (end < HEADER_SIZE) ThrowFileError("recording shorter than its header", filePath);
     const auto fileLength = static_cast<uint32_t>(end);
     constexpr uint32_t channels = 1;  // the capture buffer is mono
     const auto rate = static_cast<uint32_t>(nativeRate);
@@ -267,40 +326,23 @@ void AudioRecorder::WriteHeader() {
     PutU16(h + 34, 16);
     PutTag(h + 36, "data");
     PutU32(h + 40, fileLength - HEADER_SIZE);
-    if (std::fseek(fileStream, 0, SEEK_SET) != 0 ||
-        std::fwrite(h, 1, HEADER_SIZE, fileStream) != HEADER_SIZE)
-        ThrowFileError("cannot write the header", tempPath);
+    if (!file.WriteAt(0, h, HEADER_SIZE))
+        ThrowFileError("cannot write the header", filePath, file.ErrorNumber());
 }
 
 void AudioRecorder::FinishFile() {
     try {
         WriteHeader();
-        if (std::fflush(fileStream) != 0 || ::fsync(fileno(fileStream)) != 0)
-            ThrowFileError("cannot write the recording", tempPath);
+        if (beforeReplace) beforeReplace();
+        if (!file.Commit(/*sync=*/true))
+            ThrowFileError("cannot finish the recording", filePath, file.ErrorNumber());
     } catch (...) {
         DiscardFile();
         throw;
     }
-    std::FILE* f = fileStream;
-    fileStream = nullptr;
-    if (std::fclose(f) != 0) {
-        std::remove(tempPath.c_str());
-        ThrowFileError("cannot close the recording", tempPath);
-    }
-    std::error_code error;
-    fs::rename(tempPath, filePath, error);
-    if (error) {
-        std::remove(tempPath.c_str());
-        throw fs::filesystem_error("AudioRecorder: cannot move the recording into place",
-                                   fs::path(tempPath), fs::path(filePath), error);
-    }
 }
 
-void AudioRecorder::DiscardFile() {
-    if (fileStream) std::fclose(fileStream);
-    fileStream = nullptr;
-    if (!tempPath.empty()) std::remove(tempPath.c_str());
-}
+void AudioRecorder::DiscardFile() { file.Discard(); }
 
 const float* AudioRecorder::GetSpectrumData() {
     if (!monitorPlayer)

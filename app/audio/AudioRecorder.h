@@ -7,24 +7,34 @@
 //   recorder->StopRecording();              // header written, file in place
 //
 // The capture loops over a 2-second buffer; every frame the new samples are converted to 16-bit
-// PCM in 512-sample chunks and appended while not paused. The file is written under a hidden
-// temporary name beside the target ("." + name + ".part") and renamed over the target when the
-// capture stops, so the previous recording survives a crash or a full disk mid-capture; a
-// temporary that was never finished keeps its zero placeholder header.
+// PCM in 512-sample chunks and appended while not paused. The file is written through an
+// engine::OutputFile: under a unique hidden temporary name beside the target, created
+// exclusively, and renamed over the target when the capture stops (a device or FIFO target is
+// written straight into), so the previous recording survives a crash mid-capture; a temporary
+// that was never finished keeps its zero placeholder header.
 //
 // The monitor player (an AudioPlayerComponent on the same node, authored at volume 0) plays the
 // capture buffer about 10 ms behind the microphone only so that its output spectrum can be read;
 // its speed is nudged by 2 % either way to hold that delay.
 //
 // Files: 44-byte header (RIFF/WAVE, PCM, mono, 16 bits, little-endian, the capture rate), then the
-// samples. Errors creating the file (no folder, not writable) throw std::filesystem::
-// filesystem_error to the caller; a write that fails during a frame is logged, the unfinished
-// temporary is removed and the capture goes on paused.
+// samples. Errors creating or finishing the file (no folder, not writable) throw std::filesystem::
+// filesystem_error to the caller. A write that fails during a frame (a full disk) keeps what was
+// written before it: the file is finished and put in place as a stop would (when it holds no
+// sample, the previous recording stays instead), and the capture goes on paused. Every failure
+// sets HasFailed()/GetFailure() and raises OnRecordingFailed, so the record screen can show
+// "error"; a failed recorder does not write again until the next StartRecording.
+//
+// The saved-copy marker: the previous recording stays an unchanged copy of its saved recording
+// until a new file takes its place, so the record screen clears the marker in beforeReplace
+// (which runs just before that happens), not when the writing starts; a take that writes
+// nothing then leaves the marker as it was.
 //
 // Main thread only.
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,6 +42,8 @@
 #include "app/audio/ISpectrumDataSource.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Component.h"
+#include "engine/core/Event.h"
+#include "engine/platform/OutputFile.h"
 
 class AudioRecorder final : public engine::Component, public ISpectrumDataSource {
 public:
@@ -65,6 +77,14 @@ public:
     void StopRecording();           // stop the microphone, finish the file
     bool ReceivedAnyData() const { return receivedAnyData; }
 
+    // Failures of the current capture (see above); cleared by StartRecording.
+    bool HasFailed() const { return failed; }
+    const std::string& GetFailure() const { return failure; }
+    engine::Event<> OnRecordingFailed;
+    // Runs once a finished file is about to take the target's place; an error it throws keeps
+    // the old file and propagates.
+    std::function<void()> beforeReplace;
+
     // ISpectrumDataSource: the monitor player's output spectrum (2048 bands, Blackman-Harris).
     // Throws std::logic_error when the node has no monitor player.
     const float* GetSpectrumData() override;
@@ -90,14 +110,17 @@ private:
     void WriteHeader();     // over the placeholder, from the file's length
     void FinishFile();      // header, close, rename into place
     void DiscardFile();     // close and remove the unfinished temporary
+    void KeepWhatWasWritten(const std::string& why);
+    void ReportFailure(const std::string& why);
     void UpdateMonitor();
 
     AudioPlayerComponent* monitorPlayer = nullptr;
     std::unique_ptr<float[]> monitorSpectrum;  // FFT_WINDOW_SIZE values, made at creation
     std::shared_ptr<engine::AudioClip> captureBuffer;
-    std::FILE* fileStream = nullptr;
+    engine::OutputFile file;
     std::string filePath;
-    std::string tempPath;  // where fileStream writes until the capture stops
+    bool failed = false;
+    std::string failure;
     int lastRecordPos = 0;
     int samplesRecorded = 0;
     int minRecordDelta = 2147483647;

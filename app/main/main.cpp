@@ -17,6 +17,7 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/Display.h"
 #include "engine/platform/LaunchOptions.h"
+#include "engine/platform/OutputFile.h"
 #include "engine/platform/SettingsStore.h"
 #include "framework/resources/StringResourceManager.h"
 
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    OutputFile::RemoveTemporariesOnSignals();  // a half-written screenshot or take goes on ^C
     const bool headless = Display::ShouldRunHeadless(options->headless);
     if (headless) {
         setenv("SDL_AUDIODRIVER", "dummy", 0);  // no sound card: never touch ALSA
@@ -98,7 +100,13 @@ int main(int argc, char** argv) {
             display.SaveScreenshot(shot);
             std::printf("ChirpPuppet: the last frame is in %s\n", shot.c_str());
         }
+        const int failedShots = display.FailedScreenshots();
         display.Detach();
+        if (failedShots > 0) {
+            std::fprintf(stderr, "chirppuppet: %d screenshot%s could not be written\n", failedShots,
+                         failedShots == 1 ? "" : "s");
+            return 1;
+        }
     } catch (const AssetError& e) {
         std::fprintf(stderr, "chirppuppet: %s\n", e.what());
         return 3;

@@ -81,8 +81,11 @@ FileSystem::ScopedOverride::~ScopedOverride() {
     current.store(previous, std::memory_order_release);
 }
 
+// New files only, never through a link planted under the name.
+constexpr int CREATE_NEW = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
+
 void FileSystem::WriteFile(const fs::path& path, std::string_view bytes) {
-    Fd out(path, O_WRONLY | O_CREAT | O_TRUNC);
+    Fd out(path, CREATE_NEW);
     if (!out.ok()) Fail("cannot create", path, errno);
     WriteAll(out.get(), bytes.data(), bytes.size(), path);
     SyncAndClose(out, path);
@@ -91,7 +94,7 @@ void FileSystem::WriteFile(const fs::path& path, std::string_view bytes) {
 void FileSystem::CopyFile(const fs::path& from, const fs::path& to) {
     Fd in(from, O_RDONLY);
     if (!in.ok()) Fail("cannot open", from, errno);
-    Fd out(to, O_WRONLY | O_CREAT | O_TRUNC);
+    Fd out(to, CREATE_NEW);
     if (!out.ok()) Fail("cannot create", to, errno);
     char buffer[64 * 1024];
     for (;;) {

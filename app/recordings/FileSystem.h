@@ -15,9 +15,10 @@ class FileSystem {
 public:
     virtual ~FileSystem() = default;
 
-    // Creates or truncates `path` and writes `bytes` to it.
+    // Creates `path` and writes `bytes` to it; fails (EEXIST) when anything, a link included,
+    // already has that name.
     virtual void WriteFile(const std::filesystem::path& path, std::string_view bytes);
-    // Copies the content of `from` into `to` (created or truncated).
+    // Copies the content of `from` into `to`, created as WriteFile creates.
     virtual void CopyFile(const std::filesystem::path& from, const std::filesystem::path& to);
     // The whole content of a file.
     virtual std::string ReadFile(const std::filesystem::path& path);

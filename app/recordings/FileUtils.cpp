@@ -1,6 +1,11 @@
 #include "app/recordings/FileUtils.h"
 
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
+#include <random>
 #include <system_error>
 
 #include "app/recordings/FileSystem.h"
@@ -53,8 +58,11 @@ void RemoveQuietly(const std::string& path) {
 
 std::string FileUtils::GetNotExistingFileName(const std::string& filePath) {
     if (!NameTaken(filePath)) return filePath;
-    const size_t firstDot = filePath.find('.');
-    const bool append = firstDot == std::string::npos || firstDot <= 1;
+    // The dots of the file name only: a folder such as "/.x/" says nothing about an extension.
+    const size_t slash = filePath.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const size_t firstDot = filePath.find('.', nameStart);
+    const bool append = firstDot == std::string::npos || firstDot - nameStart <= 1;
     const size_t insertAt = append ? filePath.size() : filePath.rfind('.');
     for (unsigned long n = 1;; ++n) {
         std::string candidate = filePath;
@@ -64,28 +72,73 @@ std::string FileUtils::GetNotExistingFileName(const std::string& filePath) {
 }
 
 std::string FileUtils::TemporaryPathFor(const std::string& path) {
-    const fs::path p(path);
-    return (p.parent_path() / ("." + p.filename().string() + ".part")).string();
+    static std::atomic<uint64_t> counter{0};
+    static const uint64_t seed = [] {
+        std::random_device device;
+        return (static_cast<uint64_t>(device()) << 32) ^ device();
+    }();
+    uint64_t x = seed ^ (static_cast<uint64_t>(::getpid()) << 20) ^
+                 (0x9E3779B97F4A7C15ull * (counter.fetch_add(1) + 1));
+    static constexpr char ALPHABET[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string name = ".part-";
+    for (int i = 0; i < 10; ++i) {
+        x ^= x >> 31;
+        x *= 0xbf58476d1ce4e5b9ull;
+        x ^= x >> 29;
+        name += ALPHABET[x % (sizeof ALPHABET - 1)];
+    }
+    return (fs::path(path).parent_path() / name).string();
 }
 
+namespace {
+// Writes a fresh temporary beside `path` with `write` (which creates it exclusively); a name
+// that another writer took in the meantime is retried under a new one.
+template <class Write>
+std::string WriteTemporary(const std::string& path, Write&& write) {
+    for (int attempt = 0;; ++attempt) {
+        const std::string temp = FileUtils::TemporaryPathFor(path);
+        try {
+            write(temp);
+            return temp;
+        } catch (const fs::filesystem_error& e) {
+            if (e.code() != std::errc::file_exists || attempt >= 20) throw;
+        }
+    }
+}
+}  // namespace
+
 void FileUtils::WriteFileAtomically(const std::string& path, std::string_view bytes) {
-    const std::string temp = TemporaryPathFor(path);
     FileSystem& disk = FileSystem::Current();
+    std::string temp;
     try {
-        disk.WriteFile(temp, bytes);
+        temp = WriteTemporary(path, [&](const std::string& t) {
+            try {
+                disk.WriteFile(t, bytes);
+            } catch (const fs::filesystem_error& e) {
+                if (e.code() != std::errc::file_exists) RemoveQuietly(t);
+                throw;
+            }
+        });
         disk.Rename(temp, path);
     } catch (...) {
-        RemoveQuietly(temp);
+        if (!temp.empty()) RemoveQuietly(temp);
         throw;
     }
 }
 
 void FileUtils::CopyFileAtomically(const std::string& from, const std::string& to, bool replace,
                                    const std::function<void()>& beforeCommit) {
-    const std::string temp = TemporaryPathFor(to);
     FileSystem& disk = FileSystem::Current();
+    std::string temp;
     try {
-        disk.CopyFile(from, temp);
+        temp = WriteTemporary(to, [&](const std::string& t) {
+            try {
+                disk.CopyFile(from, t);
+            } catch (const fs::filesystem_error& e) {
+                if (e.code() != std::errc::file_exists) RemoveQuietly(t);
+                throw;
+            }
+        });
         if (beforeCommit) beforeCommit();
         if (replace) {
             disk.Rename(temp, to);
@@ -93,7 +146,7 @@ void FileUtils::CopyFileAtomically(const std::string& from, const std::string& t
             disk.RenameNoReplace(temp, to);
         }
     } catch (...) {
-        RemoveQuietly(temp);
+        if (!temp.empty()) RemoveQuietly(temp);
         throw;
     }
 }
@@ -113,6 +166,31 @@ std::optional<std::string> FileUtils::FirstLine(std::string_view bytes) {
         }
     }
     return line;
+}
+
+std::string FileUtils::CleanDisplayName(std::string_view name) {
+    std::string clean;
+    for (size_t i = 0; i < name.size();) {
+        const size_t n = Utf8SequenceLength(name, i);
+        if (n == 0) {
+            clean.append("\xEF\xBF\xBD");
+            ++i;
+            continue;
+        }
+        const auto b0 = static_cast<unsigned char>(name[i]);
+        const auto b1 = n > 1 ? static_cast<unsigned char>(name[i + 1]) : 0;
+        const auto b2 = n > 2 ? static_cast<unsigned char>(name[i + 2]) : 0;
+        const bool c0 = n == 1 && (b0 < 0x20 || b0 == 0x7F);
+        const bool c1 = n == 2 && b0 == 0xC2 && b1 < 0xA0;  // U+0080..U+009F
+        const bool separator = n == 3 && b0 == 0xE2 && b1 == 0x80 && (b2 == 0xA8 || b2 == 0xA9);
+        if (c0 || c1 || separator) {
+            clean += ' ';
+        } else {
+            clean.append(name.substr(i, n));
+        }
+        i += n;
+    }
+    return clean;
 }
 
 bool FileUtils::FileExists(const std::string& path) {

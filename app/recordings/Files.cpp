@@ -9,6 +9,7 @@
 #include "app/recordings/FileUtils.h"
 #include "app/recordings/RecordingsLog.h"
 #include "engine/platform/Application.h"
+#include "framework/subscenes/SubSceneManager.h"
 
 namespace fs = std::filesystem;
 
@@ -19,14 +20,20 @@ std::string FileNameWithoutExtension(const std::string& filePath) {
     return fs::path(filePath).stem().string();
 }
 
-// The environment's collation; a locale named in the environment but not installed falls back
-// to "C" rather than failing the listing.
-std::locale CollationLocale() {
-    try {
-        return std::locale("");
-    } catch (const std::runtime_error&) {
-        return std::locale::classic();
+// Only recordings of the library may be renamed, loaded or deleted: a WAV file directly in the
+// library folder (its folder resolved, so ".." and links to elsewhere do not pass).
+void CheckLibraryRecording(const std::string& filePath) {
+    const fs::path path(filePath);
+    const std::string name = path.filename().string();
+    bool inside = false;
+    if (!Files::SAVED_RECORDINGS_FOLDER_PATH.empty() && name.size() > 4 && name[0] != '.' &&
+        name.compare(name.size() - 4, 4, ".wav") == 0 && path.has_parent_path()) {
+        std::error_code a, b;
+        const fs::path folder = fs::weakly_canonical(path.parent_path(), a);
+        const fs::path library = fs::weakly_canonical(Files::SAVED_RECORDINGS_FOLDER_PATH, b);
+        inside = !a && !b && folder == library;
     }
+    if (!inside) throw std::invalid_argument("not a recording of the library: " + filePath);
 }
 
 void CreateLibraryFolder() {
@@ -73,7 +80,8 @@ bool Files::SaveRecording(const std::string& name) {
             (fs::path(SAVED_RECORDINGS_FOLDER_PATH) / SavedRecordingFileName(localTime()))
                 .string());
         FileUtils::CopyFileAtomically(RECORDING_FILE_PATH, path, /*replace=*/false);
-        FileUtils::WriteFileAtomically(SidecarPath(path), std::string(FileUtils::UTF8_BOM) + name);
+        FileUtils::WriteFileAtomically(SidecarPath(path), std::string(FileUtils::UTF8_BOM) +
+                                                              FileUtils::CleanDisplayName(name));
         SetRecordingSavedFilePath(path);
         return true;
     });
@@ -81,17 +89,20 @@ bool Files::SaveRecording(const std::string& name) {
 
 bool Files::RenameSavedRecording(const std::string& filePath, const std::string& name) {
     return Guarded("RenameSavedRecording", [&] {
+        CheckLibraryRecording(filePath);
         if (!FileUtils::FileExists(filePath)) {
             throw std::runtime_error("no saved recording at " + filePath);
         }
-        FileUtils::WriteFileAtomically(SidecarPath(filePath),
-                                       std::string(FileUtils::UTF8_BOM) + name);
+        FileUtils::WriteFileAtomically(
+            SidecarPath(filePath),
+            std::string(FileUtils::UTF8_BOM) + FileUtils::CleanDisplayName(name));
         return true;
     });
 }
 
 bool Files::LoadSavedRecording(const std::string& filePath) {
     return Guarded("LoadSavedRecording", [&] {
+        CheckLibraryRecording(filePath);
         if (!FileUtils::FileExists(filePath)) {
             throw std::runtime_error("no saved recording at " + filePath);
         }
@@ -108,6 +119,7 @@ bool Files::LoadSavedRecording(const std::string& filePath) {
 
 bool Files::DeleteSavedRecording(const std::string& filePath) {
     return Guarded("DeleteSavedRecording", [&] {
+        CheckLibraryRecording(filePath);
         FileSystem& disk = FileSystem::Current();
         if (fs::exists(filePath)) disk.Remove(filePath);
         if (fs::exists(SidecarPath(filePath))) disk.Remove(SidecarPath(filePath));
@@ -127,7 +139,7 @@ void Files::GetSavedRecordings(std::vector<AudioFile>& list) {
         const std::string path = entry.path().string();
         list.push_back({path, GetSavedRecordingName(path)});
     }
-    const std::locale locale = CollationLocale();
+    const std::locale& locale = Wendor::SubSceneManager::currentCulture();
     const auto& collate = std::use_facet<std::collate<char>>(locale);
     std::stable_sort(list.begin(), list.end(), [&](const AudioFile& a, const AudioFile& b) {
         return collate.compare(a.name.data(), a.name.data() + a.name.size(), b.name.data(),

@@ -43,15 +43,18 @@ public:
     // Whether the working recording exists.
     static bool ExistsRecording();
 
-    // Library operations; false (and a logged reason) on any failure.
+    // Library operations; false (and a logged reason) on any failure. The three that take a path
+    // accept only a recording of the library (a ".wav" file directly in
+    // SAVED_RECORDINGS_FOLDER_PATH); any other path is refused. Display names are stored on one
+    // line: control characters become spaces (FileUtils::CleanDisplayName).
     static bool SaveRecording(const std::string& name);  // working recording -> library
     static bool RenameSavedRecording(const std::string& filePath, const std::string& name);
     static bool LoadSavedRecording(const std::string& filePath);  // library -> working recording
     static bool DeleteSavedRecording(const std::string& filePath);
 
-    // Fills `list` with the library sorted by display name in the current locale's collation
-    // (the environment's locale; the "C" locale when that one is not installed). Empty when the
-    // library folder does not exist.
+    // Fills `list` with the library sorted by display name in the collation of the navigator's
+    // culture (SubSceneManager::currentCulture(), the app's language, whatever the process's
+    // environment says). Empty when the library folder does not exist.
     static void GetSavedRecordings(std::vector<AudioFile>& list);
 
     // The first line of the sidecar; the file name without folder and extension when there is no

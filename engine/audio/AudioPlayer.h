@@ -15,10 +15,17 @@
 // yet still analyses what it plays (the recorder's monitor player works that way, so the speakers
 // never feed back into the microphone).
 //
-// Main-thread API. The device thread and the API share the play state under one short lock; the
-// FFT runs outside it.
+// Main-thread API. The device's callback never waits on the main thread: speed, volume and loop
+// are atomics; clip, play and stop travel to it through a single-producer ring of commands; it
+// publishes its position, whether it plays and the sequence number of the last command it
+// applied, and writes its output into a ring of atomics that GetSpectrumData copies from. A
+// replaced clip is released on the main thread once the callback has applied the command that
+// replaced it. Until the callback has applied the latest command, isPlaying() and timeSamples()
+// answer from what the main thread asked for.
+#include <atomic>
+#include <cstdint>
 #include <memory>
-#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
@@ -71,26 +78,54 @@ public:
 
 private:
     static inline Output defaultOutput = Output::Auto;
+    static constexpr size_t COMMANDS = 64;               // ring of commands to the renderer
+    static constexpr size_t RING = 2 * HISTORY_SAMPLES;  // room to write while a window is copied
+
+    struct Command {
+        enum class Type : uint8_t { SetClip, Play, Stop } type = Type::Stop;
+        AudioClip* clip = nullptr;  // SetClip; kept alive by the main thread (see retired)
+        double position = 0.0;      // Play: where to start
+        uint64_t sequence = 0;
+    };
+
     static void RenderCallback(void* self, unsigned char* stream, int len);
-    void Render(float* out, int frames);  // takes the lock
-    float ReadClip(double at) const;      // under the lock
+    void Render(float* out, int frames);            // the renderer: never blocks
+    void Apply(const Command& command);             // on the renderer
+    float ReadClip(double at, bool looping) const;  // on the renderer
+    void Send(Command command);  // main thread; waits only while the ring is full
+    void ReleaseRetired();       // main thread
+    bool Settled() const;        // the renderer has applied every command sent
 
     unsigned int device = 0;  // SDL audio device id; 0 = frame clock
     int rate = DEFAULT_OUTPUT_RATE;
 
-    mutable std::mutex lock;
-    // Guarded by lock:
-    std::shared_ptr<AudioClip> currentClip;
-    bool looping = false;
-    float speed = 1.0f;
-    float gain = 1.0f;
-    bool playing = false;
-    double position = 0.0;       // read position in clip frames
-    std::vector<float> history;  // ring of the last HISTORY_SAMPLES output samples (pre-volume)
-    size_t historyWrite = 0;     // next index in history
-    bool producedOutput = false;
+    // Main thread to renderer.
+    std::atomic<float> speed{1.0f};
+    std::atomic<float> gain{1.0f};
+    std::atomic<bool> looping{false};
+    std::unique_ptr<Command[]> commands;
+    alignas(64) std::atomic<size_t> commandHead{0};  // next to read (renderer)
+    alignas(64) std::atomic<size_t> commandTail{0};  // next to write (main)
 
-    // Main thread only:
+    // Renderer to main thread.
+    std::atomic<uint64_t> appliedSequence{0};
+    std::atomic<bool> renderPlaying{false};
+    std::atomic<double> renderPosition{0.0};
+    std::unique_ptr<std::atomic<float>[]> history;  // the last RING output samples (pre-volume)
+    std::atomic<uint64_t> historyWritten{0};        // samples written so far
+    std::atomic<bool> producedOutput{false};
+
+    // Renderer only.
+    AudioClip* renderClip = nullptr;
+    bool playing = false;
+    double position = 0.0;  // read position in clip frames
+
+    // Main thread only.
+    std::shared_ptr<AudioClip> currentClip;
+    std::vector<std::pair<uint64_t, std::shared_ptr<AudioClip>>> retired;  // freed once applied
+    uint64_t sentSequence = 0;
+    bool askedPlaying = false;
+    double askedPosition = 0.0;
     double clockSeconds = 0.0;
     long long renderedFrames = 0;
     std::vector<float> scratch;

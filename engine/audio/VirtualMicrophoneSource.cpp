@@ -7,9 +7,13 @@
 #include <stdexcept>
 
 #include "engine/audio/LoadedLibrary.h"
+#include "engine/platform/InputFile.h"
 
 namespace engine {
 namespace {
+
+constexpr int MIN_RATE = 1000;
+constexpr sf_count_t MAX_FRAMES = sf_count_t{1} << 27;  // ~46 min at 48 kHz, as the mixer takes
 
 // libsamplerate, opened with the first file that needs another rate (see LoadedLibrary).
 struct SampleRateConverter {
@@ -34,6 +38,9 @@ const SampleRateConverter& Converter() {
 }  // namespace
 
 VirtualMicrophoneSource::VirtualMicrophoneSource(const std::string& path) : filePath(path) {
+    // Opened without blocking first: a FIFO would hang the open, a device never end.
+    if (std::string why = CheckRegularFile(path); !why.empty())
+        throw std::runtime_error("cannot read audio file " + path + ": " + why);
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file) {
@@ -42,6 +49,17 @@ VirtualMicrophoneSource::VirtualMicrophoneSource(const std::string& path) : file
     if (info.channels <= 0 || info.samplerate <= 0) {
         sf_close(file);
         throw std::runtime_error("audio file " + path + " has no channels or no rate");
+    }
+    // Refused from the header, before it fills memory: a microphone at 1 Hz is a mistake, and
+    // the whole file is held in memory.
+    if (info.samplerate < MIN_RATE || info.frames > MAX_FRAMES) {
+        sf_close(file);
+        throw std::runtime_error(
+            "audio file " + path +
+            (info.samplerate < MIN_RATE
+                 ? " has a rate of " + std::to_string(info.samplerate) + " Hz (at least " +
+                       std::to_string(MIN_RATE) + " Hz)"
+                 : " is too long (more than " + std::to_string(MAX_FRAMES) + " frames)"));
     }
     fileRate = info.samplerate;
     // Read by blocks until the end rather than trusting the header's frame count.

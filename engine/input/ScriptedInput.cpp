@@ -11,6 +11,7 @@
 #include "engine/core/World.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Display.h"
+#include "engine/platform/InputFile.h"
 #include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/ui/RectTransform.h"
@@ -185,11 +186,10 @@ ScriptedInput ScriptedInput::Parse(const std::string& text, const std::string& f
 }
 
 ScriptedInput ScriptedInput::Load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ScriptError(path + ": cannot open the script");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return Parse(ss.str(), path);
+    std::string text, error;
+    if (!ReadSmallFile(path, MAX_SCRIPT_BYTES, text, error))
+        throw ScriptError(path + ": cannot open the script: " + error);
+    return Parse(text, path);
 }
 
 std::shared_ptr<ScriptedInput> ScriptedInput::Install(World& world, const std::string& path,

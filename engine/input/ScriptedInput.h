@@ -56,7 +56,10 @@ public:
         std::string text;  // Text: the typed text; Screenshot: the mark's name
     };
 
-    // Parses a script file; ScriptError names the file and the step at fault.
+    // A script is a few kilobytes; a larger file is refused before it fills memory.
+    static constexpr size_t MAX_SCRIPT_BYTES = 4 << 20;
+    // Parses a script file; ScriptError names the file and the step at fault. Only a regular file
+    // of at most MAX_SCRIPT_BYTES is read (a FIFO or a device is refused, never waited on).
     static ScriptedInput Load(const std::string& path);
     static ScriptedInput Parse(const std::string& jsonText, const std::string& fileName);
 

@@ -16,6 +16,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/OutputFile.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/Texture.h"
 
@@ -246,6 +247,7 @@ void Display::RenderFrame(World& world) {
             SaveScreenshot(path);
         } catch (const std::exception& e) {
             Log::Error(std::string("Display -> screenshot: ") + e.what());
+            ++failedScreenshots;
         }
     }
     if (headless) {
@@ -280,22 +282,54 @@ FrameImage Display::CaptureFrame() const {
     return img;
 }
 
+namespace {
+// SDL_image writes the PNG through this, so that every write reaches the output file's checks
+// (IMG_SavePNG reports success even when its writes failed).
+Sint64 OutSize(SDL_RWops* rw) {
+    return static_cast<OutputFile*>(rw->hidden.unknown.data1)->Length();
+}
+Sint64 OutSeek(SDL_RWops* rw, Sint64 offset, int whence) {
+    const int w = whence == RW_SEEK_CUR ? SEEK_CUR : whence == RW_SEEK_END ? SEEK_END : SEEK_SET;
+    return static_cast<OutputFile*>(rw->hidden.unknown.data1)->Seek(offset, w);
+}
+size_t OutRead(SDL_RWops*, void*, size_t, size_t) { return 0; }
+size_t OutWrite(SDL_RWops* rw, const void* data, size_t size, size_t count) {
+    auto* out = static_cast<OutputFile*>(rw->hidden.unknown.data1);
+    return out->Write(data, size * count) ? count : 0;
+}
+int OutClose(SDL_RWops* rw) {
+    SDL_FreeRW(rw);
+    return 0;
+}
+}  // namespace
+
 void Display::SaveScreenshot(const std::string& path) const {
     FrameImage img = CaptureFrame();
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(img.rgba.data(), img.width, img.height, 32,
                                                         img.width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!s) throw SdlError("cannot wrap the frame");
-    const std::string tmp = path + ".tmp";
-    const int rc = IMG_SavePNG(s, tmp.c_str());
-    SDL_FreeSurface(s);
-    if (rc != 0) {
-        std::error_code ec;
-        std::filesystem::remove(tmp, ec);
-        throw std::runtime_error("Display: cannot write " + path + ": " + IMG_GetError());
+    OutputFile out;
+    SDL_RWops* rw = out.Open(path) ? SDL_AllocRW() : nullptr;
+    if (!rw) {
+        SDL_FreeSurface(s);
+        throw std::runtime_error("Display: cannot write " + path + ": " +
+                                 (out.Error().empty() ? SDL_GetError() : out.Error()));
     }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) throw std::runtime_error("Display: cannot write " + path + ": " + ec.message());
+    rw->size = OutSize;
+    rw->seek = OutSeek;
+    rw->read = OutRead;
+    rw->write = OutWrite;
+    rw->close = OutClose;
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->hidden.unknown.data1 = &out;
+    const int rc = IMG_SavePNG_RW(s, rw, 1);
+    SDL_FreeSurface(s);
+    // Only a complete image takes the name; the old file stays otherwise.
+    if (rc != 0 || !out.Commit()) {
+        const std::string why = !out.Error().empty() ? out.Error() : IMG_GetError();
+        out.Discard();
+        throw std::runtime_error("Display: cannot write " + path + ": " + why);
+    }
 }
 
 void Display::SetScreenshotSchedule(const std::string& dir, std::vector<int64_t> frames) {

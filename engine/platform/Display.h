@@ -92,12 +92,15 @@ public:
 
     // Screenshots: the last drawn frame.
     FrameImage CaptureFrame() const;
-    // Writes the last frame as PNG (to a temporary file, then renamed). Throws std::runtime_error.
+    // Writes the last frame as PNG through an OutputFile (a complete image replaces the file, a
+    // device or FIFO is written into). Throws std::runtime_error, the old file kept.
     void SaveScreenshot(const std::string& path) const;
     // Writes DIR/frame_NNNNNN.png after drawing each listed frame (Time::frameCount values); an
     // empty list means every frame. An empty dir turns the schedule off. Creates the folder.
     void SetScreenshotSchedule(const std::string& dir, std::vector<int64_t> frames = {});
     static std::string ScreenshotName(int64_t frame);  // "frame_000030.png"
+    // Scheduled screenshots that could not be written (each one logged); the run's exit status.
+    int FailedScreenshots() const { return failedScreenshots; }
 
     // Changes the rendering resolution; Screen reports the new size. Headless: the frame
     // becomes w x h. A window keeps its size (the frame is scaled to it when shown, and keeps its
@@ -127,6 +130,7 @@ private:
 
     std::string screenshotDir;
     std::set<int64_t> screenshotFrames;
+    int failedScreenshots = 0;
 };
 
 }  // namespace engine

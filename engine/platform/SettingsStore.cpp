@@ -16,6 +16,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/InputFile.h"
 
 namespace engine {
 namespace {
@@ -58,16 +59,6 @@ std::optional<float> FloatFromJson(const json& j) {
     return static_cast<float>(d);
 }
 
-bool ReadWholeFile(const std::filesystem::path& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) return false;
-    text = buffer.str();
-    return true;
-}
-
 // Keeps a file that could not be used beside the new one, so nothing of it is lost.
 void MoveAside(const std::filesystem::path& path, const std::string& reason) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -97,9 +88,9 @@ void EnsureLoaded(State& s) {
     const std::filesystem::path path = SettingsStore::FilePath();
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return;  // a fresh install
-    std::string text;
-    if (!ReadWholeFile(path, text)) {
-        MoveAside(path, "cannot be read (" + ErrnoText() + ")");
+    std::string text, why;
+    if (!ReadSmallFile(path.string(), SettingsStore::MAX_FILE_BYTES, text, why)) {
+        MoveAside(path, "cannot be read (" + why + ")");
         return;
     }
     std::string error;

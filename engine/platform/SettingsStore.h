@@ -43,8 +43,11 @@ public:
     // Writes every change to the file; true on success (also when nothing changed).
     static bool Save();
 
-    // The file in the current data folder.
+    // The file in the current data folder. Only a regular file of at most MAX_FILE_BYTES is
+    // read; anything else (a FIFO, a link to a device, a huge file) is moved aside like a
+    // corrupt file and the settings start empty.
     static std::filesystem::path FilePath();
+    static constexpr size_t MAX_FILE_BYTES = 4 << 20;
     // Forgets the values in memory without saving; the next use loads the file again (after the
     // data folder changed, or to see what a restart would see).
     static void Unload();

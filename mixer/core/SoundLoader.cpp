@@ -66,8 +66,7 @@ void AskForHugePages(void* data, size_t bytes) {
 }
 
 Result Decode(SNDFILE* file, const SF_INFO& info, detail::SoundData& out) {
-    if (info.channels < 1 || info.channels > 1024 || info.samplerate < 1 ||
-        info.samplerate > 768000) {
+    if (!SoundLoader::CheckHeader(info.channels, info.samplerate, info.frames).empty()) {
         sf_close(file);
         return Result::FileBad;
     }
@@ -133,6 +132,24 @@ Result Decode(SNDFILE* file, const SF_INFO& info, detail::SoundData& out) {
 }
 
 }  // namespace
+
+std::string SoundLoader::CheckHeader(int channels, int rate, int64_t frames) {
+    if (channels < 1) return "has no channels";
+    if (channels > MAX_CHANNELS)
+        return "has " + std::to_string(channels) + " channels (at most " +
+               std::to_string(MAX_CHANNELS) + " are mixed down)";
+    if (rate < MIN_RATE)
+        return "has a rate of " + std::to_string(rate) + " Hz (sound files run at " +
+               std::to_string(MIN_RATE) + " Hz or more)";
+    if (rate > MAX_RATE)
+        return "has a rate of " + std::to_string(rate) + " Hz (at most " +
+               std::to_string(MAX_RATE) + " Hz)";
+    if (frames > MAX_FRAMES)
+        return "is too long: " + std::to_string(frames) + " frames, at most " +
+               std::to_string(MAX_FRAMES) + " (" + std::to_string(MAX_FRAMES / rate / 60) +
+               " min at its rate)";
+    return {};
+}
 
 Result SoundLoader::LoadFile(const std::string& path, detail::SoundData& out) {
     std::error_code ec;

@@ -302,7 +302,6 @@ FFT_WIDE_CLONES void DeinterleaveWindowed(int half, const float* __restrict in,
                                           float* __restrict b) {
     // Multiplied where they lie, then dealt out: the compiler will not vectorise the strided
     // form well. half is a multiple of 8.
-    using I8 = int __attribute__((vector_size(32)));
     for (int j = 0; j < half; j += 8) {
         V8 x0, x1, w0, w1;
         Load(x0, in + 2 * j);
@@ -310,8 +309,8 @@ FFT_WIDE_CLONES void DeinterleaveWindowed(int half, const float* __restrict in,
         Load(w0, w + 2 * j);
         Load(w1, w + 2 * j + 8);
         const V8 p0 = x0 * w0, p1 = x1 * w1;
-        const V8 even = __builtin_shuffle(p0, p1, I8{0, 2, 4, 6, 8, 10, 12, 14});
-        const V8 odd = __builtin_shuffle(p0, p1, I8{1, 3, 5, 7, 9, 11, 13, 15});
+        const V8 even = __builtin_shufflevector(p0, p1, 0, 2, 4, 6, 8, 10, 12, 14);
+        const V8 odd = __builtin_shufflevector(p0, p1, 1, 3, 5, 7, 9, 11, 13, 15);
         Store(a + j, even);
         Store(b + j, odd);
     }

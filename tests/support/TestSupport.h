@@ -23,4 +23,26 @@ private:
     std::filesystem::path root;
 };
 
+// A small file system of its own (a tmpfs of `bytes`) mounted on a fresh folder, for what happens
+// when the disk is full. Needs the right to mount (root in a container); where that is missing,
+// ok() is false and why() says so: the test skips.
+class SmallDisk {
+public:
+    explicit SmallDisk(size_t bytes);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool ok() const { return mounted; }
+    const std::string& why() const { return reason; }
+    const std::filesystem::path& path() const { return folder.path(); }
+    std::filesystem::path operator/(const std::string& name) const { return folder / name; }
+    // Fills the disk until a write fails, leaving `spare` bytes free (about: one page).
+    void Fill(size_t spare = 0);
+
+private:
+    TempDir folder;
+    bool mounted = false;
+    std::string reason;
+};
+
 }  // namespace testsupport

@@ -1,6 +1,5 @@
 #include <emmintrin.h>
-#include <fcntl.h>  // AT_FDCWD
-#include <stdio.h>  // renameat2
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -52,31 +51,52 @@ void PrintError(const std::string& message) {
     std::fprintf(stderr, "chirppuppet-fx: %s\n", message.c_str());
 }
 
+std::FILE* ReportStream(const std::string& output) {
+    struct stat out {
+    }, standard{};
+    const bool same = ::stat(output.c_str(), &out) == 0 && ::fstat(STDOUT_FILENO, &standard) == 0 &&
+                      out.st_dev == standard.st_dev && out.st_ino == standard.st_ino;
+    return same ? stderr : stdout;
+}
+
 int UsageError(const std::string& message) {
     PrintError(message);
     std::fprintf(stderr, "Try 'chirppuppet-fx --help'.\n");
     return EXIT_USAGE;
 }
 
-Wav16Writer::Wav16Writer(std::string target) : path(std::move(target)) {
-    const std::filesystem::path p(path);
-    std::string name = ".";  // appended piece by piece: g++ 12 misreads "." + string as overlap
-    name += p.filename().string();
-    name += ".part-";
-    name += std::to_string(::getpid());
-    part = (p.parent_path() / name).string();
+namespace {
+// libsndfile writes through the output file, which knows what the path names (see OutputFile).
+sf_count_t OutLength(void* user) { return static_cast<engine::OutputFile*>(user)->Length(); }
+sf_count_t OutSeek(sf_count_t offset, int whence, void* user) {
+    return static_cast<engine::OutputFile*>(user)->Seek(offset, whence);
 }
+sf_count_t OutRead(void*, sf_count_t, void*) { return 0; }
+sf_count_t OutWrite(const void* data, sf_count_t count, void* user) {
+    return static_cast<engine::OutputFile*>(user)->Write(data, static_cast<size_t>(count)) ? count
+                                                                                           : 0;
+}
+sf_count_t OutTell(void* user) { return static_cast<engine::OutputFile*>(user)->Tell(); }
+}  // namespace
+
+Wav16Writer::Wav16Writer(std::string target) : path(std::move(target)) {}
 
 Wav16Writer::~Wav16Writer() { Discard(); }
 
 bool Wav16Writer::Open(int sampleRate) {
+    if (!out.Open(path)) {
+        error = out.Error();
+        return false;
+    }
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = 1;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    file = sf_open(part.c_str(), SFM_WRITE, &info);
+    static SF_VIRTUAL_IO io{OutLength, OutSeek, OutRead, OutWrite, OutTell};
+    file = sf_open_virtual(&io, SFM_WRITE, &info, &out);
     if (!file) {
-        error = sf_strerror(nullptr);
+        error = out.Error().empty() ? sf_strerror(nullptr) : out.Error();
+        out.Discard();
         return false;
     }
     pcm.resize(PCM_BUFFER);
@@ -100,46 +120,27 @@ bool Wav16Writer::Drain() {
     const auto n = static_cast<sf_count_t>(used);
     used = 0;
     if (sf_write_short(file, pcm.data(), n) == n) return true;
-    error = "write failed";
+    error = out.Error().empty() ? "write failed" : out.Error();
     return false;
 }
 
 bool Wav16Writer::Commit(int sampleRate) {
     if (!file && !Open(sampleRate)) return false;
     const bool wrote = Drain();
-    const int closed = sf_close(file);
+    const int closed = sf_close(file);  // writes the final header through `out`
     file = nullptr;
-    if (!wrote || closed != 0) {
-        error = "write failed";
+    if (!wrote || closed != 0 || !out.Commit()) {
+        error = out.Error().empty() ? "write failed" : out.Error();
         Discard();
         return false;
     }
-    // An old file is swapped out atomically: unlike a rename over it, the swap does not make
-    // ext4 flush the new file at once. Otherwise (nothing there, no swap support) a rename.
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec)) &&
-        ::renameat2(AT_FDCWD, part.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
-        std::filesystem::remove(part, ec);  // now the old file
-        part.clear();
-        return true;
-    }
-    std::filesystem::rename(part, path, ec);
-    if (ec) {
-        error = ec.message();
-        Discard();
-        return false;
-    }
-    part.clear();
     return true;
 }
 
 void Wav16Writer::Discard() {
     if (file) sf_close(file);
     file = nullptr;
-    if (part.empty()) return;
-    std::error_code ec;
-    std::filesystem::remove(part, ec);
-    part.clear();
+    out.Discard();
 }
 
 }  // namespace fx

@@ -9,10 +9,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/platform/OutputFile.h"
 
 namespace fx {
 
@@ -51,10 +54,13 @@ int RunLevels(const Args& args);  // LevelsCommand.cpp
 // Shared helpers (CommandSupport.cpp)
 int UsageError(const std::string& message);   // prints the message and a hint; EXIT_USAGE
 void PrintError(const std::string& message);  // "chirppuppet-fx: <message>" on stderr
+// Where a command's report line goes: stderr when `output` is this program's standard output
+// (/dev/stdout into a pipe), so that the sound stays whole; stdout otherwise.
+std::FILE* ReportStream(const std::string& output);
 
-// Writes mono 16-bit PCM WAV as the samples come, into a temporary file beside `path` that takes
-// the place of `path` only on Commit: a failed write or render leaves what was there. Hot peaks
-// clip, never wrap.
+// Writes mono 16-bit PCM WAV as the samples come, through an engine::OutputFile: into a temporary
+// file beside `path` that takes the place of `path` only on Commit (a failed write or render
+// leaves what was there), or straight into a device or FIFO. Hot peaks clip, never wrap.
 class Wav16Writer {
 public:
     explicit Wav16Writer(std::string path);
@@ -73,7 +79,8 @@ private:
     bool Drain();
     void Discard();
 
-    std::string path, part;
+    std::string path;
+    engine::OutputFile out;
     SNDFILE* file = nullptr;
     std::vector<int16_t> pcm;  // converted samples waiting for one write
     size_t used = 0;

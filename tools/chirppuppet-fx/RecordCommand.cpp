@@ -95,7 +95,8 @@ int RunRecord(const Args& args) {
     }
     const long long wanted = std::llround(a.seconds * recorder->GetNativeRate());
     const auto started = std::chrono::steady_clock::now();
-    while (recorder->GetSamplesRecorded() < wanted && recorder->IsRecording()) {
+    while (recorder->GetSamplesRecorded() < wanted && recorder->IsRecording() &&
+           !recorder->HasFailed()) {
         world.Step();
         if (fromFile) continue;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -109,9 +110,18 @@ int RunRecord(const Args& args) {
     }
     const int recorded = recorder->GetSamplesRecorded();
     const int rate = recorder->GetNativeRate();
-    recorder->StopRecording();
-    std::printf("recorded %.3f s at %d Hz from %s -> %s\n", static_cast<double>(recorded) / rate,
-                rate, fromFile ? a.micFile.c_str() : "the default microphone", a.out.c_str());
+    try {
+        recorder->StopRecording();
+    } catch (const std::exception&) {
+        // Reported below from the recorder's own account of the failure.
+    }
+    if (recorder->HasFailed()) {
+        PrintError(a.out + ": cannot write: " + recorder->GetFailure());
+        return EXIT_FAILED;
+    }
+    std::fprintf(ReportStream(a.out), "recorded %.3f s at %d Hz from %s -> %s\n",
+                 static_cast<double>(recorded) / rate, rate,
+                 fromFile ? a.micFile.c_str() : "the default microphone", a.out.c_str());
     return EXIT_OK;
 }
 

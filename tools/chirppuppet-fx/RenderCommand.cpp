@@ -143,8 +143,8 @@ int RenderOne(const std::string& input, const std::string& effect, int rate,
         PrintError(output + ": cannot write: " + writer.Error());
         return EXIT_FAILED;
     }
-    std::printf("%s: %s -> %s (%s)\n", effect.c_str(), input.c_str(), output.c_str(),
-                levels.Text(rendered.sampleRate).c_str());
+    std::fprintf(ReportStream(output), "%s: %s -> %s (%s)\n", effect.c_str(), input.c_str(),
+                 output.c_str(), levels.Text(rendered.sampleRate).c_str());
     return EXIT_OK;
 }
 

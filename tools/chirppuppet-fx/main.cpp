@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Commands.h"
+#include "engine/platform/OutputFile.h"
 #include "framework/logging/Logger.h"
 
 namespace {
@@ -15,6 +16,7 @@ bool TakesAsOption(const fx::Command& command, const std::string& flag) {
 
 int main(int argc, char** argv) {
     Wendor::Logger::active = false;  // the engine's step log is for the app, not for batch work
+    engine::OutputFile::RemoveTemporariesOnSignals();  // an interrupted render leaves no part file
     const fx::Args args(argv + 1, argv + argc);
     if (args.empty()) return fx::UsageError("no command given");
     const fx::Command* chosen = nullptr;

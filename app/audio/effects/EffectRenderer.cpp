@@ -6,11 +6,14 @@
 #include <cmath>
 #include <cstddef>
 #include <filesystem>
+#include <vector>
 
 #include "app/audio/AudioEngine.h"
 #include "engine/core/Node.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "engine/platform/InputFile.h"
+#include "mixer/core/SoundLoader.h"
 #include "mixer/core/System.h"
 
 namespace {
@@ -160,14 +163,22 @@ std::vector<std::string> EffectRenderer::EffectNames() {
 }
 
 std::string EffectRenderer::CheckReadable(const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return "no such file";
-    if (std::filesystem::is_directory(path, ec)) return "is a folder, not a sound file";
+    // Opened without blocking first: a FIFO would hang the open, a device never end.
+    if (std::string why = engine::CheckRegularFile(path); !why.empty()) {
+        return why == "is a folder" ? "is a folder, not a sound file" : why;
+    }
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file) return sf_strerror(nullptr);
-    float probe[64];
-    const sf_count_t got = sf_readf_float(file, probe, 64 / std::max(info.channels, 1));
+    // The header alone rules out absurd rates and lengths, before any decoding.
+    if (std::string why =
+            mixer::SoundLoader::CheckHeader(info.channels, info.samplerate, info.frames);
+        !why.empty()) {
+        sf_close(file);
+        return why;
+    }
+    std::vector<float> probe(static_cast<size_t>(info.channels));  // one frame
+    const sf_count_t got = sf_readf_float(file, probe.data(), 1);
     sf_close(file);
     if (info.frames <= 0 || got <= 0) return "holds no audio frames";
     return {};

@@ -6,14 +6,25 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <thread>
+
+#include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "AudioRecorderTestSupport.h"
 #include "TestSupport.h"
 #include "app/audio/AudioPlayerComponent.h"
+#include "app/recordings/Files.h"
 #include "engine/core/Node.h"
+#include "engine/platform/Application.h"
 
 namespace {
 
@@ -34,6 +45,36 @@ std::vector<float> Ramp(int count) {
 }
 
 int16_t Expected(float s) { return static_cast<int16_t>(s * 32767.0f); }
+
+// The names in a folder, sorted: temporaries left behind show up here.
+std::vector<std::string> Entries(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Files of this process may not grow past `bytes` while the object lives (the full disk of a
+// test that needs no mount): a write past it fails with EFBIG instead of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previous);
+    }
+
+private:
+    rlimit old{};
+    void (*previous)(int) = nullptr;
+};
 
 struct Recorder {
     explicit Recorder(Scene& scene, bool withMonitor = true) {
@@ -154,7 +195,7 @@ TEST(AudioRecorderFile, CaptureUnpausedAfterFiveSecondsStartsThereAndHeaderMatch
     for (size_t i = 0; i < samples.size(); ++i)
         if (samples[i] != Expected(RampValue(unpausedAt + static_cast<long long>(i)))) ++mismatches;
     EXPECT_EQ(mismatches, 0);
-    EXPECT_FALSE(std::filesystem::exists(out.parent_path() / ".record.wav.part"));
+    EXPECT_EQ(Entries(out.parent_path()), std::vector<std::string>{"record.wav"});
 }
 
 TEST(AudioRecorderFile, FullScaleAndHalfScaleSamplesConvertByTruncation) {
@@ -208,7 +249,7 @@ TEST(AudioRecorderModes, PauseAndUnpauseOnlyActWhileCapturing) {
 
     r.recorder->UnpauseRecording();  // no capture: nothing happens
     EXPECT_FALSE(r.recorder->IsPaused());
-    EXPECT_FALSE(std::filesystem::exists(dir / ".out.wav.part"));
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"ramp.wav"});
     r.recorder->PauseRecording();
     EXPECT_FALSE(r.recorder->IsPaused());
 
@@ -226,7 +267,7 @@ TEST(AudioRecorderModes, PauseAndUnpauseOnlyActWhileCapturing) {
     const int end = r.recorder->GetSamplesRecorded();
     r.recorder->StopRecording();
     r.recorder->UnpauseRecording();  // stopped: nothing happens
-    EXPECT_FALSE(std::filesystem::exists(dir / ".out.wav.part"));
+    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"out.wav", "ramp.wav"}));
 
     const std::vector<int16_t> samples = Pcm16(ReadBytes(out));
     ASSERT_EQ(static_cast<int>(samples.size()), first + (end - pausedUntil));
@@ -281,6 +322,157 @@ TEST(AudioRecorderFile, PreviousRecordingSurvivesUntilTheNewOneIsFinished) {
     EXPECT_EQ(ReadBytes(out), before) << "the working file is replaced only on stop";
     r.recorder->StopRecording();
     EXPECT_GT(ReadBytes(out).size(), before.size());
+}
+
+// A disk that fills mid-take: what was written before stays as a finished recording in place of the
+// previous one, the failure is told, and nothing more is written. When nothing at all could be
+// written, the previous recording (and with it the saved-copy marker) stays.
+TEST(AudioRecorderFile, AWriteFailureKeepsWhatWasWrittenAndTellsTheCaller) {
+    struct Case {
+        const char* what;
+        rlim_t limit;        // bytes any file may hold
+        bool startThrows;    // the file cannot even be created
+        size_t keptSamples;  // 0: the previous recording stays
+    };
+    const Case cases[] = {
+        {"room for 5000 samples and a half", 44 + 10001, false, 5000},
+        {"room for the header only", 44, false, 0},
+        {"no room for the header", 20, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        const auto mic = dir / "ramp.wav";
+        WriteFloatWav(mic, RATE, Ramp(4 * RATE));
+        Scene scene(mic);
+        Recorder r(scene);
+        const auto out = dir / "record.wav";
+        r.recorder->StartRecording(out.string());
+        scene.Frames(3);
+        r.recorder->StopRecording();
+        const std::vector<uint8_t> previous = ReadBytes(out);
+        ASSERT_GT(previous.size(), 44u);
+
+        int failures = 0, replaced = 0;
+        r.recorder->OnRecordingFailed.Add([&] { ++failures; });
+        r.recorder->beforeReplace = [&] { ++replaced; };
+        {
+            FileSizeLimit limit(c.limit);
+            if (c.startThrows) {
+                EXPECT_THROW(r.recorder->StartRecording(out.string()),
+                             std::filesystem::filesystem_error);
+            } else {
+                r.recorder->StartRecording(out.string());
+                scene.Frames(30);  // far more than the room
+            }
+        }
+        EXPECT_TRUE(r.recorder->HasFailed());
+        EXPECT_EQ(failures, 1);
+        EXPECT_FALSE(r.recorder->GetFailure().empty());
+        // Failed: the capture goes on paused, and an unpause does not start another file.
+        scene.Frames(5);
+        r.recorder->UnpauseRecording();
+        EXPECT_TRUE(r.recorder->IsPaused());
+        scene.Frames(5);
+        r.recorder->StopRecording();
+
+        const std::vector<uint8_t> bytes = ReadBytes(out);
+        if (c.keptSamples == 0) {
+            EXPECT_EQ(bytes, previous);
+            EXPECT_EQ(replaced, 0) << "nothing replaced the previous recording";
+        } else {
+            EXPECT_EQ(replaced, 1);
+            ASSERT_EQ(bytes.size(), 44 + 2 * c.keptSamples);
+            EXPECT_EQ(recordertest::U32(bytes, 4), bytes.size() - 8);
+            EXPECT_EQ(recordertest::U32(bytes, 40), 2 * c.keptSamples);
+            const std::vector<int16_t> samples = Pcm16(bytes);
+            for (size_t i = 0; i < samples.size(); ++i)
+                ASSERT_EQ(samples[i], Expected(RampValue(static_cast<long long>(i)))) << i;
+        }
+        EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"ramp.wav", "record.wav"}));
+
+        // The next take starts afresh.
+        r.recorder->StartRecording(out.string());
+        EXPECT_FALSE(r.recorder->HasFailed());
+        scene.Frames(3);
+        r.recorder->StopRecording();
+        EXPECT_FALSE(r.recorder->HasFailed());
+    }
+}
+
+// The record screen clears the saved-copy marker in beforeReplace: a take that wrote nothing
+// leaves the working recording an unchanged copy of its saved recording, and says so; a take that
+// replaced it does not.
+TEST(AudioRecorderFile, TheSavedMarkerHoldsUntilANewTakeReplacesTheRecording) {
+    testsupport::TempDir dir;
+    engine::Application::SetPersistentDataPath((dir / "data").string());
+    Files::Initialize();
+    Scene scene(testsupport::Fixture("speech_en_48k.wav"));
+    Recorder r(scene);
+    r.recorder->beforeReplace = [] { Files::SetRecordingSavedFilePath(std::nullopt); };
+    r.recorder->StartRecording(Files::RECORDING_FILE_PATH);
+    scene.Frames(5);
+    r.recorder->StopRecording();
+    ASSERT_TRUE(Files::SaveRecording("Mine"));
+    std::optional<std::string> saved;
+    ASSERT_TRUE(Files::RecordingHasBeenSaved(saved));
+
+    for (rlim_t room : {rlim_t{20}, rlim_t{44}}) {  // no header; a header and no sample
+        SCOPED_TRACE(room);
+        {
+            FileSizeLimit limit(room);
+            try {
+                r.recorder->StartRecording(Files::RECORDING_FILE_PATH);
+                scene.Frames(5);
+            } catch (const std::filesystem::filesystem_error&) {
+            }
+        }
+        r.recorder->StopRecording();
+        EXPECT_TRUE(r.recorder->HasFailed());
+        EXPECT_TRUE(Files::RecordingHasBeenSaved(saved)) << "nothing replaced the recording";
+    }
+    r.recorder->StartRecording(Files::RECORDING_FILE_PATH);
+    scene.Frames(5);
+    EXPECT_TRUE(Files::RecordingHasBeenSaved(saved)) << "still the old file until the stop";
+    r.recorder->StopRecording();
+    EXPECT_FALSE(Files::RecordingHasBeenSaved(saved));
+    engine::Application::SetPersistentDataPath("");
+}
+
+// The target names something that is not a plain file: a FIFO is written into, a link is kept
+// and its target replaced.
+TEST(AudioRecorderFile, AFifoIsWrittenIntoAndALinkKeepsPointingWhereItDid) {
+    testsupport::TempDir dir;
+    const auto mic = dir / "ramp.wav";
+    WriteFloatWav(mic, RATE, Ramp(RATE));
+    Scene scene(mic);
+    Recorder r(scene);
+
+    const auto real = dir / "real.wav";
+    const auto link = dir / "link.wav";
+    recordertest::WriteFloatWav(real, RATE, {0.0f});
+    std::filesystem::create_symlink("real.wav", link);
+    r.recorder->StartRecording(link.string());
+    scene.Frames(10);
+    r.recorder->StopRecording();
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    const std::vector<uint8_t> viaLink = ReadBytes(real);
+    ASSERT_GT(viaLink.size(), 44u);
+    EXPECT_EQ(Pcm16(viaLink)[100], Expected(RampValue(100)));
+
+    const auto fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<uint8_t> piped;
+    std::thread reader([&] { piped = ReadBytes(fifo); });
+    r.recorder->StartRecording(fifo.string());
+    scene.Frames(10);
+    r.recorder->StopRecording();
+    reader.join();
+    EXPECT_EQ((std::filesystem::status(fifo).type()), std::filesystem::file_type::fifo);
+    ASSERT_GT(piped.size(), 44u);
+    EXPECT_EQ(recordertest::U32(piped, 40), piped.size() - 44) << "a finished header";
+    EXPECT_EQ(Entries(dir.path()),
+              (std::vector<std::string>{"fifo", "link.wav", "ramp.wav", "real.wav"}));
 }
 
 // The monitor player follows a small delay behind the microphone: it starts once adjustedLatency

@@ -105,16 +105,8 @@ protected:
 TEST_F(EffectCatalogueTest, TheNamesAreTheTwentyFourInCatalogueOrder) {
     std::vector<std::string> expected;
     for (const auto& c : CHAINS) expected.push_back(c.effect);
-    std::vector<std::string> names = host.audio->GetEffectNames();
-    ASSERT_EQ(names.size(), 24u);
-    std::vector<std::string> sortedNames = names, sortedExpected = expected;
-    std::sort(sortedNames.begin(), sortedNames.end());
-    std::sort(sortedExpected.begin(), sortedExpected.end());
-    EXPECT_EQ(sortedNames, sortedExpected);
-    EXPECT_EQ(names.front(), "Helium");
-    EXPECT_EQ(names[6], "Extraterrestrial");
-    EXPECT_EQ(names[18], "LowBattery");
-    EXPECT_EQ(names.back(), "Poop");
+    // The whole order: it is the order of --list and --all, and of the characters' effects.
+    EXPECT_EQ(host.audio->GetEffectNames(), expected);
 }
 
 TEST_F(EffectCatalogueTest, EachEffectInstallsItsChainInOrderAndItsSpeed) {

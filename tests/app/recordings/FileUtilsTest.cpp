@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,7 @@ struct NameCase {
     const char* expected;
 };
 
-TEST_F(FileUtilsNames, SuffixGoesBeforeTheLastDotOrAtTheEnd) {
+TEST_F(FileUtilsNames, SuffixGoesBeforeTheNamesLastDotOrAtTheEnd) {
     const NameCase cases[] = {
         {"take.wav", {}, {}, "take.wav"},                              // free: unchanged
         {"take.wav", {"take.wav"}, {}, "take_1.wav"},                  // file clash
@@ -48,8 +49,10 @@ TEST_F(FileUtilsNames, SuffixGoesBeforeTheLastDotOrAtTheEnd) {
         {"noext", {"noext"}, {}, "noext_1"},                           // no dot: append
         {".wav", {".wav"}, {}, ".wav_1"},                              // first dot at 0
         {"a.wav", {"a.wav"}, {}, "a.wav_1"},                           // first dot at 1
-        {"./take.wav", {"take.wav"}, {}, "./take.wav_1"},              // whole path counts
-        {"dir.d/noext", {"dir.d/noext"}, {"dir.d"}, "dir_1.d/noext"},  // dot in the folder
+        {"./take.wav", {"take.wav"}, {}, "./take_1.wav"},              // the name counts
+        {".x/take.wav", {".x/take.wav"}, {".x"}, ".x/take_1.wav"},     // hidden folder
+        {"a/b.wav", {"a/b.wav"}, {"a"}, "a/b.wav_1"},                  // dot at 1 of the name
+        {"dir.d/noext", {"dir.d/noext"}, {"dir.d"}, "dir.d/noext_1"},  // dot in the folder
     };
     for (const NameCase& c : cases) {
         SCOPED_TRACE(c.input);
@@ -141,3 +144,32 @@ TEST_F(FileUtilsAtomic, CopyCancelledBeforeCommitLeavesNothing) {
 }
 
 }  // namespace
+
+// Two writers (the recorder's thread and a load, or two instances of the app) never share a
+// temporary, and a link planted under a temporary's name is never written through.
+TEST_F(FileUtilsAtomic, TemporariesAreUniqueShortAndCreatedOnlyAsNewFiles) {
+    const std::string longName = (temp / (std::string(250, 'n') + ".wav")).string();
+    std::set<std::string> seen;
+    for (int i = 0; i < 200; ++i) {
+        const fs::path t = FileUtils::TemporaryPathFor(longName);
+        EXPECT_EQ(t.parent_path(), temp.path());
+        EXPECT_EQ(t.filename().string()[0], '.');
+        EXPECT_LT(t.filename().string().size(), 20u);
+        EXPECT_TRUE(seen.insert(t.string()).second) << t;
+    }
+    FileUtils::WriteFileAtomically(longName, "long");
+    EXPECT_EQ(ReadBytes(longName), "long");
+
+    WriteBytes(temp / "victim", "precious");
+    fs::create_symlink(temp / "victim", temp / ".planted");
+    WriteBytes(temp / ".existing", "mine");
+    WriteBytes(temp / "source", "copy me");
+    FileSystem& disk = FileSystem::Current();
+    for (const char* name : {".planted", ".existing"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(disk.WriteFile(temp / name, "overwritten"), fs::filesystem_error);
+        EXPECT_THROW(disk.CopyFile(temp / "source", temp / name), fs::filesystem_error);
+    }
+    EXPECT_EQ(ReadBytes(temp / "victim"), "precious");
+    EXPECT_EQ(ReadBytes(temp / ".existing"), "mine");
+}

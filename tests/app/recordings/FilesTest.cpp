@@ -13,6 +13,10 @@
 
 #include "RecordingsTestSupport.h"
 #include "app/recordings/FileUtils.h"
+#include "engine/core/Node.h"
+#include "engine/core/World.h"
+#include "framework/resources/StringResourceManager.h"
+#include "framework/subscenes/SubSceneManager.h"
 
 using namespace recordings_test;
 
@@ -87,6 +91,45 @@ TEST_F(FilesSave, TwoSavesInOneMinuteGetTheirOwnFilesAndNames) {
     EXPECT_TRUE(Files::RecordingHasBeenSaved(saved));
     EXPECT_EQ(saved, second);
     EXPECT_EQ(Files::GetSavedRecordingName(first), "Hello");
+}
+
+// A data folder with a dot of its own ("/.x/"): the second save of a minute still gets a ".wav"
+// name, so it is listed.
+TEST_F(FilesSave, ASecondSaveUnderADottedDataFolderIsListed) {
+    engine::Application::SetPersistentDataPath((temp.path() / ".x" / "data").string());
+    Files::Initialize();
+    Record("first take");
+    ASSERT_TRUE(Files::SaveRecording("One"));
+    Record("second take");
+    ASSERT_TRUE(Files::SaveRecording("Two"));
+    EXPECT_EQ(Names(Listing()), (std::vector<std::string>{"One", "Two"}));
+    EXPECT_TRUE(fs::exists(SavedPath("chirppuppet-20240131-1542_1.wav")));
+}
+
+// What the user types stays one line of the sidecar and of the list.
+TEST_F(FilesSave, ControlCharactersInANameBecomeSpaces) {
+    const struct {
+        std::string typed, stored;
+    } cases[] = {
+        {"two\nlines", "two lines"},
+        {"cr\r\ttab", "cr  tab"},
+        {std::string("nul\0", 4) + "del\x7F", "nul del "},
+        {"c1\xC2\x85next", "c1 next"},                                       // U+0085
+        {"sep\xE2\x80\xA8par\xE2\x80\xA9", "sep par "},                      // U+2028, U+2029
+        {"Se\xC3\xB1or \xF0\x9F\x90\xA6", "Se\xC3\xB1or \xF0\x9F\x90\xA6"},  // kept
+    };
+    Record("take");
+    ASSERT_TRUE(Files::SaveRecording("x"));
+    const std::string saved = SavedPath("chirppuppet-20240131-1542.wav");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ASSERT_TRUE(Files::RenameSavedRecording(saved, c.typed));
+        EXPECT_EQ(ReadBytes(saved + ".txt"), BOM + c.stored);
+        EXPECT_EQ(Files::GetSavedRecordingName(saved), c.stored);
+    }
+    Record("take 2");
+    ASSERT_TRUE(Files::SaveRecording("a\nb"));
+    EXPECT_EQ(ReadBytes(SavedPath("chirppuppet-20240131-1542_1.wav.txt")), BOM + "a b");
 }
 
 TEST_F(FilesSave, WithoutAWorkingRecordingFailsAndLeavesNoSidecar) {
@@ -182,36 +225,41 @@ bool LocaleInstalled(const char* name) {
     }
 }
 
-TEST_F(FilesListing, SortsByTheEnvironmentsCollationAndSurvivesAMissingLocale) {
+// The list follows the app's language (the navigator's culture), not the process's environment:
+// under LC_ALL=C a Spanish culture still puts "apple" before "Banana". The culture's locale is
+// generated privately when the system has none (glibc reads LOCPATH on every locale lookup).
+TEST_F(FilesListing, SortsByTheNavigatorsCultureWhateverTheEnvironmentSays) {
     Record("x");
     for (const char* name : {"banana", "Apple", "cherry"}) {
         ASSERT_TRUE(Files::SaveRecording(name));
     }
-    ScopedEnv lcAll("LC_ALL", "C");
-    // Byte order in the "C" locale, also when the environment names a locale that is absent.
-    for (const char* locale : {"C", "xx_NOWHERE.UTF-8"}) {
-        lcAll.Set(locale);
-        EXPECT_EQ(Names(Listing()), (std::vector<std::string>{"Apple", "banana", "cherry"}))
-            << locale;
-    }
-
-    // A culture's order differs from byte order: generate one privately when the system has
-    // none (glibc reads LOCPATH on every locale lookup).
-    ScopedEnv locPath("LOCPATH", std::getenv("LOCPATH") ? std::getenv("LOCPATH") : "");
-    if (!LocaleInstalled("en_US.UTF-8")) {
-        const std::string command = "localedef -i en_US -f UTF-8 '" +
-                                    (temp.path() / "en_US.UTF-8").string() + "' >/dev/null 2>&1";
-        if (std::system(command.c_str()) != 0) GTEST_SKIP() << "no en_US.UTF-8 locale available";
-        locPath.Set(temp.path().string());
-        if (!LocaleInstalled("en_US.UTF-8")) GTEST_SKIP() << "generated locale not usable";
-    }
     ASSERT_TRUE(Files::RenameSavedRecording(SavedPath("chirppuppet-20240131-1542.wav"), "apple"));
     ASSERT_TRUE(
         Files::RenameSavedRecording(SavedPath("chirppuppet-20240131-1542_1.wav"), "Banana"));
-    lcAll.Set("C");
-    EXPECT_EQ(Names(Listing()), (std::vector<std::string>{"Banana", "apple", "cherry"}));
-    lcAll.Set("en_US.UTF-8");
-    EXPECT_EQ(Names(Listing()), (std::vector<std::string>{"apple", "Banana", "cherry"}));
+
+    ScopedEnv locPath("LOCPATH", std::getenv("LOCPATH") ? std::getenv("LOCPATH") : "");
+    if (!LocaleInstalled("es_ES.UTF-8")) {
+        const std::string command = "localedef -i es_ES -f UTF-8 '" +
+                                    (temp.path() / "es_ES.UTF-8").string() + "' >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0) GTEST_SKIP() << "no es_ES.UTF-8 locale available";
+        locPath.Set(temp.path().string());
+        if (!LocaleInstalled("es_ES.UTF-8")) GTEST_SKIP() << "generated locale not usable";
+    }
+    ScopedEnv lcAll("LC_ALL", "C");
+    Wendor::StringResourceManager::SetLanguageOverride("es");
+    {
+        engine::World world;
+        engine::Node::Create("SubSceneManager")->AddComponent<Wendor::SubSceneManager>();
+        world.Step();
+        Wendor::StringResourceManager::SetLanguageOverride("");
+        ASSERT_NE(Wendor::SubSceneManager::currentCulture().name(), "C");
+        // An environment naming an absent locale changes nothing either.
+        for (const char* locale : {"C", "xx_NOWHERE.UTF-8"}) {
+            lcAll.Set(locale);
+            EXPECT_EQ(Names(Listing()), (std::vector<std::string>{"apple", "Banana", "cherry"}))
+                << locale;
+        }
+    }
 }
 
 using FilesLoad = LibraryTest;
@@ -253,6 +301,52 @@ TEST_F(FilesLoad, DeleteOfAMissingFileSucceedsAndRemovesAnOrphanSidecar) {
     WriteBytes(SavedPath("x.wav.txt"), BOM + "orphan");
     EXPECT_TRUE(Files::DeleteSavedRecording(SavedPath("x.wav")));
     EXPECT_TRUE(fs::is_empty(Library()));
+}
+
+// Only recordings of the library are renamed, loaded or deleted; anything else is refused with a
+// logged error and left as it was.
+TEST_F(FilesLoad, OperationsRefusePathsOutsideTheLibrary) {
+    Record("working");
+    ASSERT_TRUE(Files::SaveRecording("Mine"));
+    const std::string saved = SavedPath("chirppuppet-20240131-1542.wav");
+    WriteBytes(temp.path() / "elsewhere.wav", "precious");
+    WriteBytes(temp.path() / "elsewhere.wav.txt", "precious name");
+    fs::create_directories(Library() / "sub");
+    WriteBytes(Library() / "sub" / "deep.wav", "deep");
+    fs::create_directories(temp.path() / "other");
+    fs::create_symlink(temp.path() / "other", Library() / "linked");
+    WriteBytes(temp.path() / "other" / "via.wav", "via link");
+    WriteBytes(SavedPath("notes.txt"), "not a recording");
+    const std::string paths[] = {
+        Files::RECORDING_FILE_PATH,
+        Files::RECORDING_SAVED_METADATA_FILE_PATH,
+        (temp.path() / "elsewhere.wav").string(),
+        (Library() / ".." / "record.wav").string(),
+        (Library() / "sub" / "deep.wav").string(),
+        (Library() / "linked" / "via.wav").string(),
+        SavedPath("notes.txt"),
+        SavedPath(".hidden.wav"),
+        "",
+        "chirppuppet-20240131-1542.wav",  // relative: not in the library folder
+    };
+    const auto before = Snapshot(temp.path());
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        LogCapture log;
+        EXPECT_FALSE(Files::DeleteSavedRecording(path));
+        EXPECT_FALSE(Files::RenameSavedRecording(path, "X"));
+        EXPECT_FALSE(Files::LoadSavedRecording(path));
+        EXPECT_TRUE(log.Logged("DeleteSavedRecording", "not a recording of the library"));
+        EXPECT_TRUE(log.Logged("RenameSavedRecording", "not a recording of the library"));
+        EXPECT_TRUE(log.Logged("LoadSavedRecording", "not a recording of the library"));
+    }
+    EXPECT_EQ(Snapshot(temp.path()), before);
+    // A recording of the library still works, also named through "." segments.
+    EXPECT_TRUE(Files::RenameSavedRecording((Library() / "." / fs::path(saved).filename()).string(),
+                                            "Renamed"));
+    EXPECT_EQ(Files::GetSavedRecordingName(saved), "Renamed");
+    EXPECT_TRUE(Files::DeleteSavedRecording(saved));
+    EXPECT_FALSE(fs::exists(saved));
 }
 
 using FilesMarker = LibraryTest;

@@ -1,5 +1,8 @@
 #include "engine/audio/AudioPlayer.h"
 
+#include <dlfcn.h>
+#include <pthread.h>
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -13,6 +16,30 @@ using engine::AudioClip;
 using engine::AudioPlayer;
 using engine::Time;
 using namespace audio_test;
+
+// Counts the mutex locks a thread takes while it asks to (ThreadSanitizer has its own version of
+// this function, so there the count is not taken).
+#if defined(__SANITIZE_THREAD__)
+#define CHIRP_COUNTS_LOCKS 0
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define CHIRP_COUNTS_LOCKS 0
+#endif
+#endif
+#ifndef CHIRP_COUNTS_LOCKS
+#define CHIRP_COUNTS_LOCKS 1
+namespace {
+thread_local bool countLocks = false;
+thread_local int mutexLocks = 0;
+}  // namespace
+extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex) {
+    using Lock = int (*)(pthread_mutex_t*);
+    static Lock real = nullptr;  // no guarded static: its guard may lock
+    if (!real) real = reinterpret_cast<Lock>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
+    if (countLocks) ++mutexLocks;
+    return real(mutex);
+}
+#endif
 
 namespace {
 
@@ -158,6 +185,62 @@ TEST_F(AudioPlayerSpectrum, RefusesBandCountsAndChannelsItCannotServe) {
     }
     EXPECT_THROW(player.GetSpectrumData(spectrum.data(), 2048, 1), std::invalid_argument);
     EXPECT_NO_THROW(player.GetSpectrumData(spectrum.data(), 8192, 0));
+}
+
+// The render is what the device's callback runs: it must never wait on a lock the main thread may
+// hold (the main thread copies up to 16k samples for a spectrum every frame). Checked on the frame
+// clock, where the render runs inside Update on this thread.
+TEST_F(AudioPlayerFrameClock, RenderingTakesNoLock) {
+#if CHIRP_COUNTS_LOCKS
+    AudioPlayer player(AudioPlayer::Output::FrameClock);
+    player.SetClip(ClipOf(Sine(440, 0.5f, 48000, 48000), 48000));
+    player.SetLoop(true);
+    player.Play();
+    std::vector<float> spectrum(8192);
+    int locks = -1;
+    for (int frame = 0; frame < 10; ++frame) {
+        Time::AdvanceFrame();
+        mutexLocks = 0;
+        countLocks = true;
+        player.Update();
+        countLocks = false;
+        locks = std::max(locks, mutexLocks);
+        player.GetSpectrumData(spectrum.data(), 8192);
+    }
+    EXPECT_GT(player.timeSamples(), 0);
+    EXPECT_EQ(locks, 0);
+#else
+    GTEST_SKIP() << "locks are not counted under ThreadSanitizer";
+#endif
+}
+
+// The main thread changes clips, plays, stops and reads spectra as fast as it can while the
+// device renders: no race (ThreadSanitizer), no clip freed while the renderer reads it
+// (AddressSanitizer), and the state settles on the last request.
+TEST(AudioPlayerThreaded, ClipsChangeUnderTheRendererWithoutRacesOrEarlyFrees) {
+    PreferDummyAudioDriver();
+    AudioPlayer player(AudioPlayer::Output::Auto);
+    if (!player.usesDevice()) GTEST_SKIP() << "no playback device";
+    const int rate = player.outputSampleRate();
+    std::vector<float> spectrum(8192);
+    for (int i = 0; i < 400; ++i) {
+        player.SetClip(ClipOf(Sine(200.0 + i, 0.5f, rate, rate / 50), rate));
+        player.SetLoop(i % 2 == 0);
+        player.SetPitch(i % 3 == 0 ? -1.0f : 1.5f);
+        player.Play();
+        if (i % 5 == 0) player.Stop();
+        player.GetSpectrumData(spectrum.data(), 8192);
+        (void)player.timeSamples();
+    }
+    player.SetPitch(1.0f);
+    player.SetLoop(true);
+    player.SetClip(ClipOf(Sine(1000, 0.5f, rate, rate), rate));
+    player.Play();
+    EXPECT_TRUE(player.isPlaying());
+    ASSERT_TRUE(Eventually([&] { return player.timeSamples() > rate / 10; }));
+    player.Stop();
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_EQ(player.timeSamples(), 0);
 }
 
 // The device's callback thread renders while the main thread reads state and spectra.

@@ -1,6 +1,8 @@
 // Scripts: parsing with clear errors, replay through the input latch, points, screenshot marks.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -100,14 +102,31 @@ TEST(ScriptParse, ReadsEveryStepKindAndBothFileShapes) {
     EXPECT_EQ(s.steps()[6].action, A::Quit);
 }
 
-TEST(ScriptParse, LoadNamesAMissingFile) {
+// A script that cannot be read names the file and why; a FIFO is never waited on, a huge file
+// never read.
+TEST(ScriptParse, LoadNamesAFileItCannotReadAndWhy) {
     testsupport::TempDir dir;
-    const std::string path = (dir / "none.json").string();
-    try {
-        ScriptedInput::Load(path);
-        FAIL();
-    } catch (const ScriptError& e) {
-        EXPECT_EQ(std::string(e.what()), path + ": cannot open the script");
+    ASSERT_EQ(::mkfifo((dir / "fifo.json").c_str(), 0600), 0);
+    { std::ofstream(dir / "big.json") << "["; }
+    std::filesystem::resize_file(dir / "big.json", ScriptedInput::MAX_SCRIPT_BYTES + 1);
+    std::filesystem::create_directory(dir / "folder.json");
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {
+        {"none.json", "no such file"},
+        {"fifo.json", "is not a regular file (a FIFO)"},
+        {"big.json", "is larger than 4194304 bytes"},
+        {"folder.json", "is a folder"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = (dir / c.name).string();
+        try {
+            ScriptedInput::Load(path);
+            ADD_FAILURE() << c.name;
+        } catch (const ScriptError& e) {
+            EXPECT_EQ(std::string(e.what()), path + ": cannot open the script: " + c.reason);
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <thread>
@@ -211,6 +212,37 @@ TEST_F(SettingsStoreTest, UnreadableFileIsKeptAside) {
     EXPECT_FALSE(SettingsStore::HasKey("a"));
     EXPECT_TRUE(Logged(LogLevel::Warning, "cannot be read"));
     EXPECT_FALSE(fs::exists(file()));
+}
+
+// What is not a small regular file is never read into memory or waited on: a FIFO (the open would
+// block), a link to an endless or huge file. It is kept aside; the settings start empty.
+TEST_F(SettingsStoreTest, FifosAndHugeFilesAreKeptAsideUnread) {
+    const fs::path big = dir / "big";
+    { std::ofstream(big) << "{"; }
+    fs::resize_file(big, SettingsStore::MAX_FILE_BYTES + 1);  // a hole: no disk used
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"fifo", [&] { ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0); }, "a FIFO"},
+        {"link to a huge file", [&] { fs::create_symlink(big, file()); }, "is larger than"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SettingsStore::Unload();
+        c.make();
+        EXPECT_FALSE(SettingsStore::HasKey("a"));
+        EXPECT_TRUE(Logged(LogLevel::Warning, c.reason));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(file())));  // moved aside, not deleted
+        SettingsStore::SetInt("a", 3);
+        EXPECT_TRUE(SettingsStore::Save());
+        SettingsStore::Unload();
+        EXPECT_EQ(SettingsStore::GetInt("a", 0), 3);
+        fs::remove(file());
+    }
+    EXPECT_EQ(fs::file_size(big), SettingsStore::MAX_FILE_BYTES + 1);
 }
 
 TEST_F(SettingsStoreTest, FailedSaveReportsAndKeepsValuesInMemory) {

@@ -1,5 +1,11 @@
 // The display: headless frames, screenshots, determinism, resizing, events, screen metrics.
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include <SDL_image.h>
 
@@ -64,7 +70,8 @@ TEST_F(RenderFixture, ScreenshotWrittenAsPngReadsBackTheFrame) {
     EXPECT_EQ(px(270, 480), RED);
     EXPECT_EQ(px(10, 10), GREY);
     SDL_FreeSurface(rgba);
-    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    for (auto& e : fs::directory_iterator(dir.path()))
+        EXPECT_EQ(e.path().filename(), "shot.png") << "no temporary left";
 }
 
 TEST_F(RenderFixture, ScreenshotToAnUnwritablePlaceThrowsAndLeavesNothing) {
@@ -73,6 +80,63 @@ TEST_F(RenderFixture, ScreenshotToAnUnwritablePlaceThrowsAndLeavesNothing) {
     const std::string path = (dir / "missing" / "shot.png").string();
     EXPECT_THROW(display->SaveScreenshot(path), std::runtime_error);
     EXPECT_FALSE(fs::exists(path));
+}
+
+// A full disk: every write is checked, so the old image stays whole instead of becoming the
+// empty file SDL_image reports as written; scheduled shots that fail are counted for the exit
+// status.
+TEST_F(RenderFixture, ScreenshotsOnAFullDiskFailAndKeepTheOldFile) {
+    testsupport::SmallDisk disk(1 << 20);
+    if (!disk.ok()) GTEST_SKIP() << disk.why();
+    world->Step();
+    const std::string path = (disk / "last-frame.png").string();
+    display->SaveScreenshot(path);
+    const auto before = fs::file_size(path);
+    ASSERT_GT(before, 1000u);
+    disk.Fill();
+    EXPECT_THROW(display->SaveScreenshot(path), std::runtime_error);
+    EXPECT_EQ(fs::file_size(path), before);
+    SDL_Surface* s = IMG_Load(path.c_str());
+    EXPECT_NE(s, nullptr) << "still a whole image: " << IMG_GetError();
+    SDL_FreeSurface(s);
+
+    const fs::path shots = disk / "shots";
+    fs::create_directory(shots);
+    display->SetScreenshotSchedule(shots.string());  // every frame
+    for (int i = 0; i < 3; ++i) world->Step();
+    EXPECT_EQ(display->FailedScreenshots(), 3);
+    display->SetScreenshotSchedule("");
+    std::vector<std::string> names;
+    for (auto& e : fs::directory_iterator(disk.path())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"filler", "last-frame.png", "shots"}));
+    EXPECT_TRUE(fs::is_empty(shots));
+}
+
+// The app's own run: a headless run whose last frame cannot be written exits 1, not 0.
+TEST(DisplayJourney, AHeadlessRunThatCannotWriteItsLastFrameExitsWithOne) {
+    testsupport::SmallDisk disk(1 << 20);
+    if (!disk.ok()) GTEST_SKIP() << disk.why();
+    const fs::path app = fs::read_symlink("/proc/self/exe").parent_path() / "chirppuppet";
+    const std::string command = "'" + app.string() + "' --headless --scene ToolkitDemo" +
+                                " --frames 2 --data-dir '" + disk.path().string() + "' 2>&1";
+    const auto run = [&](std::string& out) {
+        out.clear();
+        FILE* pipe = popen(command.c_str(), "r");
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) out.append(buffer, n);
+        const int status = pclose(pipe);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    };
+    std::string out;
+    ASSERT_EQ(run(out), 0) << out;
+    const fs::path shot = disk / "last-frame.png";
+    const auto before = fs::file_size(shot);
+    disk.Fill();
+    EXPECT_EQ(run(out), 1) << out;
+    EXPECT_NE(out.find("cannot write"), std::string::npos) << out;
+    EXPECT_EQ(fs::file_size(shot), before);
 }
 
 TEST_F(RenderFixture, ScreenshotScheduleWritesTheListedFramesByNumber) {

@@ -118,6 +118,11 @@ TEST(MixerSoundLoaderErrors, BadFilesFailWithAClearResult) {
     }
     const auto noFrames = (dir / "noframes.wav").string();
     ASSERT_TRUE(WriteWav(noFrames, {}, 16000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    // Valid files at rates no sound runs at: 8000 samples at 1 Hz would play for two hours.
+    const auto oneHz = (dir / "1hz.wav").string();
+    ASSERT_TRUE(WriteWav(oneHz, Sine(0.1, 1, 8000, 0.5), 1, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    const auto slow = (dir / "999hz.wav").string();
+    ASSERT_TRUE(WriteWav(slow, Sine(10, 999, 999, 0.5), 999, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
 
     OfflineMixer m;
     struct Case {
@@ -133,6 +138,8 @@ TEST(MixerSoundLoaderErrors, BadFilesFailWithAClearResult) {
         {write("header.wav", bytes.substr(0, 20)), Result::BadFormat},
         {noFrames, Result::FileBad},
         {write("junkdata.wav", bytes.substr(0, 44)), Result::FileBad},  // header, no data
+        {oneHz, Result::FileBad},
+        {slow, Result::FileBad},
     };
     for (const Case& c : cases) {
         Sound s;

@@ -1,9 +1,18 @@
 // chirppuppet-fx as a user runs it: the built program, its exit statuses, messages and files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -31,8 +40,10 @@ std::string Quote(const std::string& s) {
     return q + "'";
 }
 
-ProgramRun RunFx(const std::vector<std::string>& args) {
-    std::string command = Quote(Program().string());
+// `limit` > 0: the program is killed after that many seconds (status 137), for what could hang.
+ProgramRun RunFx(const std::vector<std::string>& args, int limit = 0) {
+    std::string command = (limit > 0 ? "timeout -s KILL " + std::to_string(limit) + " " : "") +
+                          Quote(Program().string());
     for (const auto& a : args) command += " " + Quote(a);
     command += " 2>&1";
     ProgramRun run;
@@ -89,6 +100,34 @@ std::string ReadBytes(const fs::path& path) {
     return s.str();
 }
 
+// The hidden temporaries a render left in a folder.
+std::vector<std::string> Leftovers(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name[0] == '.') names.push_back(name);
+    }
+    return names;
+}
+
+// The program started without waiting for it; output goes to a file.
+pid_t StartFx(const std::vector<std::string>& args, const fs::path& log) {
+    std::vector<std::string> all{Program().string()};
+    all.insert(all.end(), args.begin(), args.end());
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(fd, 1);
+        ::dup2(fd, 2);
+        std::vector<char*> argv;
+        for (auto& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
 class FxToolTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -106,10 +145,12 @@ TEST_F(FxToolTest, ListPrintsTheTwentyFourEffectNames) {
     std::vector<std::string> lines;
     std::istringstream in(run.output);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
-    ASSERT_EQ(lines.size(), 24u) << run.output;
-    EXPECT_EQ(lines.front(), "Helium");
-    EXPECT_EQ(lines[10], "Overlord");
-    EXPECT_EQ(lines.back(), "Poop");
+    const std::vector<std::string> expected = {
+        "Helium",           "Devil",   "Robot",     "Alien",      "DarthVader",   "Squirrel",
+        "Extraterrestrial", "Hamster", "Duck",      "Giant",      "Overlord",     "Zombie",
+        "Monster",          "Ogre",    "Backwards", "Terminator", "SantaClaus",   "Drunk",
+        "LowBattery",       "Death",   "Rabbit",    "RobotMecha", "MonkeyRapper", "Poop"};
+    EXPECT_EQ(lines, expected) << run.output;
 }
 
 TEST_F(FxToolTest, HelpNamesEveryCommand) {
@@ -295,6 +336,214 @@ TEST_F(FxToolTest, AnOutputThatCannotBeWrittenExitsWithOneAndLeavesNothingBehind
         EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << entry.path();
 }
 
+// An output that names a link, a FIFO or a device: the link stays and its target gets the file,
+// a FIFO and a device are written into and stay what they are. Each gets the bytes a plain file
+// gets.
+TEST_F(FxToolTest, OutputsThatAreLinksFifosOrDevicesAreWrittenThroughNotReplaced) {
+    const fs::path plain = dir / "plain.wav";
+    ASSERT_EQ(RunFx({"--effect", "Helium", speech, plain.string()}).status, 0);
+    const std::string expected = ReadBytes(plain);
+    ASSERT_GT(expected.size(), 44u);
+
+    fs::create_directory(dir / "real");
+    WriteBytes(dir / "real" / "target.wav", "old");
+    ::chmod((dir / "real" / "target.wav").c_str(), 0640);
+    fs::create_symlink("real/target.wav", dir / "link.wav");
+    fs::create_symlink("link.wav", dir / "link2.wav");  // a chain
+    fs::create_symlink("real/new.wav", dir / "dangling.wav");
+    for (const char* name : {"link.wav", "link2.wav", "dangling.wav"}) {
+        SCOPED_TRACE(name);
+        const ProgramRun run = RunFx({"--effect", "Helium", speech, (dir / name).string()});
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_TRUE(fs::is_symlink(dir / name));
+    }
+    EXPECT_EQ(ReadBytes(dir / "real" / "target.wav"), expected);
+    EXPECT_EQ(ReadBytes(dir / "real" / "new.wav"), expected);
+    EXPECT_EQ(fs::status(dir / "real" / "target.wav").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
+        << "the replaced file keeps its permissions";
+
+    const fs::path fifo = dir / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string piped;
+    std::thread reader([&] { piped = ReadBytes(fifo); });
+    const ProgramRun run = RunFx({"--effect", "Helium", speech, fifo.string()});
+    reader.join();
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+    EXPECT_EQ(piped, expected);
+
+    // This program's standard output as a pipe, named the way /dev/stdout leads to it: the sound
+    // comes out whole, the report line goes to stderr.
+    {
+        const std::string command = Quote(Program().string()) + " --effect Helium " +
+                                    Quote(speech) + " /proc/self/fd/1 2>" +
+                                    Quote((dir / "report").string());
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string out;
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) out.append(buffer, n);
+        EXPECT_EQ(pclose(pipe), 0);
+        EXPECT_EQ(out, expected);
+        EXPECT_NE(ReadBytes(dir / "report").find("Helium: "), std::string::npos);
+        fs::remove(dir / "report");
+    }
+
+    // A null device of our own (never the machine's /dev/null); needs the right to make one.
+    const fs::path null = dir / "null";
+    if (::mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        const ProgramRun toNull = RunFx({"--effect", "Helium", speech, null.string()});
+        EXPECT_EQ(toNull.status, 0) << toNull.output;
+        EXPECT_EQ(fs::status(null).type(), fs::file_type::character);
+    } else {
+        std::printf("(no device node test: mknod is not allowed here)\n");
+    }
+    EXPECT_EQ(Leftovers(dir.path()), std::vector<std::string>{});
+    EXPECT_EQ(Leftovers(dir / "real"), std::vector<std::string>{});
+}
+
+// The temporary's name does not grow with the output's: a name of 255 bytes works.
+TEST_F(FxToolTest, AnOutputNameOfTheLongestAllowedLengthIsWritten) {
+    for (size_t length : {243u, 255u}) {
+        const fs::path out = dir / (std::string(length - 4, 'n') + ".wav");
+        const ProgramRun run = RunFx({"--effect", "Helium", speech, out.string()});
+        EXPECT_EQ(run.status, 0) << length << "\n" << run.output;
+        EXPECT_TRUE(fs::is_regular_file(out)) << length;
+    }
+    EXPECT_EQ(Leftovers(dir.path()), std::vector<std::string>{});
+}
+
+// SIGINT or SIGTERM in the middle of a render: the temporary goes, the old output stays.
+TEST_F(FxToolTest, AnInterruptedRenderLeavesNoTemporaryAndKeepsTheOldOutput) {
+    const std::string longSpeech = testsupport::Fixture("speech_60s_48k.wav").string();
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(sig);
+        const fs::path out = dir / "out.wav";
+        WriteBytes(out, "previous result");
+        const pid_t pid = StartFx({"--effect", "Giant", longSpeech, out.string()}, dir / "log");
+        ASSERT_GT(pid, 0);
+        // Wait for the temporary to appear, so that the signal comes while it exists.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        int early = 0;
+        while (Leftovers(dir.path()).empty() && std::chrono::steady_clock::now() < until &&
+               ::waitpid(pid, &early, WNOHANG) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_FALSE(Leftovers(dir.path()).empty()) << "the render never started writing";
+        ::kill(pid, sig);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig)
+            << "ends as the signal would: " << status;
+        EXPECT_EQ(Leftovers(dir.path()), std::vector<std::string>{});
+        EXPECT_EQ(ReadBytes(out), "previous result");
+    }
+}
+
+// A disk that fills during the render: exit 1 with the reason, the old output kept.
+TEST_F(FxToolTest, AFullDiskFailsTheRenderAndKeepsTheOldOutput) {
+    testsupport::SmallDisk disk(1 << 20);
+    if (!disk.ok()) GTEST_SKIP() << disk.why();
+    const std::string longSpeech = testsupport::Fixture("speech_60s_48k.wav").string();
+    const fs::path out = disk / "out.wav";
+    WriteBytes(out, "previous result");
+    const ProgramRun run = RunFx({"--effect", "Helium", longSpeech, out.string()});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find(out.string() + ": cannot write: "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("No space left on device"), std::string::npos) << run.output;
+    EXPECT_EQ(ReadBytes(out), "previous result");
+    EXPECT_EQ(Leftovers(disk.path()), std::vector<std::string>{});
+}
+
+// 44-byte header of integer PCM; the data that follows is the caller's.
+std::string WavHeader(int channels, int rate, int bits, uint32_t dataBytes) {
+    std::string h;
+    const auto u32 = [&h](uint32_t v) {
+        for (int i = 0; i < 4; ++i) h += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    const auto u16 = [&h](uint32_t v) {
+        for (int i = 0; i < 2; ++i) h += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    const uint32_t block = static_cast<uint32_t>(channels * bits / 8);
+    h += "RIFF";
+    u32(36 + dataBytes);
+    h += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(static_cast<uint32_t>(channels));
+    u32(static_cast<uint32_t>(rate));
+    u32(static_cast<uint32_t>(rate) * block);
+    u16(block);
+    u16(static_cast<uint32_t>(bits));
+    h += "data";
+    u32(dataBytes);
+    return h;
+}
+
+// Inputs that are not files or not sound: a FIFO is refused at once (never waited on), absurd
+// rates and lengths are refused from the header with the reason, before any decoding.
+TEST_F(FxToolTest, InputsThatAreFifosOrAbsurdAreRefusedAtOnceWithTheReason) {
+    const fs::path fifo = dir / "fifo.wav";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    WriteBytes(dir / "1hz.wav", WavHeader(1, 1, 16, 8192) + std::string(8192, '\x10'));
+    {
+        // 2^27 + 1 frames of 8-bit sound, most of it a hole in the file: no disk, and a loader
+        // that decoded first would fill a gigabyte before it refused it.
+        const uint32_t frames = (1u << 27) + 1;
+        WriteBytes(dir / "long.wav", WavHeader(1, 48000, 8, frames));
+        fs::resize_file(dir / "long.wav", 44 + frames);
+    }
+    struct Case {
+        std::string file;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {fifo.string(), "is not a regular file (a FIFO)"},
+        {(dir / "1hz.wav").string(), "has a rate of 1 Hz"},
+        {(dir / "long.wav").string(), "is too long"},
+    };
+    const fs::path out = dir / "kept.wav";
+    WriteBytes(out, "previous result");
+    for (const Case& c : cases) {
+        const std::vector<std::vector<std::string>> commands = {
+            {"--effect", "Helium", c.file, out.string()},
+            {"--all", (dir / "all").string(), c.file},
+            {"--levels", c.file},
+            {"--record", "1", "--mic-file", c.file, out.string()},
+        };
+        for (const auto& command : commands) {
+            SCOPED_TRACE(c.file + " " + command[0]);
+            const ProgramRun run = RunFx(command, 20);
+            EXPECT_EQ(run.status, 3) << run.output;
+            EXPECT_NE(run.output.find(c.reason), std::string::npos) << run.output;
+        }
+    }
+    EXPECT_EQ(ReadBytes(out), "previous result");
+}
+
+// More channels than the old probe's 64 floats: mixed down like any other.
+TEST_F(FxToolTest, AWavWithMoreThanSixtyFourChannelsIsMixedDown) {
+    constexpr int channels = 65, rate = 16000, frames = rate;  // 1 s
+    std::string data;
+    for (int f = 0; f < frames; ++f) {
+        const auto v = static_cast<int16_t>(8000.0 * std::sin(2 * M_PI * 440.0 * f / rate));
+        for (int c = 0; c < channels; ++c) {
+            data += static_cast<char>(v & 0xFF);
+            data += static_cast<char>((v >> 8) & 0xFF);
+        }
+    }
+    const fs::path in = dir / "65ch.wav";
+    WriteBytes(in, WavHeader(channels, rate, 16, static_cast<uint32_t>(data.size())) + data);
+    const fs::path out = dir / "out.wav";
+    const ProgramRun run = RunFx({"--effect", "Helium", in.string(), out.string()});
+    ASSERT_EQ(run.status, 0) << run.output;
+    Wav w;
+    ASSERT_TRUE(ReadWav(out, w));
+    EXPECT_GT(w.Seconds(), 0.3);
+    EXPECT_GT(w.Rms(), 0.05);
+}
+
 TEST_F(FxToolTest, RateRunsTheMixerAtTheGivenRate) {
     const fs::path out = dir / "16k.wav";
     const ProgramRun run = RunFx({"--effect", "Devil", "--rate", "16000", speech, out.string()});
@@ -333,4 +582,11 @@ TEST_F(FxToolTest, AllRendersEveryEffectIntoTheFolder) {
         EXPECT_GT(w.Rms(), 0.05) << name;
     }
     EXPECT_EQ(count, 24);
+    // Rendered in the order of --list: one line each, "NAME: IN -> OUT (...)".
+    std::vector<std::string> listed, rendered;
+    std::istringstream again(list.output), lines(run.output);
+    for (std::string name; std::getline(again, name);) listed.push_back(name);
+    for (std::string line; std::getline(lines, line);)
+        rendered.push_back(line.substr(0, line.find(':')));
+    EXPECT_EQ(rendered, listed) << run.output;
 }

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -99,6 +101,50 @@ void ExpectFirstSecondsOf(const char* fixture, double seconds, int rate) {
     EXPECT_NE(sox.out.find("16-bit Signed Integer PCM"), std::string::npos) << sox.out;
     EXPECT_NE(sox.out.find(std::to_string(expectedFrames) + " samples"), std::string::npos)
         << sox.out;
+}
+
+// A disk that fills during the take: exit 1 with the reason instead of "recorded", and what was
+// captured until then is a finished WAV file in place.
+TEST(RecordTool, AFullDiskFailsTheTakeAndKeepsWhatWasCaptured) {
+    testsupport::SmallDisk disk(1 << 20);
+    if (!disk.ok()) GTEST_SKIP() << disk.why();
+    const fs::path out = disk / "new.wav";
+    const std::string command =
+        Quote((fs::read_symlink("/proc/self/exe").parent_path() / "chirppuppet-fx").string()) +
+        " --record 20 --mic-file " + Quote(testsupport::Fixture("speech_60s_48k.wav").string()) +
+        " " + Quote(out.string()) + " 2>&1";
+    const ProgramRun run = Shell(command);
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_EQ(run.out.find("recorded 2"), std::string::npos) << "no success line\n" << run.out;
+    EXPECT_NE(run.out.find("No space left on device"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(out.string() + ": cannot write: "), std::string::npos) << run.out;
+    Wav got;
+    ASSERT_TRUE(ReadWav(out, got)) << sf_strerror(nullptr);
+    EXPECT_GT(got.samples.size(), 48000u * 5) << "most of the megabyte holds the take";
+    EXPECT_EQ(fs::file_size(out), 44 + 2 * got.samples.size());
+    for (const auto& entry : fs::directory_iterator(disk.path()))
+        EXPECT_EQ(entry.path().filename(), "new.wav") << "no temporary left";
+}
+
+// Into a pipe (this program's standard output, as /dev/stdout names it): the same bytes as a file
+// gets, the report line on stderr.
+TEST(RecordTool, ATakeIntoAPipeIsTheSameAsIntoAFile) {
+    testsupport::TempDir dir;
+    const std::string program =
+        Quote((fs::read_symlink("/proc/self/exe").parent_path() / "chirppuppet-fx").string());
+    const std::string mic = Quote(testsupport::Fixture("speech_en_16k.wav").string());
+    const fs::path file = dir / "take.wav";
+    ASSERT_EQ(Shell(program + " --record 1 --mic-file " + mic + " " + Quote(file.string()) +
+                    " 2>/dev/null")
+                  .status,
+              0);
+    const ProgramRun piped =
+        Shell(program + " --record 1 --mic-file " + mic + " /proc/self/fd/1 2>/dev/null");
+    EXPECT_EQ(piped.status, 0);
+    std::ifstream in(file, std::ios::binary);
+    const std::string expected{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_GT(expected.size(), 44u);
+    EXPECT_EQ(piped.out, expected);
 }
 
 TEST(RecordTool, FiveSecondsFromTheFileMicrophoneAreItsFirstFiveSeconds) {
