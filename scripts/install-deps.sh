@@ -11,7 +11,7 @@ packages=(
     libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     librsvg2-bin fonts-dejavu-core
-    sox ffmpeg locales
+    sox libsox-fmt-mp3 ffmpeg locales
     desktop-file-utils appstream file man-db dpkg-dev
 )
 

@@ -79,11 +79,12 @@ sf_count_t OutWrite(const void* data, sf_count_t count, void* user) {
 sf_count_t OutTell(void* user) { return static_cast<engine::OutputFile*>(user)->Tell(); }
 }  // namespace
 
-Wav16Writer::Wav16Writer(std::string target) : path(std::move(target)) {}
+SoundFileWriter::SoundFileWriter(std::string target, AudioFileFormat fileFormat)
+    : path(std::move(target)), format(fileFormat) {}
 
-Wav16Writer::~Wav16Writer() { Discard(); }
+SoundFileWriter::~SoundFileWriter() { Discard(); }
 
-bool Wav16Writer::Open(int sampleRate) {
+bool SoundFileWriter::Open(int sampleRate) {
     if (!out.Open(path)) {
         error = out.Error();
         return false;
@@ -91,7 +92,7 @@ bool Wav16Writer::Open(int sampleRate) {
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    info.format = AudioFileFormats::SndfileFormat(format);
     static SF_VIRTUAL_IO io{OutLength, OutSeek, OutRead, OutWrite, OutTell};
     file = sf_open_virtual(&io, SFM_WRITE, &info, &out);
     if (!file) {
@@ -104,7 +105,13 @@ bool Wav16Writer::Open(int sampleRate) {
     return true;
 }
 
-bool Wav16Writer::Append(const float* samples, size_t count) {
+bool SoundFileWriter::Append(const float* samples, size_t count) {
+    if (!AudioFileFormats::IsPcm16(format)) {  // lossy encoders take the floats themselves
+        const auto n = static_cast<sf_count_t>(count);
+        if (sf_write_float(file, samples, n) == n) return true;
+        error = out.Error().empty() ? sf_strerror(file) : out.Error();
+        return false;
+    }
     while (count > 0) {
         const size_t n = std::min(count, PCM_BUFFER - used);
         ToPcm16(samples, pcm.data() + used, n);
@@ -116,15 +123,16 @@ bool Wav16Writer::Append(const float* samples, size_t count) {
     return true;
 }
 
-bool Wav16Writer::Drain() {
+bool SoundFileWriter::Drain() {
     const auto n = static_cast<sf_count_t>(used);
     used = 0;
+    if (n == 0) return true;
     if (sf_write_short(file, pcm.data(), n) == n) return true;
     error = out.Error().empty() ? "write failed" : out.Error();
     return false;
 }
 
-bool Wav16Writer::Commit(int sampleRate) {
+bool SoundFileWriter::Commit(int sampleRate) {
     if (!file && !Open(sampleRate)) return false;
     const bool wrote = Drain();
     const int closed = sf_close(file);  // writes the final header through `out`
@@ -137,7 +145,7 @@ bool Wav16Writer::Commit(int sampleRate) {
     return true;
 }
 
-void Wav16Writer::Discard() {
+void SoundFileWriter::Discard() {
     if (file) sf_close(file);
     file = nullptr;
     out.Discard();

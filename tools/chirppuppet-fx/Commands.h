@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/audio/effects/AudioFileFormat.h"
 #include "engine/platform/OutputFile.h"
 
 namespace fx {
@@ -58,15 +59,15 @@ void PrintError(const std::string& message);  // "chirppuppet-fx: <message>" on 
 // (/dev/stdout into a pipe), so that the sound stays whole; stdout otherwise.
 std::FILE* ReportStream(const std::string& output);
 
-// Writes mono 16-bit PCM WAV as the samples come, through an engine::OutputFile: into a temporary
+// Writes a mono sound file (16-bit WAV or FLAC, Ogg Vorbis, MP3) as the samples come, through an engine::OutputFile: into a temporary
 // file beside `path` that takes the place of `path` only on Commit (a failed write or render
 // leaves what was there), or straight into a device or FIFO. Hot peaks clip, never wrap.
-class Wav16Writer {
+class SoundFileWriter {
 public:
-    explicit Wav16Writer(std::string path);
-    ~Wav16Writer();  // removes the temporary file unless committed
-    Wav16Writer(const Wav16Writer&) = delete;
-    Wav16Writer& operator=(const Wav16Writer&) = delete;
+    SoundFileWriter(std::string path, AudioFileFormat format);
+    ~SoundFileWriter();  // removes the temporary file unless committed
+    SoundFileWriter(const SoundFileWriter&) = delete;
+    SoundFileWriter& operator=(const SoundFileWriter&) = delete;
 
     bool IsOpen() const { return file != nullptr; }
     bool Open(int sampleRate);
@@ -80,6 +81,7 @@ private:
     void Discard();
 
     std::string path;
+    AudioFileFormat format;
     engine::OutputFile out;
     SNDFILE* file = nullptr;
     std::vector<int16_t> pcm;  // converted samples waiting for one write

@@ -22,6 +22,7 @@ struct RenderArgs {
     std::string effect;  // --effect NAME
     std::string dir;     // --all DIR
     int rate = -1;       // --rate HZ; -1 = the mixer's default
+    std::optional<AudioFileFormat> format;  // --format NAME; else the output's extension, else WAV
     std::vector<std::string> files;
 };
 
@@ -29,11 +30,14 @@ struct RenderArgs {
 std::string Parse(const Args& args, const std::string& commandFlag, RenderArgs& out) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        const bool takesValue = arg == commandFlag || arg == "--rate";
+        const bool takesValue = arg == commandFlag || arg == "--rate" || arg == "--format";
         if (takesValue) {
             if (i + 1 >= args.size()) return arg + " needs a value";
             const std::string& value = args[++i];
-            if (arg == "--rate") {
+            if (arg == "--format") {
+                out.format = AudioFileFormats::FromName(value);
+                if (!out.format) return "--format takes wav, flac, ogg or mp3, not '" + value + "'";
+            } else if (arg == "--rate") {
                 int rate = 0;
                 const auto [ptr, ec] =
                     std::from_chars(value.data(), value.data() + value.size(), rate);
@@ -117,9 +121,9 @@ private:
 
 // Renders one effect into one file as it is mixed; returns the exit status.
 int RenderOne(const std::string& input, const std::string& effect, int rate,
-              const std::string& output) {
+              const std::string& output, AudioFileFormat format) {
     EffectRenderer::Output rendered;
-    Wav16Writer writer(output);
+    SoundFileWriter writer(output, format);
     Levels levels;
     bool writeFailed = false;
     const EffectRenderer::Sink sink = [&](const float* s, size_t n) {
@@ -166,7 +170,9 @@ int RunEffect(const Args& args) {
         PrintError(a.files[0] + ": cannot read: " + why);
         return EXIT_INPUT;
     }
-    return RenderOne(a.files[0], a.effect, a.rate, a.files[1]);
+    const AudioFileFormat format =
+        a.format.value_or(AudioFileFormats::FromPath(a.files[1]).value_or(AudioFileFormat::Wav));
+    return RenderOne(a.files[0], a.effect, a.rate, a.files[1], format);
 }
 
 int RunAll(const Args& args) {
@@ -184,9 +190,11 @@ int RunAll(const Args& args) {
         PrintError(a.dir + ": cannot make the output folder");
         return EXIT_FAILED;
     }
+    const AudioFileFormat format = a.format.value_or(AudioFileFormat::Wav);
     for (const std::string& effect : EffectRenderer::EffectNames()) {
-        const std::string out = (std::filesystem::path(a.dir) / (effect + ".wav")).string();
-        if (int status = RenderOne(a.files[0], effect, a.rate, out); status != EXIT_OK)
+        const std::string name = effect + "." + AudioFileFormats::Name(format);
+        const std::string out = (std::filesystem::path(a.dir) / name).string();
+        if (int status = RenderOne(a.files[0], effect, a.rate, out, format); status != EXIT_OK)
             return status;
     }
     return EXIT_OK;
