@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr const char* FIRST_SCENE = "Main";
+constexpr const char* FIRST_SCENE = "Splash";
 constexpr float HEADLESS_FRAME_SECONDS = 1.0f / 60.0f;
 constexpr int HEADLESS_DEMO_FRAMES = 180;  // a headless run without --frames ends on its own
 
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
         SceneLoader::Load("scenes/" + scene);
         std::printf("ChirpPuppet: the engine runs the scene '%s' (%s, %s renderer)%s.\n",
                     scene.c_str(), headless ? "headless" : "window", display.rendererName().c_str(),
-                    options->scene.empty() ? "; the app's screens are not built yet" : "");
+                    "");
         if (headless)
             std::printf("ChirpPuppet: running %d frames of %.4f s%s\n", frames, frameSeconds,
                         options->screenshotsDir.empty() ? "" : ", writing screenshots");
