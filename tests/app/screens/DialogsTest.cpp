@@ -323,7 +323,7 @@ TEST_F(LibraryDialogsTest, APreviewPlaysTheSelectedFileToItsEndOrUntilStopped) {
     EXPECT_TRUE(row->IsPlaying());
     EXPECT_FALSE(load->GetPlayButton()->node()->activeSelf());
     EXPECT_TRUE(load->GetStopButton()->node()->activeSelf());
-    ASSERT_TRUE(StepUntil([&] { return load->GetPreviewPlayer()->player().isPlaying(); }, 60));
+    ASSERT_TRUE(StepUntilThreaded([&] { return load->GetPreviewPlayer()->player().isPlaying(); }));
     EXPECT_EQ(load->GetPreviewPlayer()->player().clip()->samples(), 4000);
     // 0.25 s of sound: over within a few frames more.
     ASSERT_TRUE(StepUntil([&] { return load->GetStatus() == LoadStatus::ItemSelected; }, 30));
@@ -339,7 +339,7 @@ TEST_F(LibraryDialogsTest, APreviewPlaysTheSelectedFileToItsEndOrUntilStopped) {
 
     // Another row chosen while playing stops the preview.
     load->OnPlayButtonClick();
-    ASSERT_TRUE(StepUntil([&] { return load->GetPreviewPlayer()->player().isPlaying(); }, 60));
+    ASSERT_TRUE(StepUntilThreaded([&] { return load->GetPreviewPlayer()->player().isPlaying(); }));
     load->OnItemClick(load->Rows()[1]);
     EXPECT_FALSE(load->GetPreviewPlayer()->player().isPlaying());
     EXPECT_FALSE(row->IsPlaying());

@@ -11,7 +11,9 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -248,6 +250,16 @@ protected:
         for (int i = 0; i < maxFrames; ++i) {
             if (pred()) return true;
             world->Step();
+        }
+        return pred();
+    }
+    // The same for a condition that waits on a thread (a file read): each frame hands it the CPU.
+    template <class Pred>
+    bool StepUntilThreaded(Pred pred, int maxFrames = 2000) {
+        for (int i = 0; i < maxFrames; ++i) {
+            if (pred()) return true;
+            world->Step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return pred();
     }
