@@ -102,6 +102,8 @@ public:
     bool audioOut = false;   // write the mixer's output to AudioOut()
     std::string lang = "en";
     std::vector<std::string> extraArgs;
+    bool headless = true;                  // false: a real window (needs DISPLAY in `environment`)
+    std::vector<std::string> environment;  // "NAME=value", for the app only
     int timeoutSecs = 120;
 
     AppRun() { fs::create_directories(DataDir()); }
@@ -133,7 +135,6 @@ public:
         const fs::path scriptFile = dir.path() / "journey.json";
         std::ofstream(scriptFile) << nlohmann::json(steps).dump(2);
         std::vector<std::string> args = {AppBinary().string(),
-                                         "--headless",
                                          "--scene",
                                          scene,
                                          "--fixed-dt",
@@ -146,12 +147,15 @@ public:
                                          ShotsDir().string(),
                                          "--lang",
                                          lang};
+        if (headless) args.push_back("--headless");
         if (frames >= 0) args.insert(args.end(), {"--frames", std::to_string(frames)});
         if (!micFile.empty()) args.insert(args.end(), {"--mic-file", micFile});
         if (!permission.empty()) args.insert(args.end(), {"--permission", permission});
         if (audioOut) args.insert(args.end(), {"--audio-out", AudioOut().string()});
         args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-        std::string command = "timeout " + std::to_string(timeoutSecs);
+        std::string command = "env";
+        for (const auto& e : environment) command += " " + Quote(e);
+        command += " timeout " + std::to_string(timeoutSecs);
         for (const auto& a : args) command += " " + Quote(a);
         command += " 2>&1";
         log.clear();
