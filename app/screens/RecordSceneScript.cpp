@@ -6,6 +6,7 @@
 #include "app/audio/VoiceAnalyzer.h"
 #include "app/recordings/Files.h"
 #include "app/screens/PlaySceneScript.h"
+#include "app/screens/permission/AndroidPermissionSceneScript.h"
 #include "app/shell/CommonScene.h"
 #include "app/shell/Constants.h"
 #include "app/ui/dialogs/AlertDialogManager.h"
@@ -24,6 +25,7 @@
 #include "engine/ui/RectTransform.h"
 #include "framework/graphics/InitialValues.h"
 #include "framework/logging/Logger.h"
+#include "framework/permissions/AndroidPermissionsManager.h"
 #include "framework/persistence/Preferences.h"
 #include "framework/subscenes/SubSceneManager.h"
 
@@ -383,9 +385,12 @@ void RecordSceneScript::StopAutoStop() {
 // Neighbours ----------------------------------------------------------------------------------
 
 bool RecordSceneScript::HasRecordAudioPermission() {
-    return !engine::Microphone::devices().empty();
+    return Wendor::AndroidPermissions::AndroidPermissionsManager::IsPermissionGranted(
+        RECORD_AUDIO_PERMISSION);
 }
 
-SubScene* RecordSceneScript::PermissionScreen() const { return nullptr; }
+SubScene* RecordSceneScript::PermissionScreen() const {
+    return AndroidPermissionSceneScript::instance;
+}
 
 SubScene* RecordSceneScript::PlayScreen() const { return PlaySceneScript::instance; }
