@@ -20,6 +20,7 @@
 #include "engine/core/Node.h"
 #include "engine/core/World.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectTransform.h"
 #include "framework/graphics/InitialValues.h"
@@ -75,6 +76,11 @@ void RecordSceneScript::OnSubSceneNodeAwake() {
     timeMonitor = ComponentAt<MonitorTimeScript>(node(), "Content/MonitorTime");
     vuMonitor = ComponentAt<MonitorVuScript>(node(), "Content/MonitorVU");
     fakeRecordButton = node()->Find("Canvas/FakeRecordButton");
+    // The toolbar's back arrow acts as the back key does (it stops a recording rather than
+    // leaving with it); it is not the screen's back button, so the key works while a message
+    // covers the arrow.
+    if (Node* back = node()->Find("Canvas/ToolBar/Buttons/Left/BackButton"))
+        if (auto* b = back->GetComponent<engine::Button>()) b->onClick.Add([this] { OnBackButtonClick(); });
     if (!audioRecorder) Wendor::Logger::WriteError("RecordSceneScript -> no node \"AudioRecorder\"");
     if (!voiceAnalyzer) Wendor::Logger::WriteError("RecordSceneScript -> no node \"VoiceAnalyzer\"");
 }
@@ -257,7 +263,7 @@ void RecordSceneScript::OnSubSceneLateUpdate() {
 
 void RecordSceneScript::OnBackButtonClick() {
     if (status == Status::SLEEP)
-        ChirpPuppetSceneScript::OnBackButtonClick();
+        FinishSubScene();
     else if (status == Status::RECORD)
         SetStatus(Status::STOP);
 }

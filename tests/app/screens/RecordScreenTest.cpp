@@ -43,7 +43,7 @@ protected:
         common = AddCommonScene();
         record = AddScreen<RecordSceneScript>("templates/screens/Record");
         ASSERT_NE(record, nullptr);
-        // The play screen stands in as a plain screen here; its own tests cover it.
+        // The play screen without its panel and toolbar; its own tests cover those.
         Node* p = Node::Create("Play", scenes);
         p->SetActive(false);
         Node* canvas = Node::Create("Canvas", p);
@@ -117,6 +117,7 @@ TEST_F(RecordScreenTest, FirstRunRecordsWhatTheMicrophoneHearsAndMovesOnToThePla
 }
 
 TEST_F(RecordScreenTest, OpenedFromThePlayScreenItReturnsToIt) {
+    std::ofstream(Files::RECORDING_FILE_PATH) << "an older recording";
     AddNavigator(play, common);
     ASSERT_TRUE(StepUntil([&] { return Settled(play); }));
     nav->ShowSubScene(record);

@@ -46,6 +46,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/SortingLayers.h"
 #include "engine/render/Sprite.h"
+#include "engine/render/SpriteSheet.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Canvas.h"
@@ -78,6 +79,8 @@ protected:
         SettingsStore::Unload();
         Wendor::Logger::active = false;
         Assets::Clear();
+        // Sheets cached by an earlier test hold textures of that test's (closed) display.
+        SpriteSheet::ClearCache();
         ContentRoots::SetRoots({CHIRP_GENERATED_CONTENT_DIR, CHIRP_SOURCE_CONTENT_DIR});
         SortingLayers::SetNames({"Background", "Shadows", "Default", "Characters", "Microphone",
                                  "FadingImage", "InFrontOfFadingImage", "UI", "Popups",
@@ -183,6 +186,7 @@ protected:
         Wendor::ResourceManager::stringResources.reset();
         ContentRoots::SetRoots({});
         Assets::Clear();
+        SpriteSheet::ClearCache();
         Application::SetPersistentDataPath("");
         Application::ClearQuitRequest();
         Time::setTimeScale(1.0f);
