@@ -21,7 +21,7 @@ namespace {
 
 using json = nlohmann::json;
 
-const char* ACTION_KEYS[] = {"touch", "key", "text", "screenshot", "quit", "wait"};
+const char* ACTION_KEYS[] = {"touch", "key", "text", "screenshot", "quit", "wait", "waitGone"};
 
 std::string Where(const std::string& file, size_t index) {
     return file + ": step " + std::to_string(index + 1) + ": ";
@@ -84,11 +84,13 @@ ScriptedInput::Step ReadStep(const json& j, const std::string& where) {
     int actions = 0;
     for (const char* k : ACTION_KEYS) actions += j.contains(k) ? 1 : 0;
     if (actions != 1)
-        throw ScriptError(where +
-                          "give exactly one action: touch, key, text, screenshot, wait or quit");
+        throw ScriptError(
+            where +
+            "give exactly one action: touch, key, text, screenshot, wait, waitGone or quit");
 
-    static const char* known[] = {"frame", "time", "after",  "touch", "key",   "text",
-                                  "screenshot", "quit", "wait", "at",    "finger", "mouse"};
+    static const char* known[] = {"frame", "time",       "after", "touch", "key",
+                                  "text",  "screenshot", "quit",  "wait",  "waitGone",
+                                  "at",    "finger",     "mouse"};
     for (auto it = j.begin(); it != j.end(); ++it) {
         bool ok = false;
         for (const char* k : known) ok = ok || it.key() == k;
@@ -142,11 +144,13 @@ ScriptedInput::Step ReadStep(const json& j, const std::string& where) {
             name == "..")
             throw ScriptError(where + "\"screenshot\" must be a file name without folders");
         s.text = name;
-    } else if (j.contains("wait")) {
-        s.action = Action::Wait;
-        const json& n = j["wait"];
+    } else if (j.contains("wait") || j.contains("waitGone")) {
+        const bool gone = j.contains("waitGone");
+        s.action = gone ? Action::WaitGone : Action::Wait;
+        const json& n = j[gone ? "waitGone" : "wait"];
         if (!n.is_string() || n.get<std::string>().empty())
-            throw ScriptError(where + "\"wait\" must be the path of a node");
+            throw ScriptError(where + (gone ? "\"waitGone\"" : "\"wait\"") +
+                              " must be the path of a node");
         s.text = n.get<std::string>();
     } else {
         s.action = Action::Quit;
@@ -282,10 +286,11 @@ void ScriptedInput::RunDue() {
     while (cursor < stepList.size() && Due(stepList[cursor])) {
         const size_t index = cursor;
         const Step& s = stepList[index];
-        if (s.action == Step::Action::Wait) {
+        if (s.action == Step::Action::Wait || s.action == Step::Action::WaitGone) {
             World* w = World::Current();
             Node* n = w ? w->FindNode(s.text) : nullptr;
-            if (!n || !n->activeInHierarchy()) return;  // held here; tried again next frame
+            const bool active = n && n->activeInHierarchy();
+            if (active != (s.action == Step::Action::Wait)) return;  // held; tried next frame
         }
         ++cursor;
         lastRunFrame = Time::frameCount();
@@ -324,6 +329,7 @@ void ScriptedInput::RunDue() {
                 Application::Quit();
                 break;
             case Step::Action::Wait:
+            case Step::Action::WaitGone:
                 break;
         }
     }

@@ -45,7 +45,8 @@ public:
     };
 
     struct Step {
-        enum class Action { TouchDown, TouchMove, TouchUp, Tap, Key, Text, Screenshot, Quit, Wait };
+        enum class Action { TouchDown, TouchMove, TouchUp, Tap, Key, Text, Screenshot, Quit, Wait,
+                            WaitGone };
         std::optional<int64_t> frame;  // exactly one of frame, time and after
         std::optional<double> time;
         std::optional<int64_t> after;  // frames after the step before it ran
@@ -54,7 +55,7 @@ public:
         int finger = 0;      // touches by a finger
         bool mouse = false;  // touches by the left mouse button instead
         KeyCode key = KeyCode::Escape;
-        std::string text;  // Text: the typed text; Screenshot: the mark's name; Wait: the node
+        std::string text;  // Text: the typed text; Screenshot: the mark's name; Wait(Gone): the node
     };
 
     // Parses a script file; ScriptError names the file and the step at fault.

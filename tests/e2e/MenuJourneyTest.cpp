@@ -7,11 +7,19 @@
 namespace {
 
 using e2e::AppRun;
-using e2e::MENU_READY_FRAME;
 using e2e::Rgb;
+using e2e::SETTLE_FRAMES;
 
-// The frame the menu is first drawn (the preloading screen's last one just before it), at 1/30 s.
-constexpr int MENU_FIRST_FRAME = 47;
+constexpr Rgb INK{0x2B, 0x1D, 0x2E};
+
+// The first row from the top, in the middle columns, with the logo's dark outline; -1: none.
+// Rows above 104 are left out: while the navigator prepares the screens, each is drawn for a
+// frame, toolbars too.
+int LogoTop(const e2e::Image& s) {
+    for (int y = 104; y < s.height; ++y)
+        if (s.Count(250, y, 290, y + 1, INK, 36) >= 20) return y;
+    return -1;
+}
 
 // Pixels of the two shots inside the rectangle that differ by more than `tolerance` somewhere.
 int Differences(const e2e::Image& a, const e2e::Image& b, int x0, int y0, int x1, int y1,
@@ -24,22 +32,24 @@ int Differences(const e2e::Image& a, const e2e::Image& b, int x0, int y0, int x1
 
 TEST(MenuJourney, TheLogoStartsWhereThePreloadingLogoWasAndGlidesUp) {
     AppRun app;
-    app.Shot(MENU_FIRST_FRAME - 1, "preloading")
-        .Shot(MENU_FIRST_FRAME, "menu-first")
-        .Shot(MENU_READY_FRAME + 4, "menu")
-        .Quit(MENU_READY_FRAME + 6);
+    // The preloading logo has faded in; the menu's first frames; the menu in place.
+    // (Its fade takes 15 frames; the navigator then draws each other screen for a frame.)
+    app.WaitFor("Scenes/Preloading/Content/Logo").Shot(14, "preloading");
+    app.WaitUntilGone("Scenes/Preloading/Content").Shot(0, "menu-first");
+    app.Shot(SETTLE_FRAMES + 4, "menu").Quit(2);
     ASSERT_EQ(app.Run(), 0) << app.output();
-    ASSERT_EQ(app.FrameOf("Menu: OnSubSceneShow"), MENU_FIRST_FRAME) << app.output();
-    const auto preloading = app.Screenshot("preloading");
-    const auto first = app.Screenshot("menu-first");
-    const auto menu = app.Screenshot("menu");
-    // The logo's box (the bubble, 466 x 216 pixels around the middle, a little above it).
-    const int x0 = 40, x1 = 500, y0 = 330, y1 = 520;
-    const int area = (x1 - x0) * (y1 - y0);
-    EXPECT_LT(Differences(preloading, first, x0, y0, x1, y1, 60), area / 20);
-    // Once in place it sits near the top, so the old place shows the background.
-    EXPECT_GT(Differences(first, menu, x0, y0, x1, y1, 60), area / 4);
-    EXPECT_GT(menu.Count(60, 60, 480, 260, Rgb{0xFF, 0xFF, 0xFF}, 6), 20000) << "no logo on top";
+    const int pre = LogoTop(app.Screenshot("preloading"));
+    const int first = LogoTop(app.Screenshot("menu-first"));
+    const int settled = LogoTop(app.Screenshot("menu"));
+    ASSERT_GT(pre, 100) << "no preloading logo";
+    // The script sees the menu one frame after it appeared, so the glide has begun: the logo
+    // is a little above the preloading one, still far below its place (it does not drop in
+    // from above the screen) ...
+    EXPECT_LE(first, pre);
+    EXPECT_GT(first, pre - 80);
+    // ... and ends near the top.
+    EXPECT_LT(settled, first - 100);
+    EXPECT_GT(settled, 104);
 }
 
 // The stored counts of the app rater, as a settings file.
@@ -66,7 +76,7 @@ TEST(MenuJourney, TheRateAppButtonShowsOnceThePromptIsDueAndStays) {
         SCOPED_TRACE(c.what);
         AppRun app;
         WriteSettings(app.DataDir(), c.launches, c.firstLaunch);
-        app.Shot(MENU_READY_FRAME + 30, "menu").Quit(MENU_READY_FRAME + 32);
+        app.WaitForMenu().Shot(30, "menu").Quit(2);
         ASSERT_EQ(app.Run(), 0) << app.output();
         const auto menu = app.Screenshot("menu");
         const int amber = menu.Count(380, 840, 490, 920, Rgb{0xFF, 0xB7, 0x03}, 16);

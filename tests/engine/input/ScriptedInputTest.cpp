@@ -197,6 +197,19 @@ TEST_F(ScriptReplay, WaitHoldsTheScriptUntilTheNodeIsActiveAndAfterCountsFromThe
     EXPECT_TRUE(script->finished());
 }
 
+TEST_F(ScriptReplay, WaitGoneHoldsTheScriptWhileTheNodeIsActive) {
+    Node* leaving = Node::Create("Leaving");
+    auto script = Play(R"([{"after": 0, "waitGone": "Leaving"}, {"after": 0, "key": "back"}])");
+    std::vector<int64_t> backs;
+    for (int i = 0; i < 6; ++i) {
+        if (i == 3) leaving->SetActive(false);  // in frame 4
+        world->Step();
+        if (Input::GetKeyDown(KeyCode::Escape)) backs.push_back(Time::frameCount());
+    }
+    EXPECT_EQ(backs, (std::vector<int64_t>{4}));
+    EXPECT_TRUE(script->finished());
+}
+
 // A node that never comes keeps the script waiting, without an error.
 TEST_F(ScriptReplay, AWaitForANodeThatNeverComesHoldsTheRestBack) {
     auto script = Play(R"([{"after": 0, "wait": "Nowhere"}, {"after": 0, "quit": true}])");
