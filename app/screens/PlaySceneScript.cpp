@@ -68,6 +68,9 @@ void PlaySceneScript::OnSubSceneNodeAwake() {
     if (Node* n = ToolbarButton(panel + "VideoButton")) createVideoButton = n->GetComponent<TextButtonScript>();
     debugThemeButton = ToolbarButton("Buttons/Left/DebugThemeButton");
     if (swipePanel) swipePanelOriginalLocalPosY = swipePanel->node()->localPosition().y;
+    // The load dialog renames through the save dialog beside it.
+    if (loadRecordingAlertDialog && !loadRecordingAlertDialog->editRecordingAlertDialog)
+        loadRecordingAlertDialog->editRecordingAlertDialog = saveRecordingAlertDialog;
 
     // The toolbar's buttons.
     auto bind = [](engine::Node* n, std::function<void()> f) {
@@ -388,7 +391,7 @@ engine::Routine PlaySceneScript::PreloadingRoutine() {
     if (loadRecordingAlertDialog) {
         loadRecordingAlertDialog->Show(nullptr, instant);
         LoadRecordingAlertDialog* load = loadRecordingAlertDialog.get();
-        co_await engine::While([load] { return load->IsLoading(); });
+        while (load->IsLoading()) co_await engine::NextFrame();
         if (Wendor::PopupManager::instance)
             Wendor::PopupManager::instance->Dismiss(load->node(), instant);
         co_await engine::NextFrame();
@@ -399,12 +402,19 @@ engine::Routine PlaySceneScript::PreloadingRoutine() {
         if (Wendor::PopupManager::instance)
             Wendor::PopupManager::instance->Dismiss(saveRecordingAlertDialog->node(), instant);
     }
-    for (CharacterLoader* loader : characterLoaders) {
-        loader->LoadTemplate();
-        co_await engine::Until([loader] { return !loader->IsLoading(); });
-        co_await engine::NextFrame();
-        loader->UnloadTemplate();
-    }
+    // Every character once, all at the same time: start-up waits for the slowest load instead
+    // of the sum of them all.
+    for (CharacterLoader* loader : characterLoaders) loader->LoadTemplate();
+    auto anyLoading = [this] {
+        return std::any_of(characterLoaders.begin(), characterLoaders.end(),
+                           [](CharacterLoader* l) {
+                               return l->IsLoading() && l->node()->activeInHierarchy() &&
+                                      !l->LoadFailed();
+                           });
+    };
+    while (anyLoading()) co_await engine::NextFrame();
+    co_await engine::NextFrame();
+    for (CharacterLoader* loader : characterLoaders) loader->UnloadTemplate();
     scenePreloaded = true;
 }
 

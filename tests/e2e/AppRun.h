@@ -40,7 +40,7 @@ namespace e2e {
 
 namespace fs = std::filesystem;
 
-inline constexpr int MENU_READY_FRAME = 64;
+inline constexpr int MENU_READY_FRAME = 70;
 
 struct Rgb {
     int r = -1, g = -1, b = -1;
