@@ -15,6 +15,7 @@
 #include "engine/assets/FieldReader.h"
 #include "engine/core/Node.h"
 #include "engine/core/World.h"
+#include "engine/input/Input.h"
 #include "engine/platform/Application.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Button.h"
@@ -181,6 +182,34 @@ void PlaySceneScript::OnSubSceneStop() {
 void PlaySceneScript::OnSubSceneUpdate() {
     ChirpPuppetSwipePanelSceneScript::OnSubSceneUpdate();
     UpdateNameMessage();
+    HandleDesktopKeys();
+}
+
+void PlaySceneScript::HandleDesktopKeys() {
+    // Arrows and the wheel swipe, Space and Enter tap the centred character: only while this
+    // screen has the user's attention (no dialog, no move, no take).
+    using engine::Input;
+    using engine::KeyCode;
+    if (!swipePanel || !swipePanel->enabled() || !IsResumed() || status != Status::IDLE ||
+        isDoingStatusTransition || !IsTouchEnabled())
+        return;
+    if (Wendor::PopupManager::instance && Wendor::PopupManager::instance->IsShowing()) return;
+    int step = 0;
+    if (Input::GetKeyDown(KeyCode::Left)) step = -1;
+    if (Input::GetKeyDown(KeyCode::Right)) step = 1;
+    const engine::Vec2 wheel = Input::mouseScrollDelta();
+    const float scroll = wheel.x != 0.0f ? wheel.x : -wheel.y;  // wheel away: the next one
+    if (scroll != 0.0f) step = scroll > 0.0f ? 1 : -1;
+    if (step != 0 && swipePanel->ItemCount() > 0) {
+        const int target =
+            std::clamp(swipePanel->selectedItemIndex + step, 0, swipePanel->ItemCount() - 1);
+        swipePanel->Stop();
+        swipePanel->SelectItem(target, true);
+        return;
+    }
+    if ((Input::GetKeyDown(KeyCode::Space) || Input::GetKeyDown(KeyCode::Return)) &&
+        swipePanel->IsStopped() && selectedCharacter)
+        selectedCharacter->OnClick();
 }
 
 void PlaySceneScript::OnSubSceneLateUpdate() {
