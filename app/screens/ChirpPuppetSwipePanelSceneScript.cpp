@@ -43,8 +43,12 @@ void ChirpPuppetSwipePanelSceneScript::OnSubSceneLoading() {
 }
 
 bool ChirpPuppetSwipePanelSceneScript::SubSceneFinishedLoading() {
+    // A character left out (its visual part could not be built) is inactive and never finishes:
+    // it does not hold the screen.
     for (CharacterLoader* loader : characterLoaders)
-        if (loader->GetStatus() == Wendor::TemplateLoader::Status::Loading) return false;
+        if (loader->GetStatus() == Wendor::TemplateLoader::Status::Loading &&
+            loader->node()->activeInHierarchy() && !loader->LoadFailed())
+            return false;
     return ChirpPuppetSceneScript::SubSceneFinishedLoading();
 }
 

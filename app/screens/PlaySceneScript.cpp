@@ -15,6 +15,7 @@
 #include "engine/assets/FieldReader.h"
 #include "engine/core/Node.h"
 #include "engine/core/World.h"
+#include "engine/input/Input.h"
 #include "engine/platform/Application.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Button.h"
@@ -68,6 +69,9 @@ void PlaySceneScript::OnSubSceneNodeAwake() {
     if (Node* n = ToolbarButton(panel + "VideoButton")) createVideoButton = n->GetComponent<TextButtonScript>();
     debugThemeButton = ToolbarButton("Buttons/Left/DebugThemeButton");
     if (swipePanel) swipePanelOriginalLocalPosY = swipePanel->node()->localPosition().y;
+    // The load dialog renames through the save dialog beside it.
+    if (loadRecordingAlertDialog && !loadRecordingAlertDialog->editRecordingAlertDialog)
+        loadRecordingAlertDialog->editRecordingAlertDialog = saveRecordingAlertDialog;
 
     // The toolbar's buttons.
     auto bind = [](engine::Node* n, std::function<void()> f) {
@@ -178,6 +182,34 @@ void PlaySceneScript::OnSubSceneStop() {
 void PlaySceneScript::OnSubSceneUpdate() {
     ChirpPuppetSwipePanelSceneScript::OnSubSceneUpdate();
     UpdateNameMessage();
+    HandleDesktopKeys();
+}
+
+void PlaySceneScript::HandleDesktopKeys() {
+    // Arrows and the wheel swipe, Space and Enter tap the centred character: only while this
+    // screen has the user's attention (no dialog, no move, no take).
+    using engine::Input;
+    using engine::KeyCode;
+    if (!swipePanel || !swipePanel->enabled() || !IsResumed() || status != Status::IDLE ||
+        isDoingStatusTransition || !IsTouchEnabled())
+        return;
+    if (Wendor::PopupManager::instance && Wendor::PopupManager::instance->IsShowing()) return;
+    int step = 0;
+    if (Input::GetKeyDown(KeyCode::Left)) step = -1;
+    if (Input::GetKeyDown(KeyCode::Right)) step = 1;
+    const engine::Vec2 wheel = Input::mouseScrollDelta();
+    const float scroll = wheel.x != 0.0f ? wheel.x : -wheel.y;  // wheel away: the next one
+    if (scroll != 0.0f) step = scroll > 0.0f ? 1 : -1;
+    if (step != 0 && swipePanel->ItemCount() > 0) {
+        const int target =
+            std::clamp(swipePanel->selectedItemIndex + step, 0, swipePanel->ItemCount() - 1);
+        swipePanel->Stop();
+        swipePanel->SelectItem(target, true);
+        return;
+    }
+    if ((Input::GetKeyDown(KeyCode::Space) || Input::GetKeyDown(KeyCode::Return)) &&
+        swipePanel->IsStopped() && selectedCharacter)
+        selectedCharacter->OnClick();
 }
 
 void PlaySceneScript::OnSubSceneLateUpdate() {
@@ -388,7 +420,7 @@ engine::Routine PlaySceneScript::PreloadingRoutine() {
     if (loadRecordingAlertDialog) {
         loadRecordingAlertDialog->Show(nullptr, instant);
         LoadRecordingAlertDialog* load = loadRecordingAlertDialog.get();
-        co_await engine::While([load] { return load->IsLoading(); });
+        while (load->IsLoading()) co_await engine::NextFrame();
         if (Wendor::PopupManager::instance)
             Wendor::PopupManager::instance->Dismiss(load->node(), instant);
         co_await engine::NextFrame();
@@ -399,12 +431,19 @@ engine::Routine PlaySceneScript::PreloadingRoutine() {
         if (Wendor::PopupManager::instance)
             Wendor::PopupManager::instance->Dismiss(saveRecordingAlertDialog->node(), instant);
     }
-    for (CharacterLoader* loader : characterLoaders) {
-        loader->LoadTemplate();
-        co_await engine::Until([loader] { return !loader->IsLoading(); });
-        co_await engine::NextFrame();
-        loader->UnloadTemplate();
-    }
+    // Every character once, all at the same time: start-up waits for the slowest load instead
+    // of the sum of them all.
+    for (CharacterLoader* loader : characterLoaders) loader->LoadTemplate();
+    auto anyLoading = [this] {
+        return std::any_of(characterLoaders.begin(), characterLoaders.end(),
+                           [](CharacterLoader* l) {
+                               return l->IsLoading() && l->node()->activeInHierarchy() &&
+                                      !l->LoadFailed();
+                           });
+    };
+    while (anyLoading()) co_await engine::NextFrame();
+    co_await engine::NextFrame();
+    for (CharacterLoader* loader : characterLoaders) loader->UnloadTemplate();
     scenePreloaded = true;
 }
 

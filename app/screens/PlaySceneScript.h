@@ -87,6 +87,7 @@ private:
     void OnPlayTick(uint32_t position, uint32_t length, float freqFactor);
     void LoadSavedRecording(const Files::AudioFile& file);
     void UpdateNameMessage();
+    void HandleDesktopKeys();
     engine::Routine PreloadingRoutine();
     engine::Routine StatusTransitionRoutine(float seconds);
     Wendor::SubScene* RecordScreen() const;

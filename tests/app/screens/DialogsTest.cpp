@@ -312,6 +312,9 @@ TEST_F(LibraryDialogsTest, TheListShowsTheSavedRecordingsByNameAndASelectionEnab
     EXPECT_EQ(load->GetSelectedItem(), load->Rows()[2]);
     Steps(2);
     Screenshot("load_selected");
+    // The chosen row stands out in the theme's purple; the load and edit buttons are coloured.
+    EXPECT_GT(CountColour(60, 365, 480, 415, Color{0x6A / 255.0f, 0x4F / 255.0f, 0xC8 / 255.0f, 1}), 10000);
+    EXPECT_GT(CountColour(410, 745, 490, 790, Color{1.0f, 0x8F / 255.0f, 0, 1}), 2000);
 }
 
 TEST_F(LibraryDialogsTest, APreviewPlaysTheSelectedFileToItsEndOrUntilStopped) {

@@ -88,6 +88,10 @@ TEST_F(RecordScreenTest, FirstRunRecordsWhatTheMicrophoneHearsAndMovesOnToThePla
     EXPECT_EQ(SnackText(), "Touch the microphone to start recording");
     Seconds(0.5f);
     Screenshot("record_idle");
+    const Color LCD{0x7C / 255.0f, 1.0f, 0xB2 / 255.0f, 1};
+    EXPECT_EQ(CountColour(20, 180, 520, 340, LCD), 0);  // both monitors off
+    EXPECT_GT(CountColour(150, 440, 390, 900, Color{1.0f, 0x5A / 255.0f, 0x6E / 255.0f, 1}, 40), 2000)
+        << "no microphone";
     EXPECT_FALSE(fs::exists(Files::RECORDING_FILE_PATH));
     Files::SetRecordingSavedFilePath(dataDir.path() / "saved_recordings" / "old.wav");
 
@@ -99,6 +103,11 @@ TEST_F(RecordScreenTest, FirstRunRecordsWhatTheMicrophoneHearsAndMovesOnToThePla
     EXPECT_TRUE(analyzer->IsExecuting());
     Seconds(2.1f);
     Screenshot("record_recording");
+    {
+        const Color LCD{0x7C / 255.0f, 1.0f, 0xB2 / 255.0f, 1};
+        EXPECT_GT(CountColour(50, 210, 230, 280, LCD), 300) << "no digits";
+        EXPECT_GT(CountColour(330, 200, 480, 310, LCD), 50) << "no level";
+    }
     EXPECT_GE(record->GetTimeMonitor()->GetSecondsElapsed(), 2.0f);
     EXPECT_EQ(record->GetTimeMonitor()->GetSecondsText()->text, "02");
 

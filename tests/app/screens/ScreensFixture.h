@@ -12,6 +12,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 #include <memory>
@@ -281,6 +282,22 @@ protected:
         world->Step();
         Input::InjectTouch(0, s, TouchAction::Up);
         world->Step();
+    }
+
+    // Pixels of the frame drawn last near a colour, in a rectangle (x right, y down).
+    int CountColour(int x0, int y0, int x1, int y1, Color c, int tolerance = 16) {
+        const FrameImage img = display->CaptureFrame();
+        const int r = static_cast<int>(c.r * 255 + 0.5f), g = static_cast<int>(c.g * 255 + 0.5f),
+                  b = static_cast<int>(c.b * 255 + 0.5f);
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const auto p = img.At(x, y);
+                if (std::abs(p.r - r) <= tolerance && std::abs(p.g - g) <= tolerance &&
+                    std::abs(p.b - b) <= tolerance)
+                    ++n;
+            }
+        return n;
     }
 
     void Screenshot(const std::string& name) {
