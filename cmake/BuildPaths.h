@@ -6,6 +6,8 @@
 const char* ChirpSourceContentDir();     // <source>/content
 const char* ChirpGeneratedContentDir();  // <build>/bin/content
 const char* ChirpFixturesDir();          // <source>/fixtures
+const char* ChirpTestShotsDir();         // <build>/test-shots: pictures tests keep
 #define CHIRP_SOURCE_CONTENT_DIR (ChirpSourceContentDir())
 #define CHIRP_GENERATED_CONTENT_DIR (ChirpGeneratedContentDir())
 #define CHIRP_FIXTURES_DIR (ChirpFixturesDir())
+#define CHIRP_TEST_SHOTS_DIR (ChirpTestShotsDir())

@@ -13,6 +13,7 @@ packages=(
     librsvg2-bin fonts-dejavu-core
     sox libsox-fmt-mp3 ffmpeg locales
     desktop-file-utils appstream file man-db dpkg-dev
+    xvfb
 )
 
 # The locales that tests of culture-dependent behaviour use (the machine may have only C and

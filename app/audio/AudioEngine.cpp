@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/FieldReader.h"
 #include "engine/core/Time.h"
 #include "framework/logging/Logger.h"
 

@@ -485,6 +485,13 @@ void Input::HandleSdlEvent(const SDL_Event& e) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             if (e.button.which == SDL_TOUCH_MOUSEID) return;  // SDL's copy of a finger
+            if (e.button.button == SDL_BUTTON_X1) {  // the mouse's back button is the back key
+                q.kind = Queued::Kind::Key;
+                q.down = e.type == SDL_MOUSEBUTTONDOWN;
+                q.id = SDL_SCANCODE_ESCAPE;
+                q.sym = SDLK_ESCAPE;
+                break;
+            }
             q.kind = Queued::Kind::MouseButton;
             q.id = MouseButtonIndex(e.button.button);
             q.down = e.type == SDL_MOUSEBUTTONDOWN;

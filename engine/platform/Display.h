@@ -102,6 +102,10 @@ public:
     // Scheduled screenshots that could not be written (each one logged); the run's exit status.
     int FailedScreenshots() const { return failedScreenshots; }
 
+    // The window's icon from a PNG file; false (and nothing changes) when it cannot be read or
+    // there is no visible window.
+    bool SetIcon(const std::string& pngPath);
+
     // Changes the rendering resolution; Screen reports the new size. Headless: the frame
     // becomes w x h. A window keeps its size (the frame is scaled to it when shown, and keeps its
     // share of the window when the window is resized later) and goes to or leaves full screen

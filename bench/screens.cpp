@@ -1,0 +1,176 @@
+// The play screen of the app's own Game scene, headless with the software renderer at 540 x 960,
+// a working recording made from the fixture:
+//   PlayFrame        one frame with the centred character speaking (target <= 4 ms, Release)
+//   TapToSound       from the tap on the centred character to the first non-silent output
+//                    sample, on the frame clock (counter "tap_to_sound_ms"; target <= 250 ms)
+//   PerformanceMemory resident memory after 100 performances across all characters against the
+//                    memory after the first (counter "growth_pct"; target within 10 %)
+#include <benchmark/benchmark.h>
+
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/audio/AudioEngine.h"
+#include "app/characters/CharacterScript.h"
+#include "app/recordings/Files.h"
+#include "app/screens/PlaySceneScript.h"
+#include "engine/assets/Assets.h"
+#include "engine/assets/SceneLoader.h"
+#include "engine/core/Log.h"
+#include "engine/core/Node.h"
+#include "engine/core/Time.h"
+#include "engine/core/World.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/Display.h"
+#include "engine/render/SpriteSheet.h"
+#include "framework/subscenes/SubSceneManager.h"
+#include "framework/swipepanel/SwipePanel.h"
+
+namespace {
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+struct QuietLog {
+    Log::ScopedSink sink{[](LogLevel level, std::string_view line) {
+        if (level == LogLevel::Error) std::fprintf(stderr, "%.*s\n", int(line.size()), line.data());
+    }};
+};
+
+double ResidentMegabytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
+
+// The first three seconds of the fixture as the working recording (16-bit, as the recorder
+// writes it).
+void WriteRecording(const fs::path& to) {
+    SF_INFO in{};
+    SNDFILE* f = sf_open((fs::path(CHIRP_FIXTURES_DIR) / "speech_en_48k.wav").c_str(), SFM_READ, &in);
+    if (!f) return;
+    std::vector<float> s(static_cast<size_t>(std::min<sf_count_t>(in.frames, in.samplerate * 3)) * in.channels);
+    sf_readf_float(f, s.data(), static_cast<sf_count_t>(s.size() / in.channels));
+    sf_close(f);
+    SF_INFO out{};
+    out.samplerate = in.samplerate;
+    out.channels = in.channels;
+    out.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* o = sf_open(to.c_str(), SFM_WRITE, &out);
+    sf_writef_float(o, s.data(), static_cast<sf_count_t>(s.size() / in.channels));
+    sf_close(o);
+}
+
+struct Game {
+    QuietLog quiet;
+    fs::path data = fs::temp_directory_path() / ("chirp-bench-" + std::to_string(getpid()));
+    Display display{DisplayOptions{DisplayOptions::Mode::Headless, 540, 960}};
+    std::unique_ptr<World> world;
+    PlaySceneScript* play = nullptr;
+
+    Game() {
+        fs::create_directories(data);
+        Application::SetPersistentDataPath(data.string());
+        WriteRecording(data / "record.wav");
+        Time::SetFixedDelta(1.0f / 60.0f);
+        Time::Reset();
+        AudioEngine::UseNonRealTimeOutput();
+        world = std::make_unique<World>();
+        display.Attach(*world);
+        SceneLoader::Load("scenes/Game");
+        Run([] { return PlaySceneScript::instance && PlaySceneScript::instance->IsScenePreloaded() &&
+                        !Wendor::SubSceneManager::instance->IsDoingSubSceneTransition(); });
+        play = PlaySceneScript::instance;
+        Wendor::SubSceneManager::instance->ShowSubScene(play);
+        Run([this] { return Wendor::SubSceneManager::instance->GetCurrentSubScene() == play &&
+                            play->IsShowTransitionFinished() && Selected() &&
+                            Selected()->GetStatus() == CharacterScript::Status::IDLE; });
+    }
+    ~Game() {
+        display.Detach();
+        world.reset();
+        SpriteSheet::ClearCache();
+        Assets::Clear();
+        AudioEngine::RestoreDefaultOutput();
+        Application::SetPersistentDataPath("");
+        std::error_code ec;
+        fs::remove_all(data, ec);
+    }
+    CharacterScript* Selected() const { return play ? play->GetSelectedCharacter() : nullptr; }
+    template <class Pred>
+    void Run(Pred done, int limit = 20000) {
+        for (int i = 0; i < limit && !done(); ++i) {
+            world->Step();
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    }
+    // The spectrum at the head of the chain: nonzero once the voice sounds.
+    static bool Sounding() {
+        const float* s = AudioEngine::instance ? AudioEngine::instance->GetSpectrumData() : nullptr;
+        if (!s) return false;
+        for (int i = 0; i < AudioEngine::FFT_WINDOW_SIZE; ++i)
+            if (s[i] > 1e-6f) return true;
+        return false;
+    }
+};
+
+void BM_PlayFrame(benchmark::State& state) {
+    Game game;
+    for (auto _ : state) {
+        if (game.Selected()->GetStatus() == CharacterScript::Status::IDLE) game.Selected()->Click();
+        game.world->Step();
+    }
+    state.SetLabel(game.Selected()->node()->name());
+}
+BENCHMARK(BM_PlayFrame)->Unit(benchmark::kMillisecond);
+
+void BM_TapToSound(benchmark::State& state) {
+    Game game;
+    double worst = 0;
+    for (auto _ : state) {
+        game.Run([&] { return game.Selected()->GetStatus() == CharacterScript::Status::IDLE && !Game::Sounding(); });
+        const double start = Time::time();
+        game.Selected()->Click();
+        game.Run([] { return Game::Sounding(); }, 600);
+        worst = std::max(worst, (Time::time() - start) * 1000.0);
+        game.Selected()->StopTalking();
+    }
+    state.counters["tap_to_sound_ms"] = worst;
+}
+BENCHMARK(BM_TapToSound)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_PerformanceMemory(benchmark::State& state) {
+    for (auto _ : state) {
+        Game game;
+        Wendor::SwipePanel* panel = game.play->GetSwipePanel();
+        double afterFirst = 0;
+        for (int i = 0; i < 100; ++i) {
+            panel->SelectItem(i % panel->ItemCount(), false);
+            game.Run([&] { return panel->IsStopped() && game.Selected() &&
+                                  game.Selected()->GetStatus() == CharacterScript::Status::IDLE; });
+            game.Selected()->Click();
+            game.Run([&] { return AudioEngine::instance->IsPlaying(); }, 120);
+            game.Run([&] { return !AudioEngine::instance->IsPlaying() &&
+                                  game.Selected()->GetStatus() == CharacterScript::Status::IDLE; });
+            if (i == 0) afterFirst = ResidentMegabytes();
+        }
+        const double end = ResidentMegabytes();
+        state.counters["after_first_MB"] = afterFirst;
+        state.counters["after_100_MB"] = end;
+        state.counters["growth_pct"] = (end - afterFirst) / afterFirst * 100.0;
+    }
+}
+BENCHMARK(BM_PerformanceMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
