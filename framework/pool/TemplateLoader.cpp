@@ -29,11 +29,14 @@ void TemplateLoader::LoadTemplate() {
 }
 
 void TemplateLoader::UnloadTemplate() {
-    if (status == Status::Loading) unloadRequestedWhenLoading = true;
-    else if (status == Status::Loaded) Unload();
+    if (status == Status::Loading)
+        unloadRequestedWhenLoading = true;
+    else if (status == Status::Loaded)
+        Unload();
 }
 
 void TemplateLoader::Load() {
+    loadError.clear();
     if (!loadedObject) {
         DebugLog("Loading " + node()->name());
         OnTemplateLoading();
@@ -65,17 +68,19 @@ void TemplateLoader::FinishLoading() {
         auto tmpl = templateRequest.asset();
         if (!tmpl) {
             DebugLog(node()->name() + " loaded. ASSET = NULL");
-            engine::Log::Error("TemplateLoader '" + node()->Path() + "': no template at '" +
-                               templateResourcePath + "': " + templateRequest.error());
+            loadError = "no template at '" + templateResourcePath + "': " + templateRequest.error();
+            engine::Log::Error("TemplateLoader '" + node()->Path() + "': " + loadError);
             resourceRequests.clear();  // reported once; the loader stays Loading
             templateRequest = {};
             return;
         }
         engine::Node* instance = nullptr;
         try {
-            instance = engine::Instantiate(*tmpl, node(), position, engine::Quat::Euler(rotation), scale);
+            instance =
+                engine::Instantiate(*tmpl, node(), position, engine::Quat::Euler(rotation), scale);
         } catch (const engine::AssetError& e) {
-            engine::Log::Error("TemplateLoader '" + node()->Path() + "': " + e.what());
+            loadError = e.what();
+            engine::Log::Error("TemplateLoader '" + node()->Path() + "': " + loadError);
             resourceRequests.clear();
             templateRequest = {};
             return;
