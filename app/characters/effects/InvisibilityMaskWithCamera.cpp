@@ -209,10 +209,10 @@ void InvisibilityMaskWithCamera::SetUpCamera(engine::Camera& main) {
     cam->CopyFrom(main);
     const int screenW = std::max(main.pixelWidth(), 1);
     const int screenH = std::max(main.pixelHeight(), 1);
-    const int h = std::max(1, static_cast<int>(std::min(2.0f * cam->orthographicSize * ratio.y,
-                                                        static_cast<float>(screenH))));
-    const int w = std::max(1, static_cast<int>(static_cast<float>(h) / static_cast<float>(screenH) *
-                                               static_cast<float>(screenW)));
+    // Rounded, not truncated: 2 x 4.8 x 100 comes out a hair below 960 in floats.
+    const int h = std::clamp(static_cast<int>(std::lround(2.0f * cam->orthographicSize * ratio.y)),
+                             1, screenH);
+    const int w = std::max(1, static_cast<int>(std::lround(static_cast<double>(h) / screenH * screenW)));
     try {
         cam->targetTexture = engine::Texture::CreateRenderTarget(w, h, SDL_PIXELFORMAT_RGB565);
     } catch (const std::exception& e) {

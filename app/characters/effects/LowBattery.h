@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/characters/CharacterScript.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 
@@ -21,7 +22,7 @@ class Fields;
 class Animator;
 }  // namespace engine
 
-class LowBattery : public engine::Component {
+class LowBattery : public engine::Component, public CharacterScript::IAudioEvents {
 public:
     static inline const std::string CHARGING = "LowBatteryCharge_charging";
     static inline const std::string DISCHARGING = "LowBatteryCharge_discharging";
@@ -34,9 +35,9 @@ public:
     void StartDischargeAnimation();  // clip point
 
     // Playback of the character's clip (lengths and positions in milliseconds)
-    void OnPlayStart(uint32_t length, float freqFactor);
-    void OnPlayStop();
-    void OnPlayTick(uint32_t position, uint32_t length, float freqFactor);
+    void OnPlayStart(uint32_t length, float freqFactor) override;
+    void OnPlayStop() override;
+    void OnPlayTick(uint32_t position, uint32_t length, float freqFactor) override;
 
     const std::string& currentAnim() const { return currentAnimName; }
 
