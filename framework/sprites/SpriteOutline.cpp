@@ -17,6 +17,10 @@ void SpriteOutline::Describe(engine::Fields<SpriteOutline>& f) {
     f.Field("isShowingOutline", &SpriteOutline::isShowingOutline);
 }
 
+engine::SpriteRenderer* SpriteOutline::GetCopy(int i) const {
+    return outlineRenderers[static_cast<size_t>(i)].get();
+}
+
 void SpriteOutline::Awake() {
     sprite = GetComponent<engine::SpriteRenderer>();
     manager = SpriteOutlineManager::Current();

@@ -35,7 +35,7 @@ public:
     void HideOutline();
 
     int CopyCount() const { return static_cast<int>(outlineRenderers.size()); }
-    engine::SpriteRenderer* GetCopy(int i) const { return outlineRenderers[static_cast<size_t>(i)].get(); }
+    engine::SpriteRenderer* GetCopy(int i) const;
     // Puts the copies on the sprite (the manager calls it before drawing).
     void PlaceOutline();
 

@@ -117,3 +117,5 @@ void SwipePanelItemColor::UpdateColor() {
     for (auto& s : shadowSprites)
         if (auto* r = s.sprite.get()) r->color.a = s.color.a + t * (FAR_SHADOW_ALPHA - s.color.a);
 }
+
+BackgroundSpriteThemer* SwipePanelItemColor::themer() const { return bgThemer.get(); }

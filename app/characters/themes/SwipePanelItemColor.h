@@ -46,7 +46,7 @@ public:
     void UpdateColor();
     void CollectComponents();
 
-    BackgroundSpriteThemer* themer() const { return bgThemer.get(); }
+    BackgroundSpriteThemer* themer() const;
 
 protected:
     void Awake() override;
