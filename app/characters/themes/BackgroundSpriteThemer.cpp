@@ -41,6 +41,7 @@ void BackgroundSpriteThemer::Describe(engine::Fields<BackgroundSpriteThemer>& f)
                     if (t.themes) t.firstIndex = t.themes->firstIndex;
                 })
         .Field("textureHeight", &BackgroundSpriteThemer::textureHeight)
+        .Field("coverage", &BackgroundSpriteThemer::coverage)
         .AfterRead([](BackgroundSpriteThemer& t) {
             if (t.colorGradients.empty() && t.themes) t.colorGradients = t.themes->colorGradients;
         });
@@ -135,7 +136,8 @@ void BackgroundSpriteThemer::EnsureTexture() {
     const float aspect = cam ? cam->aspect() : 540.0f / 960.0f;
     const int h = std::clamp(textureHeight, 2, 4096);
     const int w = std::max(2, static_cast<int>(std::lround(static_cast<float>(h) * aspect)));
-    const float heightUnits = cam ? Wendor::ScreenUtils::ScreenHeightUnits(cam) : 10.0f;
+    const float heightUnits =
+        (cam ? Wendor::ScreenUtils::ScreenHeightUnits(cam) : 10.0f) * std::max(coverage, 0.01f);
     try {
         auto tex = engine::Texture::CreateWritable(w, h, "background gradient");
         r->sprite = engine::Sprite::Create(tex, engine::Rect{0, 0, static_cast<float>(w),

@@ -14,7 +14,7 @@
 // Painting, on the w x h texture: with (cx, cy) = (w/2, h/2) in whole pixels and R their
 // distance to a corner, a pixel at distance d from (cx, cy) gets color1 + (color2 - color1) x
 // min(1.2 d / R, 1). A renderer without a sprite gets a texture of its own, shaped like the
-// screen and covering the main camera's view (`textureHeight` pixels high).
+// screen, `coverage` times the main camera's view (`textureHeight` pixels high).
 #include <functional>
 #include <memory>
 #include <optional>
@@ -54,6 +54,7 @@ public:
     std::vector<ColorGradient> colorGradients;
     std::shared_ptr<const ColorGradientTable> themes;  // authored: fills an empty colorGradients
     int textureHeight = 320;  // of the texture made for a renderer without a sprite
+    float coverage = 1.15f;   // of the view the made sprite covers: a shaken camera sees no edge
 
     engine::Event<> OnColorChanged;
 

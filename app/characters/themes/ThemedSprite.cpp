@@ -30,10 +30,18 @@ void ThemedSprite::Awake() {
     themer = t ? t : BackgroundSpriteThemer::instance;
 }
 
-void ThemedSprite::OnEnable() {
+void ThemedSprite::Subscribe() {
     if (!themer) themer = BackgroundSpriteThemer::instance;
-    if (BackgroundSpriteThemer* t = themer.get()) handle = t->OnColorChanged.Add([this] { UpdateColor(); });
+    if (BackgroundSpriteThemer* t = themer.get(); t && !handle)
+        handle = t->OnColorChanged.Add([this] { UpdateColor(); });
     UpdateColor();
+}
+
+void ThemedSprite::OnEnable() { Subscribe(); }
+
+// The themer may wake after this sprite (another branch of the scene): look again then.
+void ThemedSprite::Start() {
+    if (!handle) Subscribe();
 }
 
 void ThemedSprite::OnDisable() {

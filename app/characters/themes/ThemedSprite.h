@@ -30,9 +30,11 @@ public:
 protected:
     void Awake() override;
     void OnEnable() override;
+    void Start() override;
     void OnDisable() override;
 
 private:
+    void Subscribe();
     engine::Ref<engine::SpriteRenderer> sprite;
     engine::Ref<BackgroundSpriteThemer> themer;
     engine::Color authored;
