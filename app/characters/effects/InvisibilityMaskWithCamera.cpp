@@ -64,6 +64,10 @@ void InvisibilityMaskWithCamera::Describe(engine::Fields<InvisibilityMaskWithCam
         .Field("offset", &InvisibilityMaskWithCamera::offset);
 }
 
+engine::Camera* InvisibilityMaskWithCamera::maskCamera() const { return camera.get(); }
+
+engine::RawImage* InvisibilityMaskWithCamera::rawImage() const { return raw.get(); }
+
 // Visibility -------------------------------------------------------------------------------
 
 void InvisibilityMaskWithCamera::CancelFade() {

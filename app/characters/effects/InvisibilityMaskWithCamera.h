@@ -68,8 +68,8 @@ public:
 
     // What was set up on the first frame (null before).
     engine::Node* maskNode() const { return mask.get(); }
-    engine::Camera* maskCamera() const { return camera.get(); }
-    engine::RawImage* rawImage() const { return raw.get(); }
+    engine::Camera* maskCamera() const;
+    engine::RawImage* rawImage() const;
     engine::Vec2 unitToPixelRatio() const { return ratio; }
     bool IsFading() const;
     // The region's on-screen test, with the main camera.
