@@ -33,7 +33,7 @@ BackgroundSpriteThemer* SwipePanelItemColor::FindThemer() {
 void SwipePanelItemColor::Awake() { FindThemer(); }
 
 void SwipePanelItemColor::OnEnable() {
-    if (BackgroundSpriteThemer* t = FindThemer())
+    if (BackgroundSpriteThemer* t = FindThemer(); t && !colorHandle)
         colorHandle = t->OnColorChanged.Add([this] { UpdateColor(); });
 }
 
@@ -50,6 +50,7 @@ void SwipePanelItemColor::Measure() {
 }
 
 void SwipePanelItemColor::Start() {
+    OnEnable();  // the themer may have woken after this item
     Measure();
     CollectComponents();
     UpdateColor();
