@@ -1,10 +1,15 @@
 #include "framework/pool/TemplateLoader.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "engine/assets/Assets.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Template.h"
 #include "engine/core/Log.h"
 #include "engine/math/Quaternion.h"
+#include "engine/render/SpriteSheet.h"
 #include "framework/logging/Logger.h"
 
 namespace Wendor {
@@ -56,6 +61,11 @@ void TemplateLoader::Update() {
     if (sweepWhenGone && !dyingInstance) {
         sweepWhenGone = false;
         engine::Assets::UnloadUnusedAssets();
+        engine::SpriteSheet::ReleaseUnused();
+#ifdef __GLIBC__
+        // The pictures were decoded on worker threads, whose heaps keep freed memory unless asked.
+        malloc_trim(0);
+#endif
     }
     if (status != Status::Loading || resourceRequests.empty()) return;
     for (const auto& r : resourceRequests)
@@ -123,6 +133,7 @@ void TemplateLoader::Unload() {
         engine::Destroy(loadedObject.get());
         loadedObject = nullptr;
         engine::Assets::UnloadUnusedAssets();
+        engine::SpriteSheet::ReleaseUnused();
         OnTemplateUnloaded();
     }
     status = Status::NotLoaded;
