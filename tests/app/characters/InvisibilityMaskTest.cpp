@@ -158,10 +158,11 @@ TEST_F(MaskTest, MasksShareOneCameraAndTakeTheirWindowWithThem) {
     EXPECT_EQ(a->maskCamera(), b->maskCamera());
     EXPECT_NE(a->maskNode(), b->maskNode());
     EXPECT_TRUE(a->maskCamera()->enabled());
-    engine::Node* windowOfA = a->maskNode();
+    const engine::Ref<engine::Node> windowOfA = a->maskNode();
+    ASSERT_TRUE(windowOfA);
     engine::Destroy(character);
     Steps(1);
-    EXPECT_EQ(engine::Ref<engine::Node>(windowOfA).get(), nullptr);
+    EXPECT_EQ(windowOfA.get(), nullptr);
     EXPECT_FALSE(b->maskCamera()->enabled());  // nobody needs it now
     // Clip points drive it by name.
     engine::AnimationEvent e;
