@@ -156,8 +156,10 @@ TEST_F(CharacterContent, EveryCharacterIsRiggedForTheTalkContract) {
 // The lineup scene, headless: at full size for the pictures, else on a small frame for speed.
 class LineupScene : public ::testing::Test {
 protected:
-    void Open(bool fullSize) {
+    void SetUp() override {
         if (!ArtBuilt()) GTEST_SKIP() << "the sprite sheets were not built";
+    }
+    void Open(bool fullSize) {
         Time::SetFixedDelta(1.0f / 60.0f);
         Time::Reset();
         SortingLayers::SetNames({});
@@ -242,7 +244,7 @@ protected:
 };
 
 TEST_F(LineupScene, KeepsTheFiveNearestLoadedWhileSwipingThroughAllAndBack) {
-    Open(false);
+    ASSERT_NO_FATAL_FAILURE(Open(false));
     auto check = [&](int selected) {
         SCOPED_TRACE(selected);
         int loaded = 0;
@@ -262,13 +264,13 @@ TEST_F(LineupScene, KeepsTheFiveNearestLoadedWhileSwipingThroughAllAndBack) {
         check(i);
     }
     for (int i = 22; i >= 0; i -= 3) {
-        Select(i);
+        ASSERT_NO_FATAL_FAILURE(Select(i));
         check(i);
     }
 }
 
 TEST_F(LineupScene, APerformanceDrivesTheMouthFrameByFrameAndEndsIdle) {
-    Open(false);
+    ASSERT_NO_FATAL_FAILURE(Open(false));
     CharacterScript* helium = Centred();
     ASSERT_EQ(helium->node()->name(), "Helium");
     Animator* animator = helium->animator.get();
@@ -313,7 +315,7 @@ TEST_F(LineupScene, APerformanceDrivesTheMouthFrameByFrameAndEndsIdle) {
 }
 
 TEST_F(LineupScene, ArrowsTheWheelAndSpaceChooseAndTap) {
-    Open(false);
+    ASSERT_NO_FATAL_FAILURE(Open(false));
     struct Case {
         const char* what;
         std::function<void()> act;
@@ -370,7 +372,7 @@ TEST_F(LineupScene, ABrokenCharacterIsLeftOutAndTheOthersGoOn) {
     Log::ScopedSink sink([&](LogLevel level, std::string_view line) {
         if (level == LogLevel::Error) errors.emplace_back(line);
     });
-    Open(false);
+    ASSERT_NO_FATAL_FAILURE(Open(false));
     ASSERT_FALSE(errors.empty());
     EXPECT_NE(errors.front().find("templates/characters/Devil"), std::string::npos)
         << errors.front();
@@ -378,7 +380,7 @@ TEST_F(LineupScene, ABrokenCharacterIsLeftOutAndTheOthersGoOn) {
     EXPECT_EQ(panel->ItemCount(), 23);
     EXPECT_EQ(panel->FindItem([](Node* n) { return n->name() == "Devil"; }), nullptr);
     // Its neighbours close up and talk as before.
-    Select(1);
+    ASSERT_NO_FATAL_FAILURE(Select(1));
     EXPECT_EQ(Centred()->node()->name(), "Robot");
     lineup->TapSelected();
     ASSERT_TRUE(StepUntil(
@@ -397,7 +399,7 @@ bool Near(Pixel a, Pixel b, int tolerance) {
 }
 
 TEST_F(LineupScene, TheCentredCharacterStandsLargeInTheMiddleWithItsName) {
-    Open(true);
+    ASSERT_NO_FATAL_FAILURE(Open(true));
     struct Case {
         int index;
         const char* effect;
@@ -413,7 +415,7 @@ TEST_F(LineupScene, TheCentredCharacterStandsLargeInTheMiddleWithItsName) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.effect);
-        Select(c.index);
+        ASSERT_NO_FATAL_FAILURE(Select(c.index));
         world->Step();
         const FrameImage frame = display->CaptureFrame();
         Save(std::string("lineup_") + c.effect);
@@ -446,8 +448,8 @@ TEST_F(LineupScene, TheCentredCharacterStandsLargeInTheMiddleWithItsName) {
 }
 
 TEST_F(LineupScene, AMouthOpensWiderWithEachTalkLevel) {
-    Open(true);
-    Select(11);  // the monster: a big mouth
+    ASSERT_NO_FATAL_FAILURE(Open(true));
+    ASSERT_NO_FATAL_FAILURE(Select(11));  // the monster: a big mouth
     CharacterScript* monster = Centred();
     ASSERT_EQ(monster->node()->name(), "Monster");
     panel->SetEnabled(false);
