@@ -12,6 +12,7 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     librsvg2-bin fonts-dejavu-core
     sox ffmpeg
+    desktop-file-utils appstream file man-db dpkg-dev
 )
 
 missing=()

@@ -27,6 +27,7 @@ struct LaunchOptions {
     std::string screenshotsDir;
     std::string scene;
     bool help = false;
+    bool version = false;  // --version: print "ChirpPuppet <version>" and exit
 
     // Parses argv; on a bad flag or value returns nullopt and sets `error` to a message that names it.
     static std::optional<LaunchOptions> Parse(const std::vector<std::string>& args,
