@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -27,6 +28,7 @@
 #include "engine/core/Node.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "engine/platform/Application.h"
 #include "engine/platform/Display.h"
 #include "engine/render/SpriteSheet.h"
 #include "framework/swipepanel/SwipePanel.h"
@@ -57,6 +59,10 @@ struct Lineup {
     Wendor::SwipePanel* panel = nullptr;
 
     Lineup() {
+        // The background keeps the day's colours in the settings: not in the user's own.
+        const auto data = std::filesystem::temp_directory_path() / "chirppuppet-bench-data";
+        std::filesystem::create_directories(data);
+        Application::SetPersistentDataPath(data.string());
         Time::SetFixedDelta(1.0f / 60.0f);
         Time::Reset();
         AudioEngine::UseNonRealTimeOutput();

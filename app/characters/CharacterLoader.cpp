@@ -2,12 +2,43 @@
 
 #include <algorithm>
 
+#include "app/characters/themes/SwipePanelItemColor.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
 #include "framework/swipepanel/SwipePanel.h"
 
 ENGINE_REGISTER_COMPONENT(CharacterLoader);
+
+SwipePanelItemColor* CharacterLoader::GetSwipePanelItemColor() {
+    return node()->AddComponent<SwipePanelItemColor>();
+}
+
+void CharacterLoader::Awake() {
+    TemplateLoader::Awake();
+    swipePanelItemColor = GetSwipePanelItemColor();
+}
+
+void CharacterLoader::OnEnable() {
+    TemplateLoader::OnEnable();
+    loadedHandle = OnTemplateLoaded.Add(this, &CharacterLoader::OnLoaded);
+    enabledHandle = OnEnableLoadedObject.Add(this, &CharacterLoader::OnEnabledAgain);
+}
+
+void CharacterLoader::OnDisable() {
+    OnTemplateLoaded.Remove(loadedHandle);
+    OnEnableLoadedObject.Remove(enabledHandle);
+    loadedHandle = enabledHandle = 0;
+    TemplateLoader::OnDisable();
+}
+
+void CharacterLoader::OnLoaded(engine::Node*) {
+    if (SwipePanelItemColor* c = swipePanelItemColor.get()) c->Initialize();
+}
+
+void CharacterLoader::OnEnabledAgain(engine::Node*) {
+    if (SwipePanelItemColor* c = swipePanelItemColor.get()) c->Refresh();
+}
 
 void CharacterLoader::Update() {
     TemplateLoader::Update();

@@ -9,7 +9,10 @@
 #include <string>
 
 #include "engine/core/Event.h"
+#include "engine/core/Ref.h"
 #include "framework/pool/TemplateLoader.h"
+
+class SwipePanelItemColor;
 
 class CharacterLoader : public Wendor::TemplateLoader {
 public:
@@ -20,11 +23,26 @@ public:
 
     bool LoadFailed() const { return loadFailed; }
 
+    // The item's tint by its distance from the centre: collected again each time a visual part
+    // is made, refreshed when a kept one comes back.
+    engine::Ref<SwipePanelItemColor> swipePanelItemColor;
+
 protected:
+    // Made once, at creation; the base adds a new component to the item node.
+    virtual SwipePanelItemColor* GetSwipePanelItemColor();
+
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
     void Update() override;
 
 private:
     void LeaveOut();
+    void OnLoaded(engine::Node* instance);
+    void OnEnabledAgain(engine::Node* instance);
+
+    engine::EventHandle loadedHandle = 0;
+    engine::EventHandle enabledHandle = 0;
 
     bool loadFailed = false;
 };

@@ -67,4 +67,24 @@ float Quat::Angle(const Quat& a, const Quat& b) {
     return 2.0f * std::acos(std::min(d, 1.0f)) * RAD2DEG;
 }
 
+Quat Quat::Slerp(const Quat& a, const Quat& b, float t) {
+    t = std::clamp(t, 0.0f, 1.0f);
+    Quat to = b;
+    float d = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+    if (d < 0.0f) {
+        d = -d;
+        to = {-b.x, -b.y, -b.z, -b.w};
+    }
+    float wa = 1.0f - t, wb = t;
+    if (d < 0.9995f) {
+        const float theta = std::acos(d);
+        const float s = std::sin(theta);
+        wa = std::sin((1.0f - t) * theta) / s;
+        wb = std::sin(t * theta) / s;
+    }
+    return Quat{a.x * wa + to.x * wb, a.y * wa + to.y * wb, a.z * wa + to.z * wb,
+                a.w * wa + to.w * wb}
+        .Normalized();
+}
+
 }  // namespace engine

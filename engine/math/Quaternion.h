@@ -20,6 +20,8 @@ struct Quat {
     Quat Normalized() const;
     bool operator==(const Quat&) const = default;
     static float Angle(const Quat& a, const Quat& b);  // degrees between two rotations
+    // The short way from a to b; t is clamped to [0, 1].
+    static Quat Slerp(const Quat& a, const Quat& b, float t);
 };
 
 }  // namespace engine

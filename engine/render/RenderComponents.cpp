@@ -7,6 +7,7 @@
 #include "engine/assets/ContentRoots.h"
 #include "engine/assets/FieldReader.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Material.h"
 #include "engine/render/SortingLayers.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteRenderer.h"
@@ -63,6 +64,19 @@ std::shared_ptr<Sprite> ReadSpriteField(const FieldValue& v) {
     }
 }
 
+std::vector<std::shared_ptr<Sprite>> ReadSpriteListField(const FieldValue& v) {
+    const nlohmann::json& j = v.json();
+    if (!j.is_array()) v.Fail(std::string("expected a list of sprite names (got ") + j.type_name() + ")");
+    std::vector<std::shared_ptr<Sprite>> out;
+    out.reserve(j.size());
+    FieldContext& ctx = v.context();
+    for (size_t i = 0; i < j.size(); ++i) {
+        FieldContext::Scope scope(ctx, "[" + std::to_string(i) + "]");
+        out.push_back(ReadSpriteField(FieldValue(j[i], ctx)));
+    }
+    return out;
+}
+
 std::shared_ptr<Texture> ReadTextureField(const FieldValue& v) {
     if (v.json().is_null()) return nullptr;
     const std::string path = v.As<std::string>();
@@ -114,7 +128,8 @@ void SpriteRenderer::Describe(Fields<SpriteRenderer>& f) {
                     LayerIndexOf(v, name);
                     r.SetSortingLayerName(name);
                 })
-        .Field("sortingOrder", &SpriteRenderer::sortingOrder);
+        .Field("sortingOrder", &SpriteRenderer::sortingOrder)
+        .Field("material", &SpriteRenderer::material);
 }
 
 }  // namespace engine

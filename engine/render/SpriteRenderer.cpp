@@ -1,5 +1,6 @@
 #include "engine/render/SpriteRenderer.h"
 
+#include "engine/render/Material.h"
 #include "engine/render/RenderQueue.h"
 #include "engine/render/SortingLayers.h"
 #include "engine/render/Sprite.h"
@@ -33,11 +34,12 @@ void SpriteRenderer::GetWorldCorners(Vec3 out[4]) const {
 void SpriteRenderer::Submit(RenderQueue& queue) {
     if (!sprite || !sprite->texture() || !sprite->texture()->isLoaded() || color.a <= 0.0f) return;
     DrawDesc d;
-    d.texture = sprite->texture().get();
+    d.texture = Material::TextureFor(material.get(), sprite->texture().get());
+    if (!d.texture) return;
     d.sortingLayer = sortingLayerIndex();
     d.sortingOrder = sortingOrder;
-    queue.SubmitRect(d, node()->localToWorldMatrix(), sprite->localBounds(), sprite->uvRect(), color,
-                     flipX, flipY);
+    queue.SubmitRect(d, node()->localToWorldMatrix(), sprite->localBounds(), sprite->uvRect(),
+                     Material::ColorFor(material.get(), color), flipX, flipY);
 }
 
 }  // namespace engine

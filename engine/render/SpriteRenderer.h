@@ -6,6 +6,7 @@
 //   flipX, flipY  mirror the picture inside its rectangle (the rectangle stays where it is)
 //   sorting layer by name (SortingLayers.h); an unknown name draws on "Default"
 //   sortingOrder  order in layer: higher draws in front
+//   material      how the picture is painted (Material.h); null: as it is
 // A sprite whose texture is still loading draws nothing until it arrives.
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@ namespace engine {
 template <class C>
 class Fields;
 
+class Material;
 class Sprite;
 
 class SpriteRenderer : public Renderer {
@@ -27,6 +29,7 @@ public:
     bool flipX = false;
     bool flipY = false;
     int sortingOrder = 0;
+    std::shared_ptr<const Material> material;
 
     const std::string& sortingLayerName() const { return layerName; }
     void SetSortingLayerName(std::string name);
@@ -39,7 +42,7 @@ public:
     void Submit(RenderQueue& queue) override;
 
     // Authored fields: "sprite" ("<sheet>#<part>" or null), color, flipX, flipY,
-    // "sortingLayerName" (a project layer) and sortingOrder.
+    // "sortingLayerName" (a project layer), sortingOrder and "material" (a resource path).
     static void Describe(Fields<SpriteRenderer>& f);
 
 private:

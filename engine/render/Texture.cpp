@@ -250,17 +250,93 @@ void Texture::KeepPixels(SDL_Surface* surface) {
 
 void Texture::UploadSoftwarePixels() {
     if (!sdl || cpuPixels.size() != static_cast<size_t>(w) * static_cast<size_t>(h)) return;
+    UploadArgb(cpuPixels.data());
+}
+
+void Texture::UploadArgb(const uint32_t* argb) {
     Uint32 format = 0;
     SDL_QueryTexture(sdl, &format, nullptr, nullptr, nullptr);
     if (format == SDL_PIXELFORMAT_ARGB8888) {
-        SDL_UpdateTexture(sdl, nullptr, cpuPixels.data(), w * 4);
+        SDL_UpdateTexture(sdl, nullptr, argb, w * 4);
         return;
     }
     const int bpp = SDL_BYTESPERPIXEL(format);
     std::vector<uint8_t> converted(static_cast<size_t>(w) * static_cast<size_t>(h) * static_cast<size_t>(bpp));
-    if (SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, cpuPixels.data(), w * 4, format,
+    if (SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, argb, w * 4, format,
                           converted.data(), w * bpp) == 0)
         SDL_UpdateTexture(sdl, nullptr, converted.data(), w * bpp);
+}
+
+std::shared_ptr<Texture> Texture::CreateWritable(int width, int height, const std::string& name) {
+    if (!gRenderer) throw std::runtime_error("Texture::CreateWritable: no renderer (open a Display first)");
+    if (width <= 0 || height <= 0 || width > 8192 || height > 8192)
+        throw std::invalid_argument("Texture::CreateWritable: size " + std::to_string(width) + "x" +
+                                    std::to_string(height));
+    SDL_Texture* sdlTex = SDL_CreateTexture(gRenderer, SDL_PIXELFORMAT_ARGB8888,
+                                            SDL_TEXTUREACCESS_STATIC, width, height);
+    if (!sdlTex) throw std::runtime_error(std::string("Texture::CreateWritable: ") + SDL_GetError());
+    auto t = Track(new Texture());
+    t->textureName = name.empty() ? "writable " + std::to_string(width) + "x" + std::to_string(height)
+                                  : name;
+    t->Adopt(sdlTex);
+    t->SetPixels(std::vector<uint32_t>(static_cast<size_t>(width) * static_cast<size_t>(height), 0u));
+    return t;
+}
+
+void Texture::SetPixels(const std::vector<uint32_t>& argb) {
+    if (!isLoaded()) throw std::logic_error("Texture::SetPixels(" + textureName + "): not loaded");
+    if (target) throw std::logic_error("Texture::SetPixels(" + textureName + "): a render target");
+    if (argb.size() != static_cast<size_t>(w) * static_cast<size_t>(h))
+        throw std::invalid_argument("Texture::SetPixels(" + textureName + "): " +
+                                    std::to_string(argb.size()) + " pixels for " +
+                                    std::to_string(w) + "x" + std::to_string(h));
+    UploadArgb(argb.data());
+    if (gSoftware) cpuPixels = argb;
+    silhouette.reset();
+}
+
+std::vector<uint32_t> Texture::ReadArgb() const {
+    if (!cpuPixels.empty()) return cpuPixels;
+    if (!sdl || !gRenderer) return {};
+    // Other renderers keep no copy: draw the texture into a target and read that back.
+    SDL_Texture* scratch = SDL_CreateTexture(gRenderer, SDL_PIXELFORMAT_ARGB8888,
+                                             SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!scratch) return {};
+    std::vector<uint32_t> out(static_cast<size_t>(w) * static_cast<size_t>(h));
+    SDL_Texture* previous = SDL_GetRenderTarget(gRenderer);
+    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+    SDL_GetTextureBlendMode(sdl, &blend);
+    SDL_SetRenderTarget(gRenderer, scratch);
+    SDL_SetTextureBlendMode(sdl, SDL_BLENDMODE_NONE);
+    const bool ok = SDL_RenderCopy(gRenderer, sdl, nullptr, nullptr) == 0 &&
+                    SDL_RenderReadPixels(gRenderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out.data(),
+                                         w * 4) == 0;
+    SDL_SetTextureBlendMode(sdl, blend);
+    SDL_SetRenderTarget(gRenderer, previous);
+    SDL_DestroyTexture(scratch);
+    if (!ok) {
+        Log::Error("Texture -> cannot read back " + textureName + ": " + SDL_GetError());
+        return {};
+    }
+    return out;
+}
+
+const Texture* Texture::Silhouette() const {
+    if (!isLoaded()) return nullptr;
+    if (silhouette && silhouette->isLoaded()) return silhouette.get();
+    std::vector<uint32_t> px = ReadArgb();
+    if (px.empty()) return nullptr;
+    for (uint32_t& p : px) p = (p & 0xFF000000u) | 0x00FFFFFFu;
+    try {
+        silhouette = CreateWritable(w, h, textureName + " (silhouette)");
+        silhouette->SetLinearFilter(linear);
+        silhouette->SetPixels(px);
+    } catch (const std::exception& e) {
+        Log::Error(std::string("Texture -> cannot make a silhouette: ") + e.what());
+        silhouette.reset();
+        return nullptr;
+    }
+    return silhouette.get();
 }
 
 void Texture::ProcessLoads() { TextureLoader::instance().Process(false); }

@@ -42,6 +42,9 @@ public:
                                                        unsigned pixelFormat = 0);
     // Uploads a copy of the surface (which the caller keeps).
     static std::shared_ptr<Texture> FromSurface(SDL_Surface* surface, const std::string& name = "");
+    // A picture that code paints at run time (SetPixels), cleared to transparent black.
+    // std::invalid_argument for a size below 1 or above 8192; std::runtime_error without renderer.
+    static std::shared_ptr<Texture> CreateWritable(int width, int height, const std::string& name = "");
 
     // Uploads the finished background decodes; runs their callbacks. Main thread, once a frame.
     static void ProcessLoads();
@@ -59,6 +62,16 @@ public:
     bool isLoaded() const { return loadState == State::Loaded && sdl != nullptr; }
     bool isRenderTarget() const { return target; }
     const std::string& name() const { return textureName; }  // the file, or what made it
+
+    // Replaces every pixel: ARGB8888 words (see softwarePixels), width() per row, rows top to
+    // bottom. Works on any loaded texture that is not a render target. std::invalid_argument
+    // when the count is not width() x height(), std::logic_error when not loaded or a target.
+    void SetPixels(const std::vector<uint32_t>& argb);
+
+    // The same picture as a flat white shape with this texture's alpha, made once on first use
+    // (and again after SetPixels), so that a vertex colour paints it in one solid colour
+    // (outlines, glows). Null while this texture is not loaded.
+    const Texture* Silhouette() const;
 
     void SetLinearFilter(bool linear);
     bool linearFilter() const { return linear; }
@@ -81,6 +94,11 @@ private:
     // A render target's pixels after the scene renderer drew into them: copies them to the SDL
     // side, so anything reading the SDL texture sees the same picture.
     void UploadSoftwarePixels();
+    // Uploads ARGB8888 words to the SDL side, converting to the texture's own format.
+    void UploadArgb(const uint32_t* argb);
+    // This texture's pixels as ARGB8888 (kept ones, or read back from the renderer); empty when
+    // they cannot be had.
+    std::vector<uint32_t> ReadArgb() const;
     friend class TextureLoader;
     friend class SceneRenderer;
 
@@ -91,6 +109,7 @@ private:
     bool linear = true;
     std::string textureName;
     std::vector<uint32_t> cpuPixels;
+    mutable std::shared_ptr<Texture> silhouette;  // made by Silhouette()
 };
 
 }  // namespace engine

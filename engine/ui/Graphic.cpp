@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/render/Material.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectMask.h"
@@ -57,19 +58,23 @@ void Graphic::Submit(RenderQueue& queue) {
         desc.clip = ClipRect{{clip->x, h - clip->yMax(), clip->width, clip->height}, 0.0f};
     }
     const Mat4 m = ScreenPixelMatrix(node());
+    const Material* mat = material.get();
     for (auto& b : mesh.batches) {
         for (auto& v : b.vertices) {
             v.position = m.MultiplyPoint(v.position);
-            v.color = v.color * tint;
+            v.color = Material::ColorFor(mat, v.color * tint);
             v.color.a *= alpha;
         }
-        desc.texture = b.texture;
+        desc.texture = Material::TextureFor(mat, b.texture);
+        if (b.texture && !desc.texture) continue;
         queue.Submit(desc, b.vertices, b.indices);
     }
 }
 
 void Graphic::Describe(Fields<Graphic>& f) {
-    f.Field("color", &Graphic::color).Field("raycastTarget", &Graphic::raycastTarget);
+    f.Field("color", &Graphic::color)
+        .Field("raycastTarget", &Graphic::raycastTarget)
+        .Field("material", &Graphic::material);
 }
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 // the node's mesh modifiers (Outline) change it, multiplies in the canvas groups' alpha, clips it
 // to the rect masks above and submits it as a screen-space item on its canvas's layer and order.
 // A graphic outside any canvas draws nothing.
+#include <memory>
 #include <optional>
 
 #include "engine/math/Color.h"
@@ -17,6 +18,7 @@ template <class C>
 class Fields;
 
 class Canvas;
+class Material;
 class RectTransform;
 
 class Graphic : public Renderer {
@@ -26,6 +28,8 @@ public:
     // Multiplies every vertex colour when drawn; set by controls for their state tint, so that
     // `color` stays what was authored.
     Color tint = Color::White();
+    // How the pictures are painted (see Material.h); null: as they are.
+    std::shared_ptr<const Material> material;
 
     RectTransform* rectTransform() const;
     Canvas* canvas() const;
@@ -36,7 +40,7 @@ public:
     // Natural size for layout groups and size fitters (0: none).
     virtual Vec2 PreferredSize() const { return {}; }
 
-    static void Describe(Fields<Graphic>& f);  // color, raycastTarget
+    static void Describe(Fields<Graphic>& f);  // color, raycastTarget, material
 
     void Submit(RenderQueue& queue) override;
     // The mesh as it will be drawn, with modifiers applied, in local space (tests, benchmarks).

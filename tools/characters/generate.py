@@ -101,14 +101,76 @@ SWING = {
 }
 DEFAULT_SWING = (2.0, 0.7)
 
-# Named clip points for the characters' own components: state -> [(time, operation)].
+# Named clip points for the characters' own components: state -> [(time, operation)] or
+# [(time, operation, {"float": x, "string": s})] for operations that take a value.
+STOMP = {"PreTalk": [(0.14, "ShakeCamera")], "PostTalk": [(0.14, "ShakeCamera", {"float": 0.6})]}
 EVENTS = {
     "Backwards": {"Idle": [(0.0, "SetClockwise")], "PreTalk": [(0.0, "SetCounterwise")],
                   "PostTalk": [(0.2, "SetClockwise")]},
     "Helium": {"PreTalk": [(0.0, "BalloonHide")], "PostTalk": [(0.25, "BalloonShow")]},
     "LowBattery": {"PreIdle": [(0.0, "StartChargeAnimation")],
                    "PreTalk": [(0.0, "StartDischargeAnimation")]},
+    # The alien beams out and back in as it starts and ends a talk.
+    "Alien": {"PreTalk": [(0.0, "MaskFadeOut", {"float": 0.12, "string": "easeInQuad"}),
+                          (0.16, "MaskFadeIn", {"float": 0.14, "string": "easeOutQuad"})],
+              "PostTalk": [(0.05, "MaskFadeOut", {"float": 0.1}),
+                           (0.2, "MaskFadeIn", {"float": 0.18, "string": "easeOutQuad"})]},
+    # Heavy ones stomp: the wind-up's squash and the settle shake the camera.
+    "Giant": STOMP,
+    "Ogre": STOMP,
+    "Monster": STOMP,
 }
+
+# Components the characters' effects add to the rig: on the root, and per part.
+ROOT_COMPONENTS = {
+    "Backwards": [{"type": "Backwards"}],
+    "Helium": [{"type": "Helium"}],
+    "LowBattery": [{"type": "LowBattery", "chargeAnimator": "body/charge_indicator"}],
+    "Alien": [{"type": "InvisibilityMaskWithCamera", "size": [2.8, 4.5], "offset": [0, 2.1],
+               "visibility": 1}],
+    "Giant": [{"type": "CameraShakeTrigger", "amount": 0.07, "duration": 0.35, "rotationDegrees": 0.8}],
+    "Ogre": [{"type": "CameraShakeTrigger", "amount": 0.06, "duration": 0.3, "rotationDegrees": 0.7}],
+    "Monster": [{"type": "CameraShakeTrigger", "amount": 0.05, "duration": 0.3, "rotationDegrees": 0.6}],
+}
+CHARGE_LEVELS = 6  # charge_0 (empty) .. charge_5 (full)
+CHARGE_CLIP_SECS = 1.0
+
+
+def bubble(effect, n):
+    """A drunk bubble: it shows for a while, then pops in the pop frames."""
+    frames = [f"characters/{effect}#bubble_{n}"] * 6 + [
+        f"characters/{effect}#bubble_pop_{i}" for i in range(4)]
+    return {"type": "DrunkBubble", "sprites": frames, "frameDuration": 0.09,
+            "invisibleMinDuration": 0.4 + 0.3 * n, "invisibleMaxDuration": 1.6 + 0.5 * n}
+
+
+PART_COMPONENTS = {
+    "Backwards": {
+        "needle_hour": [{"type": "BackwardsNeedle", "maxVelocity": 45, "acceleration": 60}],
+        "needle_minute": [{"type": "BackwardsNeedle", "maxVelocity": 270, "acceleration": 360}],
+    },
+    "Drunk": {
+        "bubble_1": [bubble("Drunk", 1)],
+        "bubble_2": [bubble("Drunk", 2)],
+        "bubble_3": [bubble("Drunk", 3)],
+        # A fizz beside the mug now and then: the pop frames, then a long empty frame.
+        "bubble_pop": [
+            {"type": "SpriteRenderer", "sprite": None, "sortingLayerName": "Characters",
+             "sortingOrder": 40},
+            {"type": "SpriteAnimator",
+             "sprites": [""] + [f"characters/Drunk#bubble_pop_{i}" for i in range(4)],
+             "animations": [{"name": "fizz", "frameSequence": [
+                 {"spriteIndex": 0, "duration": 2.3}, {"spriteIndex": 1, "duration": 0.07},
+                 {"spriteIndex": 2, "duration": 0.07}, {"spriteIndex": 3, "duration": 0.08},
+                 {"spriteIndex": 4, "duration": 0.1}]}]},
+        ],
+    },
+    "LowBattery": {
+        "charge_indicator": [{"type": "Animator", "controller": "anim/characters/LowBatteryCharge"}],
+    },
+}
+# The parts whose outline shows while the character stands selected.
+OUTLINED = {"body", "head"}
 
 TALK_LEVELS = 7
 
@@ -175,6 +237,9 @@ class Rig:
             comps.append(renderer)
         if pid == "eyes_closed":
             comps.append({"type": "EyeBlink"})
+        comps += PART_COMPONENTS.get(self.effect, {}).get(pid, [])
+        if pid in OUTLINED and s.get("images"):
+            comps.append({"type": "SpriteOutline"})
         if comps:
             n["components"] = comps
         if s.get("hidden") and pid != "eyes_closed":
@@ -187,7 +252,8 @@ class Rig:
     def template(self):
         return {
             "name": self.effect,
-            "components": [{"type": "Animator", "controller": f"anim/characters/{self.effect}"}],
+            "components": [{"type": "Animator", "controller": f"anim/characters/{self.effect}"}] +
+                          ROOT_COMPONENTS.get(self.effect, []),
             "children": [self.node(p) for p in self.children[None]],
         }
 
@@ -217,7 +283,8 @@ def head_id(rig):
 def clip(name, length, loop, curves, events=()):
     c = {"name": name, "length": r(length), "loop": loop, "curves": curves}
     if events:
-        c["events"] = [{"time": r(t), "function": f} for t, f in events]
+        c["events"] = [dict({"time": r(e[0]), "function": e[1]}, **(e[2] if len(e) > 2 else {}))
+                       for e in events]
     return c
 
 
@@ -385,6 +452,29 @@ def controller(rig):
     }
 
 
+def charge_controller():
+    """The low-battery indicator: each clip steps through the charge levels, one the other's
+    reverse; discharging is the default, frozen at full until a clip point starts it."""
+    L = CHARGE_CLIP_SECS
+
+    def level_clip(name, level_at):
+        curves = []
+        for k in range(CHARGE_LEVELS):
+            keys = [[r(L * i / CHARGE_LEVELS), level_at(i) == k] for i in range(CHARGE_LEVELS)]
+            keys.append([L, level_at(CHARGE_LEVELS - 1) == k])
+            curves.append(curve(f"charge_{k}", "active", keys, "constant"))
+        return clip(name, L, False, curves)
+
+    top = CHARGE_LEVELS - 1
+    return {"layers": [{"name": "Base Layer", "defaultState": "LowBatteryCharge_discharging",
+                        "states": [
+                            {"name": "LowBatteryCharge_charging",
+                             "clip": level_clip("LowBatteryCharge_charging", lambda i: i)},
+                            {"name": "LowBatteryCharge_discharging",
+                             "clip": level_clip("LowBatteryCharge_discharging", lambda i: top - i)},
+                        ]}]}
+
+
 # Items -----------------------------------------------------------------------------------------
 
 def item(effect, key, season):
@@ -450,6 +540,8 @@ def main():
                 sys.exit(f"{sheet_path}: error: no part '{need}'")
         write_json(os.path.join(args.content, "templates/characters", effect + ".json"), rig.template())
         write_json(os.path.join(args.content, "anim/characters", effect + ".json"), controller(rig))
+    write_json(os.path.join(args.content, "anim/characters", "LowBatteryCharge.json"),
+               charge_controller())
 
     for scene_path in args.items_into:
         with open(scene_path, encoding="utf-8") as f:

@@ -22,6 +22,7 @@
 #include "app/characters/CharacterLoader.h"
 #include "app/characters/CharacterScript.h"
 #include "app/characters/EyeBlink.h"
+#include "app/characters/themes/BackgroundSpriteThemer.h"
 #include "engine/anim/Animator.h"
 #include "engine/assets/Assets.h"
 #include "engine/assets/ContentRoots.h"
@@ -31,13 +32,16 @@
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
+#include "engine/platform/Application.h"
 #include "engine/platform/Display.h"
+#include "engine/platform/SettingsStore.h"
 #include "engine/render/Camera.h"
 #include "engine/render/SortingLayers.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/SpriteSheet.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Label.h"
+#include "framework/sprites/SpriteAnimator.h"
 #include "framework/swipepanel/SwipePanel.h"
 #include "support/TestSupport.h"
 
@@ -113,7 +117,10 @@ TEST_F(CharacterContent, EveryCharacterIsRiggedForTheTalkContract) {
         // Every sprite resolves; one blink lid; the seven mouths.
         std::vector<SpriteRenderer*> sprites;
         part->GetComponentsInChildren(sprites, true);
-        for (auto* s : sprites) EXPECT_NE(s->sprite, nullptr) << s->node()->Path();
+        // (A frame animator's empty frame is authored: it shows nothing on purpose.)
+        for (auto* s : sprites)
+            if (!s->node()->GetComponent<Wendor::SpriteAnimator>())
+                EXPECT_NE(s->sprite, nullptr) << s->node()->Path();
         std::vector<EyeBlink*> blinks;
         part->GetComponentsInChildren(blinks, true);
         EXPECT_EQ(blinks.size(), 1u);
@@ -159,6 +166,9 @@ protected:
         Canvas::SetScreenSize({});
         SpriteSheet::ClearCache();
         Assets::Clear();
+        // The background stores the day's colours: in a folder of the test's own.
+        Application::SetPersistentDataPath(dataDir.path().string());
+        SettingsStore::Unload();
         AudioEngine::UseNonRealTimeOutput();
         display = std::make_unique<Display>(DisplayOptions{
             DisplayOptions::Mode::Headless, fullSize ? 540 : 54, fullSize ? 960 : 96});
@@ -183,7 +193,10 @@ protected:
         AudioEngine::RestoreDefaultOutput();
         Time::SetFixedDelta(0.0f);
         if (!savedRoots.empty()) ContentRoots::SetRoots(savedRoots);
+        SettingsStore::Unload();
+        Application::SetPersistentDataPath("");
     }
+    testsupport::TempDir dataDir;
     // Content roots with `dir` in front of the real ones, so a file there replaces its twin.
     void Overlay(const std::filesystem::path& dir) {
         savedRoots = ContentRoots::Roots();
@@ -420,8 +433,17 @@ TEST_F(LineupScene, TheCentredCharacterStandsLargeInTheMiddleWithItsName) {
         const Pixel seen = PixelAtWorld(frame, at);
         EXPECT_TRUE(Near(seen, c.colour, 30))
             << int(seen.r) << "," << int(seen.g) << "," << int(seen.b);
-        // The sky stays the sky above the figure, the stage floor below it.
-        EXPECT_TRUE(Near(frame.At(20, 300), Pixel{191, 230, 245, 255}, 24));
+        // The sky stays the sky above the figure: the day's gradient, between its two colours.
+        const auto* themer = BackgroundSpriteThemer::instance;
+        ASSERT_TRUE(themer && themer->currentColorGradient());
+        const Pixel sky = frame.At(20, 300);
+        const auto g = *themer->currentColorGradient();
+        auto between = [](uint8_t v, float a, float b) {
+            return v + 12 >= std::min(a, b) * 255.0f && v <= std::max(a, b) * 255.0f + 12;
+        };
+        EXPECT_TRUE(between(sky.r, g.color1.r, g.color2.r) && between(sky.g, g.color1.g, g.color2.g) &&
+                    between(sky.b, g.color1.b, g.color2.b))
+            << int(sky.r) << "," << int(sky.g) << "," << int(sky.b);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -32,6 +33,7 @@
 #include "engine/core/World.h"
 #include "engine/platform/Display.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Material.h"
 #include "engine/render/SortingLayers.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteRenderer.h"
@@ -195,9 +197,12 @@ const std::vector<Example>& Examples() {
           {"flipX", true},
           {"flipY", true},
           {"sortingLayerName", "Shadows"},
-          {"sortingOrder", -3}},
+          {"sortingOrder", -3},
+          {"material", "materials/Probe"}},
          [](Node* n, World&) {
              auto* r = On<SpriteRenderer>(n);
+             ASSERT_TRUE(r->material);
+             EXPECT_EQ(r->material->fill, Material::Fill::Silhouette);
              EXPECT_FALSE(r->sprite);
              ExpectColor(r->color, 0.5f, 0.25f, 1, 0.5f);
              EXPECT_TRUE(r->flipX && r->flipY);
@@ -214,9 +219,12 @@ const std::vector<Example>& Examples() {
           {"fillOrigin", 2},
           {"fillAmount", 0.25},
           {"fillClockwise", false},
-          {"preserveAspect", true}},
+          {"preserveAspect", true},
+          {"material", "materials/Probe"}},
          [](Node* n, World&) {
              auto* i = On<Image>(n);
+             ASSERT_TRUE(i->material);
+             ExpectColor(i->material->color, 1, 0, 0, 128 / 255.0f);
              EXPECT_FALSE(i->sprite);
              EXPECT_FALSE(i->raycastTarget);
              EXPECT_EQ(i->type, Image::Type::Filled);
@@ -230,9 +238,11 @@ const std::vector<Example>& Examples() {
           {"texture", "textures/Probe"},
           {"uvRect", {0.25, 0, 0.5, 1}},
           {"color", "#FFFFFF80"},
-          {"raycastTarget", false}},
+          {"raycastTarget", false},
+          {"material", nullptr}},
          [](Node* n, World&) {
              auto* r = On<RawImage>(n);
+             EXPECT_FALSE(r->material);
              ASSERT_TRUE(r->texture);
              EXPECT_EQ(r->texture->width(), 4);
              EXPECT_EQ(r->texture->height(), 2);
@@ -259,7 +269,8 @@ const std::vector<Example>& Examples() {
           {"wrap", false},
           {"lineSpacing", 1.5},
           {"color", "#20406080"},
-          {"raycastTarget", false}},
+          {"raycastTarget", false},
+          {"material", "materials/Probe"}},
          [](Node* n, World&) {
              auto* l = On<Label>(n);
              EXPECT_EQ(l->text, "Hi <b>there</b>");
@@ -494,6 +505,8 @@ protected:
         SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 10, 200, 30, 255));
         ASSERT_EQ(IMG_SavePNG(s, (root / "textures" / "Probe.png").string().c_str()), 0);
         SDL_FreeSurface(s);
+        std::filesystem::create_directories(root / "materials");
+        std::ofstream(root / "materials" / "Probe.json") << R"({"fill": "Silhouette", "color": "#FF000080"})";
         auto roots = ContentRoots::Roots();
         roots.insert(roots.begin(), root.path());
         ContentRoots::SetRoots(roots);
