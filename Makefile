@@ -6,8 +6,10 @@ GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 LAUNCHER   := $(shell command -v ccache >/dev/null 2>&1 && echo "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache")
 CMAKE_ARGS ?=
 FUZZ_SECONDS ?= 30
+RELEASE    ?= build-release
+PREFIX     ?= /usr/local
 
-.PHONY: all deps configure build release run test check-sanitize check-tsan fuzz bench clean
+.PHONY: all deps configure build release run test check-sanitize check-tsan fuzz bench install package clean
 
 all: build
 
@@ -62,6 +64,22 @@ bench: deps
 	cmake -S . -B $(RELEASE) $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release -DCHIRP_BUILD_BENCH=ON
 	cmake --build $(RELEASE) -j $(JOBS)
 	@for b in $(RELEASE)/bin/bench_*; do echo "== $$b"; $$b; done
+
+# The optimised build a user runs, installs and packages.
+$(RELEASE)/CMakeCache.txt: | deps
+	cmake -S . -B $(RELEASE) $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS)
+
+release: deps $(RELEASE)/CMakeCache.txt
+	cmake --build $(RELEASE) -j $(JOBS)
+
+# Installs the optimised programs and their content under PREFIX (default /usr/local).
+install: release
+	cmake --install $(RELEASE) --prefix $(PREFIX)
+
+# A Debian package (chirppuppet_<version>_<arch>.deb in this folder): apt-get install ./chirppuppet_*.deb
+package: release
+	cd $(RELEASE) && cpack
+	cp $(RELEASE)/chirppuppet_*.deb .
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan build-fuzz $(RELEASE)

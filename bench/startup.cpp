@@ -59,7 +59,7 @@ void BM_FxRenderOneSecondOfSilence(benchmark::State& state) {
     const fs::path out =
         fs::temp_directory_path() / ("bench_startup_" + std::to_string(getpid()) + ".wav");
     RunEach(state,
-            {"--effect", "Squirrel", CHIRP_FIXTURES_DIR "/silence_1s_48k.wav", out.string()});
+            {"--effect", "Squirrel", std::string(CHIRP_FIXTURES_DIR) + "/silence_1s_48k.wav", out.string()});
     fs::remove(out);
 }
 BENCHMARK(BM_FxRenderOneSecondOfSilence)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,3 +1,10 @@
+# The build tree's folders (cmake/BuildPaths.h): one generated file knows them, every other file
+# sees them through the forced include, so no absolute path reaches a compile command.
+configure_file(${CMAKE_SOURCE_DIR}/cmake/build_paths.cpp.in ${CMAKE_BINARY_DIR}/generated/build_paths.cpp @ONLY)
+add_library(chirp_build_paths STATIC ${CMAKE_BINARY_DIR}/generated/build_paths.cpp)
+target_compile_options(chirp_build_paths PUBLIC
+    $<$<COMPILE_LANGUAGE:CXX>:-include ${CMAKE_SOURCE_DIR}/cmake/BuildPaths.h>)
+
 # chirp_library(NAME DIR DEPS...): a static library of every .cpp under DIR, so adding a file
 # never means editing a list.
 function(chirp_library name)
@@ -7,10 +14,8 @@ function(chirp_library name)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE chirp_warnings ${ARG_PRIVATE})
-    target_compile_definitions(${name} PUBLIC
-        CHIRP_SOURCE_CONTENT_DIR="${CHIRP_SOURCE_CONTENT_DIR}"
-        CHIRP_GENERATED_CONTENT_DIR="${CHIRP_GENERATED_CONTENT_DIR}"
-        $<$<CONFIG:Debug>:CHIRP_DEBUG_BUILD=1>)
+    target_link_libraries(${name} PUBLIC chirp_build_paths)
+    target_compile_definitions(${name} PUBLIC $<$<CONFIG:Debug>:CHIRP_DEBUG_BUILD=1>)
 endfunction()
 
 # chirp_test_dir(DIR LIBS...): one GoogleTest program per folder under tests/, named after its

@@ -13,6 +13,7 @@ packages=(
     librsvg2-bin fonts-dejavu-core
     sox ffmpeg
     xvfb
+    desktop-file-utils appstream file man-db dpkg-dev
 )
 
 missing=()

@@ -42,6 +42,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "chirppuppet: %s\n%s", error.c_str(), LaunchOptions::Usage());
         return 2;
     }
+    if (options->version) {
+        std::printf("ChirpPuppet %s\n", CHIRP_VERSION);
+        return 0;
+    }
     if (options->help) {
         std::fputs(LaunchOptions::Usage(), stdout);
         return 0;

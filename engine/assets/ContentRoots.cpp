@@ -22,6 +22,17 @@ bool IsFolder(const std::filesystem::path& p) {
     std::error_code ec;
     return std::filesystem::is_directory(p, ec);
 }
+
+// <prefix>/share/chirppuppet/content for a program installed as <prefix>/bin/<name>, when it
+// exists; found from the program's own path so any working folder works.
+std::optional<std::filesystem::path> InstalledRoot() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.empty()) return std::nullopt;
+    std::filesystem::path root = exe.parent_path().parent_path() / "share" / "chirppuppet" / "content";
+    if (!IsFolder(root)) return std::nullopt;
+    return root;
+}
 }  // namespace
 
 std::vector<std::filesystem::path> ContentRoots::Roots() {
@@ -34,8 +45,13 @@ std::vector<std::filesystem::path> ContentRoots::Roots() {
         if (const char* env = std::getenv("CHIRPPUPPET_CONTENT_DIR"); env && *env) {
             candidates.emplace_back(env);
         }
-        candidates.emplace_back(CHIRP_GENERATED_CONTENT_DIR);
-        candidates.emplace_back(CHIRP_SOURCE_CONTENT_DIR);
+        // An installed program reads only its installed content, never a build tree it came from.
+        if (auto installed = InstalledRoot()) {
+            candidates.push_back(std::move(*installed));
+        } else {
+            candidates.emplace_back(CHIRP_GENERATED_CONTENT_DIR);
+            candidates.emplace_back(CHIRP_SOURCE_CONTENT_DIR);
+        }
     }
     std::vector<std::filesystem::path> roots;
     for (auto& c : candidates) {

@@ -4,6 +4,8 @@
 //   1. the folder in the environment variable CHIRPPUPPET_CONTENT_DIR, if set;
 //   2. the generated content beside the binaries (CHIRP_GENERATED_CONTENT_DIR);
 //   3. the source content folder (CHIRP_SOURCE_CONTENT_DIR), so edits show without a rebuild.
+// An installed program (<prefix>/bin/<name> beside <prefix>/share/chirppuppet/content) uses its
+// installed content instead of 2 and 3.
 // Relative paths use "/" and name files or folders inside a root ("Strings/values/strings.xml").
 #include <filesystem>
 #include <optional>

@@ -81,6 +81,8 @@ std::optional<LaunchOptions> LaunchOptions::Parse(const std::vector<std::string>
             o.headless = true;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
         } else if (auto it = withValue.find(a); it != withValue.end()) {
             if (i + 1 >= args.size()) {
                 error = a + " needs a value";

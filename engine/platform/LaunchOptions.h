@@ -31,6 +31,7 @@ struct LaunchOptions {
     std::string audioOut;
     std::string permission;  // "", "grant", "deny" or "deny-forever"
     bool help = false;
+    bool version = false;  // --version: print "ChirpPuppet <version>" and exit
 
     // Parses argv; on a bad flag or value returns nullopt and sets `error` to a message that names it.
     static std::optional<LaunchOptions> Parse(const std::vector<std::string>& args,

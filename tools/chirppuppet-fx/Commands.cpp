@@ -6,6 +6,7 @@ namespace {
 // The command table: one line per command, in the order --help lists them.
 constexpr Command COMMANDS[] = {
     {"--help", RunHelp, "--help", "print this help"},
+    {"--version", RunVersion, "--version", "print the program's version"},
     {"--list", RunList, "--list", "print the names of the 24 voice effects, one a line"},
     {"--effect", RunEffect, "--effect NAME [--rate HZ] IN.wav OUT.wav",
      "render IN.wav through effect NAME into a 16-bit mono OUT.wav"},

@@ -40,6 +40,7 @@ struct Command {
 std::span<const Command> Commands();
 
 // Command functions, one file each.
+int RunVersion(const Args& args);
 int RunHelp(const Args& args);    // HelpCommand.cpp
 int RunList(const Args& args);    // ListCommand.cpp
 int RunEffect(const Args& args);  // RenderCommand.cpp

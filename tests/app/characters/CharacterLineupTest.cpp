@@ -7,6 +7,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -24,8 +27,10 @@
 #include "engine/assets/ContentRoots.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/assets/Template.h"
+#include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "engine/input/Input.h"
 #include "engine/platform/Display.h"
 #include "engine/render/Camera.h"
 #include "engine/render/SortingLayers.h"
@@ -34,6 +39,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Label.h"
 #include "framework/swipepanel/SwipePanel.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -143,8 +149,10 @@ TEST_F(CharacterContent, EveryCharacterIsRiggedForTheTalkContract) {
 // The lineup scene, headless: at full size for the pictures, else on a small frame for speed.
 class LineupScene : public ::testing::Test {
 protected:
-    void Open(bool fullSize) {
+    void SetUp() override {
         if (!ArtBuilt()) GTEST_SKIP() << "the sprite sheets were not built";
+    }
+    void Open(bool fullSize) {
         Time::SetFixedDelta(1.0f / 60.0f);
         Time::Reset();
         SortingLayers::SetNames({});
@@ -156,6 +164,7 @@ protected:
             DisplayOptions::Mode::Headless, fullSize ? 540 : 54, fullSize ? 960 : 96});
         world = std::make_unique<World>();
         display->Attach(*world);
+        Input::Install(*world);
         ASSERT_NO_THROW(SceneLoader::Load("scenes/CharacterLineup"));
         lineup = world->FindNode("Lineup")->GetComponent<CharacterLineupScript>();
         panel = world->FindNode("CharacterPanel")->GetComponent<Wendor::SwipePanel>();
@@ -173,7 +182,16 @@ protected:
         display.reset();
         AudioEngine::RestoreDefaultOutput();
         Time::SetFixedDelta(0.0f);
+        if (!savedRoots.empty()) ContentRoots::SetRoots(savedRoots);
     }
+    // Content roots with `dir` in front of the real ones, so a file there replaces its twin.
+    void Overlay(const std::filesystem::path& dir) {
+        savedRoots = ContentRoots::Roots();
+        std::vector<std::filesystem::path> roots{dir};
+        roots.insert(roots.end(), savedRoots.begin(), savedRoots.end());
+        ContentRoots::SetRoots(roots);
+    }
+    std::vector<std::filesystem::path> savedRoots;
     std::vector<CharacterLoader*> Loaders() const {
         std::vector<CharacterLoader*> out;
         panel->node()->GetComponentsInChildren(out, true);
@@ -213,7 +231,7 @@ protected:
 };
 
 TEST_F(LineupScene, KeepsTheFiveNearestLoadedWhileSwipingThroughAllAndBack) {
-    Open(false);
+    ASSERT_NO_FATAL_FAILURE(Open(false));
     auto check = [&](int selected) {
         SCOPED_TRACE(selected);
         int loaded = 0;
@@ -233,13 +251,13 @@ TEST_F(LineupScene, KeepsTheFiveNearestLoadedWhileSwipingThroughAllAndBack) {
         check(i);
     }
     for (int i = 22; i >= 0; i -= 3) {
-        Select(i);
+        ASSERT_NO_FATAL_FAILURE(Select(i));
         check(i);
     }
 }
 
 TEST_F(LineupScene, APerformanceDrivesTheMouthFrameByFrameAndEndsIdle) {
-    Open(false);
+    ASSERT_NO_FATAL_FAILURE(Open(false));
     CharacterScript* helium = Centred();
     ASSERT_EQ(helium->node()->name(), "Helium");
     Animator* animator = helium->animator.get();
@@ -283,6 +301,80 @@ TEST_F(LineupScene, APerformanceDrivesTheMouthFrameByFrameAndEndsIdle) {
     EXPECT_TRUE(Part(helium, "mouth_0")->activeSelf());
 }
 
+TEST_F(LineupScene, ArrowsTheWheelAndSpaceChooseAndTap) {
+    ASSERT_NO_FATAL_FAILURE(Open(false));
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        int selected;
+    };
+    const Case cases[] = {
+        {"right", [] { Input::InjectKey(KeyCode::Right, true); }, 1},
+        {"right", [] { Input::InjectKey(KeyCode::Right, true); }, 2},
+        {"wheel towards",
+         [] {
+             Input::InjectMouseWheel({0, -1});
+         },
+         3},
+        {"wheel away",
+         [] {
+             Input::InjectMouseWheel({0, 1});
+         },
+         2},
+        {"left", [] { Input::InjectKey(KeyCode::Left, true); }, 1},
+        {"left", [] { Input::InjectKey(KeyCode::Left, true); }, 0},
+        {"left at the start", [] { Input::InjectKey(KeyCode::Left, true); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.act();
+        world->Step();
+        Input::InjectKey(KeyCode::Right, false);
+        Input::InjectKey(KeyCode::Left, false);
+        ASSERT_TRUE(Settled());
+        EXPECT_EQ(panel->selectedItemIndex, c.selected);
+    }
+    CharacterScript* helium = Centred();
+    Input::InjectKey(KeyCode::Space, true);
+    world->Step();
+    Input::InjectKey(KeyCode::Space, false);
+    ASSERT_TRUE(StepUntil(
+        *world, [&] { return lineup->IsPerforming(); }, 60));
+    EXPECT_EQ(helium->GetStatus(), Status::TALKING);
+    EXPECT_EQ(*AudioEngine::instance->GetCurrentEffect(), "Helium");
+    // Choosing another character ends the performance.
+    Input::InjectKey(KeyCode::Right, true);
+    ASSERT_TRUE(StepUntil(
+        *world, [&] { return !lineup->IsPerforming(); }, 60));
+    EXPECT_FALSE(AudioEngine::instance->IsPlaying());
+}
+
+TEST_F(LineupScene, ABrokenCharacterIsLeftOutAndTheOthersGoOn) {
+    testsupport::TempDir overlay;
+    std::filesystem::create_directories(overlay.path() / "templates/characters");
+    std::ofstream(overlay.path() / "templates/characters/Devil.json")
+        << R"({"name": "Devil", "components": [{"type": "Animator", "controller": "anim/characters/Devil", "sped": 2}]})";
+    Overlay(overlay.path());
+    std::vector<std::string> errors;
+    Log::ScopedSink sink([&](LogLevel level, std::string_view line) {
+        if (level == LogLevel::Error) errors.emplace_back(line);
+    });
+    ASSERT_NO_FATAL_FAILURE(Open(false));
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors.front().find("templates/characters/Devil"), std::string::npos)
+        << errors.front();
+    EXPECT_NE(errors.front().find("sped"), std::string::npos) << errors.front();
+    EXPECT_EQ(panel->ItemCount(), 23);
+    EXPECT_EQ(panel->FindItem([](Node* n) { return n->name() == "Devil"; }), nullptr);
+    // Its neighbours close up and talk as before.
+    ASSERT_NO_FATAL_FAILURE(Select(1));
+    EXPECT_EQ(Centred()->node()->name(), "Robot");
+    lineup->TapSelected();
+    ASSERT_TRUE(StepUntil(
+        *world, [&] { return lineup->IsPerforming(); }, 60));
+    EXPECT_EQ(*AudioEngine::instance->GetCurrentEffect(), "Robot");
+}
+
 Pixel PixelAtWorld(const FrameImage& frame, Vec3 world) {
     const Vec3 p = Camera::main()->WorldToPixel(world);
     return frame.At(static_cast<int>(p.x), static_cast<int>(p.y));
@@ -294,7 +386,7 @@ bool Near(Pixel a, Pixel b, int tolerance) {
 }
 
 TEST_F(LineupScene, TheCentredCharacterStandsLargeInTheMiddleWithItsName) {
-    Open(true);
+    ASSERT_NO_FATAL_FAILURE(Open(true));
     struct Case {
         int index;
         const char* effect;
@@ -310,7 +402,7 @@ TEST_F(LineupScene, TheCentredCharacterStandsLargeInTheMiddleWithItsName) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.effect);
-        Select(c.index);
+        ASSERT_NO_FATAL_FAILURE(Select(c.index));
         world->Step();
         const FrameImage frame = display->CaptureFrame();
         Save(std::string("lineup_") + c.effect);
@@ -334,8 +426,8 @@ TEST_F(LineupScene, TheCentredCharacterStandsLargeInTheMiddleWithItsName) {
 }
 
 TEST_F(LineupScene, AMouthOpensWiderWithEachTalkLevel) {
-    Open(true);
-    Select(11);  // the monster: a big mouth
+    ASSERT_NO_FATAL_FAILURE(Open(true));
+    ASSERT_NO_FATAL_FAILURE(Select(11));  // the monster: a big mouth
     CharacterScript* monster = Centred();
     ASSERT_EQ(monster->node()->name(), "Monster");
     panel->SetEnabled(false);
