@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Starts the app. With a display it opens the window; without one it runs the headless demo:
-# the start-up, the menu, the about screen and a recording of fixtures/speech_en_48k.wav through
-# the virtual microphone, and it names the folder with the screenshots and the mixed sound at the
-# end. Extra arguments go to the app (and then no demo runs).
+# the start-up, the menu, the about screen, a recording of fixtures/speech_en_48k.wav through the
+# virtual microphone and three characters speaking it; at the end it names the folder with the
+# screenshots and the mixed sound. Extra arguments go to the app (and then no demo runs).
 set -euo pipefail
 bin=$1
 shift
@@ -17,13 +17,13 @@ fi
 
 out="${CHIRPPUPPET_DEMO_DIR:-$root/demo-output/$(date +%Y%m%d-%H%M%S)}"
 mkdir -p "$out"
-echo "No display found: running the headless demo (about 30 s of app time)."
+echo "No display found: running the headless demo (about a minute of app time, a few seconds to run)."
 status=0
 "$bin" --headless --fixed-dt 0.033333 \
     --data-dir "$out/data" \
     --mic-file "$root/fixtures/speech_en_48k.wav" --permission grant \
     --script "$root/scripts/demo/journey.json" \
-    --screenshots "$out" --audio-out "$out/mixed.wav" > "$out/app.log" 2>&1 || status=$?
+    --screenshots "$out" --audio-out "$out/mixed.wav" --frames 6000 > "$out/app.log" 2>&1 || status=$?
 if [ $status -ne 0 ]; then
     tail -n 20 "$out/app.log" >&2
     echo "The demo failed (exit $status); its log is $out/app.log" >&2

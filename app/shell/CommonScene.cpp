@@ -6,6 +6,7 @@
 #include "engine/assets/FieldReader.h"
 #include "engine/core/Node.h"
 #include "engine/core/World.h"
+#include "engine/platform/Screen.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteRenderer.h"
 #include "framework/graphics/SpriteVisibility.h"
@@ -25,15 +26,10 @@ void CommonScene::OnSubSceneNodeAwake() {
     Node* background = scenes ? scenes->Find(BACKGROUND_PATH) : nullptr;
     backgroundSprite = background ? background->GetComponent<SpriteRenderer>() : nullptr;
     if (!backgroundSprite)
-        throw std::logic_error("CommonScene: no sprite at '" + SCENES_ROOT + "/" +
-                               BACKGROUND_PATH + "'");
+        throw std::logic_error("CommonScene: no sprite at '" + SCENES_ROOT + "/" + BACKGROUND_PATH +
+                               "'");
 
-    // As wide as the screen, whatever its aspect; the height keeps the authored scale.
-    if (const auto& sprite = backgroundSprite->sprite; sprite && sprite->size().x > 0.0f) {
-        Vec3 scale = background->localScale();
-        scale.x = Wendor::ScreenUtils::ScreenWidthUnits() / sprite->size().x;
-        background->SetLocalScale(scale);
-    }
+    StretchToScreen(background);
 
     // The copy is placed at the top level first and then moved under the background's parent
     // keeping those values as local ones.
@@ -45,15 +41,33 @@ void CommonScene::OnSubSceneNodeAwake() {
     copy->SetParent(background->parent(), false);
     auto* renderer = copy->AddComponent<SpriteRenderer>();
     renderer->sprite = backgroundSprite->sprite;
+    renderer->color = backgroundSprite->color;  // the copy must look like the background
     renderer->SetSortingLayerName(SORTING_LAYER_FADING_IMAGE);
     fadingSpriteVisibility = copy->AddComponent<Wendor::SpriteVisibility>();
+
+    // A resized window keeps the background (and its copy) as wide as the screen.
+    resolutionListener = engine::Screen::OnResolutionChanged.Add([this](int, int) {
+        if (SpriteRenderer* bg = backgroundSprite.get()) StretchToScreen(bg->node());
+        if (Wendor::SpriteVisibility* v = fadingSpriteVisibility.get()) StretchToScreen(v->node());
+    });
 
     videoRecorder = nullptr;  // "Canvas/VideoRecorder" once the recorder is part of the app
 
     ChirpPuppetSceneScript::OnSubSceneNodeAwake();
 }
 
+void CommonScene::StretchToScreen(Node* n) {
+    // As wide as the screen, whatever its aspect; the height keeps the authored scale.
+    const auto* renderer = n ? n->GetComponent<SpriteRenderer>() : nullptr;
+    if (!renderer || !renderer->sprite || renderer->sprite->size().x <= 0.0f) return;
+    Vec3 scale = n->localScale();
+    scale.x = Wendor::ScreenUtils::ScreenWidthUnits() / renderer->sprite->size().x;
+    n->SetLocalScale(scale);
+}
+
 void CommonScene::OnSubSceneNodeDestroy() {
+    engine::Screen::OnResolutionChanged.Remove(resolutionListener);
+    resolutionListener = 0;
     if (instance == this) instance = nullptr;
     ChirpPuppetSceneScript::OnSubSceneNodeDestroy();
 }

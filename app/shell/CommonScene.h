@@ -18,6 +18,7 @@
 #include <string>
 
 #include "app/shell/ChirpPuppetSceneScript.h"
+#include "engine/core/Event.h"
 #include "engine/core/Ref.h"
 #include "engine/render/SpriteRenderer.h"
 #include "framework/graphics/SpriteVisibility.h"
@@ -60,6 +61,10 @@ public:
     void OnSubSceneNodeDestroy() override;
 
 protected:
+    // Scales the node's sprite to the screen's width in world units.
+    static void StretchToScreen(engine::Node* n);
+
     engine::Ref<Wendor::SpriteVisibility> fadingSpriteVisibility;
     engine::Ref<engine::SpriteRenderer> backgroundSprite;
+    engine::EventHandle resolutionListener = 0;
 };

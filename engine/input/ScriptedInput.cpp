@@ -21,7 +21,7 @@ namespace {
 
 using json = nlohmann::json;
 
-const char* ACTION_KEYS[] = {"touch", "key", "text", "screenshot", "quit"};
+const char* ACTION_KEYS[] = {"touch", "key", "text", "screenshot", "quit", "wait", "waitGone"};
 
 std::string Where(const std::string& file, size_t index) {
     return file + ": step " + std::to_string(index + 1) + ": ";
@@ -63,13 +63,18 @@ ScriptedInput::Step ReadStep(const json& j, const std::string& where) {
     using Action = ScriptedInput::Step::Action;
     if (!j.is_object()) throw ScriptError(where + "a step must be an object");
     ScriptedInput::Step s;
-    const bool hasFrame = j.contains("frame"), hasTime = j.contains("time");
-    if (hasFrame == hasTime)
-        throw ScriptError(where + "give exactly one of \"frame\" and \"time\"");
+    const bool hasFrame = j.contains("frame"), hasTime = j.contains("time"),
+               hasAfter = j.contains("after");
+    if (int(hasFrame) + int(hasTime) + int(hasAfter) != 1)
+        throw ScriptError(where + "give exactly one of \"frame\", \"time\" and \"after\"");
     if (hasFrame) {
         if (!j["frame"].is_number_integer() || j["frame"].get<int64_t>() < 0)
             throw ScriptError(where + "\"frame\" must be a whole number of at least 0");
         s.frame = j["frame"].get<int64_t>();
+    } else if (hasAfter) {
+        if (!j["after"].is_number_integer() || j["after"].get<int64_t>() < 0)
+            throw ScriptError(where + "\"after\" must be a whole number of frames, at least 0");
+        s.after = j["after"].get<int64_t>();
     } else {
         if (!j["time"].is_number() || !(j["time"].get<double>() >= 0.0))
             throw ScriptError(where + "\"time\" must be a number of seconds of at least 0");
@@ -79,10 +84,13 @@ ScriptedInput::Step ReadStep(const json& j, const std::string& where) {
     int actions = 0;
     for (const char* k : ACTION_KEYS) actions += j.contains(k) ? 1 : 0;
     if (actions != 1)
-        throw ScriptError(where + "give exactly one action: touch, key, text, screenshot or quit");
+        throw ScriptError(
+            where +
+            "give exactly one action: touch, key, text, screenshot, wait, waitGone or quit");
 
-    static const char* known[] = {"frame",      "time", "touch", "key",    "text",
-                                  "screenshot", "quit", "at",    "finger", "mouse"};
+    static const char* known[] = {"frame", "time",       "after", "touch", "key",
+                                  "text",  "screenshot", "quit",  "wait",  "waitGone",
+                                  "at",    "finger",     "mouse"};
     for (auto it = j.begin(); it != j.end(); ++it) {
         bool ok = false;
         for (const char* k : known) ok = ok || it.key() == k;
@@ -136,6 +144,14 @@ ScriptedInput::Step ReadStep(const json& j, const std::string& where) {
             name == "..")
             throw ScriptError(where + "\"screenshot\" must be a file name without folders");
         s.text = name;
+    } else if (j.contains("wait") || j.contains("waitGone")) {
+        const bool gone = j.contains("waitGone");
+        s.action = gone ? Action::WaitGone : Action::Wait;
+        const json& n = j[gone ? "waitGone" : "wait"];
+        if (!n.is_string() || n.get<std::string>().empty())
+            throw ScriptError(where + (gone ? "\"waitGone\"" : "\"wait\"") +
+                              " must be the path of a node");
+        s.text = n.get<std::string>();
     } else {
         s.action = Action::Quit;
         if (j["quit"] != true) throw ScriptError(where + "\"quit\" must be true");
@@ -167,7 +183,9 @@ ScriptedInput ScriptedInput::Parse(const std::string& text, const std::string& f
         const std::string where = Where(fileName, i);
         Step s = ReadStep(root[i], where);
         // Steps run in file order: a step that looks earlier than the one before is a mistake.
-        if (s.frame) {
+        if (s.after) {
+            // relative to whatever ran before: nothing to compare
+        } else if (s.frame) {
             if (lastFrame && *s.frame < *lastFrame)
                 throw ScriptError(where + "frame " + std::to_string(*s.frame) +
                                   " comes before frame " + std::to_string(*lastFrame) +
@@ -215,6 +233,7 @@ void ScriptedInput::Hook(World& world, const std::string& screenshotsDir,
 }
 
 bool ScriptedInput::Due(const Step& s) const {
+    if (s.after) return Time::frameCount() >= lastRunFrame + *s.after;
     if (s.frame) return Time::frameCount() >= *s.frame;
     return Time::unscaledTime() >= *s.time;
 }
@@ -265,8 +284,16 @@ void ScriptedInput::RunDue() {
             Input::InjectTouch(r.finger, r.pos, TouchAction::Up);
     }
     while (cursor < stepList.size() && Due(stepList[cursor])) {
-        const size_t index = cursor++;
+        const size_t index = cursor;
         const Step& s = stepList[index];
+        if (s.action == Step::Action::Wait || s.action == Step::Action::WaitGone) {
+            World* w = World::Current();
+            Node* n = w ? w->FindNode(s.text) : nullptr;
+            const bool active = n && n->activeInHierarchy();
+            if (active != (s.action == Step::Action::Wait)) return;  // held; tried next frame
+        }
+        ++cursor;
+        lastRunFrame = Time::frameCount();
         switch (s.action) {
             case Step::Action::TouchDown:
             case Step::Action::TouchMove:
@@ -300,6 +327,9 @@ void ScriptedInput::RunDue() {
                 break;
             case Step::Action::Quit:
                 Application::Quit();
+                break;
+            case Step::Action::Wait:
+            case Step::Action::WaitGone:
                 break;
         }
     }

@@ -45,15 +45,17 @@ public:
     };
 
     struct Step {
-        enum class Action { TouchDown, TouchMove, TouchUp, Tap, Key, Text, Screenshot, Quit };
-        std::optional<int64_t> frame;  // exactly one of frame and time
+        enum class Action { TouchDown, TouchMove, TouchUp, Tap, Key, Text, Screenshot, Quit, Wait,
+                            WaitGone };
+        std::optional<int64_t> frame;  // exactly one of frame, time and after
         std::optional<double> time;
+        std::optional<int64_t> after;  // frames after the step before it ran
         Action action = Action::Quit;
         Point at;            // touches
         int finger = 0;      // touches by a finger
         bool mouse = false;  // touches by the left mouse button instead
         KeyCode key = KeyCode::Escape;
-        std::string text;  // Text: the typed text; Screenshot: the mark's name
+        std::string text;  // Text: the typed text; Screenshot: the mark's name; Wait(Gone): the node
     };
 
     // Parses a script file; ScriptError names the file and the step at fault.
@@ -88,6 +90,7 @@ private:
     std::string file;
     std::vector<Step> stepList;
     size_t cursor = 0;
+    int64_t lastRunFrame = 0;  // the frame the last step ran in
     std::string shotsDir;
     std::vector<std::string> pendingMarks;
     std::vector<std::string> written;

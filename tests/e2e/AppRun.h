@@ -4,20 +4,19 @@
 //
 //   e2e::AppRun app;                                // a fresh temp folder for everything
 //   app.micFile = testsupport::Fixture("speech_en_48k.wav");
-//   app.Tap(70, "Scenes/Menu/Canvas/PlayButton").Shot(120, "record").Quit(130);
+//   app.WaitForMenu().Tap(0, "Scenes/Menu/Canvas/PlayButton");
+//   app.WaitFor("Scenes/Record/Content/Microphone").Shot(e2e::SETTLE_FRAMES, "record").Quit(2);
 //   ASSERT_EQ(app.Run(), 0) << app.output();
 //   EXPECT_TRUE(app.Reached("Record"));             // the screen finished appearing
 //   e2e::Image shot = app.Screenshot("record");     // shot.At(x, y) in pixels, y down
 //   app.AudioOut()                                  // the mixer's output as a WAV (audioOut)
 //
 // The app starts in `scene` ("Game": the navigator and every screen at once; "Splash": the
-// whole start-up) with every frame lasting `fixedDt`, so a run is reproducible; frame numbers
-// in the script count from 1. Screens are judged from the navigator's log (debug builds) through
-// Reached, and from the screenshots. A run that hangs is ended after `timeoutSecs`.
-//
-// Timing at the default 1/30 s a frame, from --scene Game: the menu has finished appearing at
-// frame MENU_READY_FRAME; a move from one screen to another takes about 34 frames (the
-// leaving screen's 0.5 s, then the coming one's).
+// whole start-up) with every frame lasting `fixedDt`, so animations are reproducible; loading
+// (templates, characters) takes what it takes on the machine, which is why journeys wait for
+// nodes instead of counting frames from the start. Screens are judged from the navigator's log
+// (debug builds) through Reached, and from the screenshots. A run that hangs is ended after
+// `timeoutSecs`; give every journey a Quit (or `frames`).
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -40,7 +39,10 @@ namespace e2e {
 
 namespace fs = std::filesystem;
 
-inline constexpr int MENU_READY_FRAME = 70;
+// Frames a screen takes to come in (0.5 s at 1/30 s a frame, and a little more).
+inline constexpr int SETTLE_FRAMES = 20;
+// Frames of a move from one screen to another (the leaving screen's 0.5 s, then the coming one's).
+inline constexpr int MOVE_FRAMES = 36;
 
 struct Rgb {
     int r = -1, g = -1, b = -1;
@@ -108,27 +110,41 @@ public:
 
     AppRun() { fs::create_directories(DataDir()); }
 
-    // Script steps, in the order written (frames must not go back).
+    // Script steps, in the order written. Each helper's `after` counts frames from the step
+    // before it (0: the same frame); WaitFor holds the script until a node is active, so a
+    // journey follows the app however long its loading takes.
     AppRun& Step(nlohmann::json step) {
         steps.push_back(std::move(step));
         return *this;
     }
-    AppRun& Tap(int frame, const std::string& node) {
-        return Step({{"frame", frame}, {"touch", "tap"}, {"at", {{"node", node}}}});
+    AppRun& WaitFor(const std::string& node) { return Step({{"after", 0}, {"wait", node}}); }
+    AppRun& WaitUntilGone(const std::string& node) {
+        return Step({{"after", 0}, {"waitGone", node}});
     }
-    AppRun& TapScreen(int frame, int x, int yFromBottom) {
-        return Step({{"frame", frame}, {"touch", "tap"}, {"at", {{"screen", {x, yFromBottom}}}}});
+    // The menu has finished appearing after the start-up: the preloading screen has gone, and
+    // the menu's show (0.5 s) is over. (While the navigator prepares the screens each one is
+    // active for a frame, so waiting for a menu node alone could stop too early.)
+    AppRun& WaitForMenu() {
+        return WaitUntilGone("Scenes/Preloading/Content")
+            .WaitFor("Scenes/Menu/Canvas/PlayButton")
+            .Step({{"after", SETTLE_FRAMES}, {"wait", "Scenes/Menu/Canvas/PlayButton"}});
     }
-    AppRun& Key(int frame, const std::string& key) {
-        return Step({{"frame", frame}, {"key", key}});
+    AppRun& Tap(int after, const std::string& node) {
+        return Step({{"after", after}, {"touch", "tap"}, {"at", {{"node", node}}}});
     }
-    AppRun& Text(int frame, const std::string& text) {
-        return Step({{"frame", frame}, {"text", text}});
+    AppRun& TapWorld(int after, float x, float y) {
+        return Step({{"after", after}, {"touch", "tap"}, {"at", {{"world", {x, y}}}}});
     }
-    AppRun& Shot(int frame, const std::string& name) {
-        return Step({{"frame", frame}, {"screenshot", name}});
+    AppRun& Key(int after, const std::string& key) {
+        return Step({{"after", after}, {"key", key}});
     }
-    AppRun& Quit(int frame) { return Step({{"frame", frame}, {"quit", true}}); }
+    AppRun& Text(int after, const std::string& text) {
+        return Step({{"after", after}, {"text", text}});
+    }
+    AppRun& Shot(int after, const std::string& name) {
+        return Step({{"after", after}, {"screenshot", name}});
+    }
+    AppRun& Quit(int after) { return Step({{"after", after}, {"quit", true}}); }
 
     // Runs the app to its end; the exit status (128 + signal when killed).
     int Run() {

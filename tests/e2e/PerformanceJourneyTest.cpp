@@ -13,7 +13,6 @@
 namespace {
 
 using e2e::AppRun;
-using e2e::MENU_READY_FRAME;
 using e2e::Rgb;
 
 std::vector<float> ReadMono(const std::filesystem::path& p, int* rate = nullptr) {
@@ -40,25 +39,26 @@ TEST(PerformanceJourney, FirstRunRecordPlaySwipePlay) {
     app.permission = "grant";
     app.audioOut = true;
     app.micFile = testsupport::Fixture("speech_en_48k.wav").string();
-    const int menu = MENU_READY_FRAME + 2;
-    const int mic = menu + 36, stop = mic + 80, tap = stop + 55, swipe = tap + 80;
-    app.Tap(menu, "Scenes/Menu/Canvas/PlayButton")
-        .Tap(mic, "Scenes/Record/Content/Microphone")
-        .Shot(mic + 60, "recording")
-        .Tap(stop, "Scenes/Record/Content/Microphone")
-        .Shot(tap - 2, "play")
-        .Step({{"frame", tap}, {"touch", "tap"}, {"at", {{"world", {0.0, -1.5}}}}})
-        .Key(swipe, "right")
-        .Key(swipe + 40, "space")
-        .Shot(swipe + 60, "second")
-        .Quit(swipe + 70);
+    const std::string mic = "Scenes/Record/Content/Microphone";
+    // Each step counts frames from the one before.
+    app.WaitForMenu()
+        .Tap(0, "Scenes/Menu/Canvas/PlayButton")
+        .Tap(36, mic)
+        .Shot(60, "recording")
+        .Tap(20, mic)
+        .Shot(53, "play")
+        .TapWorld(2, 0.0f, -1.5f)
+        .Key(80, "right")
+        .Key(40, "space")
+        .Shot(20, "second")
+        .Quit(10);
     ASSERT_EQ(app.Run(), 0) << app.output();
     EXPECT_TRUE(app.Reached("Record"));
     EXPECT_TRUE(app.Reached("Play"));
     const int helium = app.FrameOf("AudioEngine -> PlayEffect Helium");
     const int devil = app.FrameOf("AudioEngine -> PlayEffect Devil");
-    ASSERT_GT(helium, tap - 1) << app.output();
-    ASSERT_GT(devil, swipe) << app.output();
+    ASSERT_GT(helium, app.FrameOf("Play: OnSubSceneShow")) << app.output();
+    ASSERT_GT(devil, helium + 80) << app.output();
 
     // The recording screen lit its level meter; the play screen shows a character and its name.
     const auto recording = app.Screenshot("recording");
@@ -69,10 +69,11 @@ TEST(PerformanceJourney, FirstRunRecordPlaySwipePlay) {
     // The app's sound from the tap on: the offline render of the working recording.
     const auto render = app.Root() / "helium.wav";
     const std::string fx = (AppRun::AppBinary().parent_path() / "chirppuppet-fx").string();
-    ASSERT_EQ(std::system(("'" + fx + "' --effect Helium '" + (app.DataDir() / "record.wav").string() +
-                           "' '" + render.string() + "' > /dev/null")
-                              .c_str()),
-              0);
+    ASSERT_EQ(
+        std::system(("'" + fx + "' --effect Helium '" + (app.DataDir() / "record.wav").string() +
+                     "' '" + render.string() + "' > /dev/null")
+                        .c_str()),
+        0);
     int rate = 0, renderRate = 0;
     const auto mixed = ReadMono(app.AudioOut(), &rate);
     const auto offline = ReadMono(render, &renderRate);
@@ -83,7 +84,9 @@ TEST(PerformanceJourney, FirstRunRecordPlaySwipePlay) {
     const int begin = app.FrameOf("AudioEngine -> Begin", true);
     ASSERT_GT(begin, 0);
     ASSERT_LT(begin, helium);
-    auto sampleAt = [&](int frame) { return static_cast<size_t>((frame - begin) * app.fixedDt * rate); };
+    auto sampleAt = [&](int frame) {
+        return static_cast<size_t>((frame - begin) * app.fixedDt * rate);
+    };
     const size_t a = FirstSound(mixed), b = FirstSound(offline);
     ASSERT_LT(a, mixed.size());
     EXPECT_GE(a + rate / 30, sampleAt(helium));
@@ -92,7 +95,8 @@ TEST(PerformanceJourney, FirstRunRecordPlaySwipePlay) {
     // (the swipe stops the first voice: compare up to it)
     ASSERT_GT(n, static_cast<size_t>(rate) / 2);
     double worst = 0;
-    for (size_t i = 0; i < n; ++i) worst = std::max(worst, std::fabs(double(mixed[a + i]) - offline[b + i]));
+    for (size_t i = 0; i < n; ++i)
+        worst = std::max(worst, std::fabs(double(mixed[a + i]) - offline[b + i]));
     EXPECT_LE(worst, 1.01 / 32768.0) << "over " << n << " samples";
 
     // The second character spoke too.

@@ -5,8 +5,9 @@
 namespace {
 
 using e2e::AppRun;
-using e2e::MENU_READY_FRAME;
+using e2e::MOVE_FRAMES;
 using e2e::Rgb;
+using e2e::SETTLE_FRAMES;
 
 const char* PLAY_BUTTON = "Scenes/Menu/Canvas/PlayButton";
 const std::string DIALOG = "Overlay/Popups/AlertDialog/DialogImage/";
@@ -35,11 +36,9 @@ TEST(PermissionJourney, EachAnswerLeadsWhereItShould) {
         AppRun app;
         app.permission = c.answer;
         app.micFile = testsupport::Fixture("speech_en_48k.wav").string();
-        const int tap = MENU_READY_FRAME + 2;
-        app.frames = tap + 130;
-        app.Tap(tap, PLAY_BUTTON).Shot(tap + 50, "asked");
-        if (c.button) app.Tap(tap + 52, DIALOG + c.button);
-        app.Shot(tap + 110, "after");
+        app.WaitForMenu().Tap(0, PLAY_BUTTON).Shot(MOVE_FRAMES + 14, "asked");
+        if (c.button) app.Tap(2, DIALOG + c.button);
+        app.Shot(MOVE_FRAMES + 24, "after").Quit(2);
         EXPECT_EQ(app.Run(), 0) << app.output();
 
         const auto asked = app.Screenshot("asked");

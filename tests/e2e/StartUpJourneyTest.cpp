@@ -1,12 +1,14 @@
 // The start-up, the menu, the about screen and leaving the app, as a user meets them: the real
 // binary, headless, scripted, judged by its screenshots, its log and how it ends.
 #include "AppRun.h"
+#include "engine/input/ScriptedInput.h"
 
 namespace {
 
 using e2e::AppRun;
-using e2e::MENU_READY_FRAME;
+using e2e::MOVE_FRAMES;
 using e2e::Rgb;
+using e2e::SETTLE_FRAMES;
 
 constexpr Rgb PLAY_CORAL{0xFF, 0x5A, 0x6E};
 constexpr Rgb INFO_BLUE{0x3A, 0x86, 0xFF};
@@ -26,9 +28,8 @@ void ExpectMenu(const e2e::Image& s) {
 TEST(StartUpJourney, SplashThenPreloadingThenTheMenu) {
     AppRun app;
     app.scene = "Splash";
-    app.Shot(30, "splash")
-        .Shot(83 + MENU_READY_FRAME + 12, "menu")
-        .Quit(83 + MENU_READY_FRAME + 14);
+    app.Step({{"frame", 30}, {"screenshot", "splash"}});
+    app.WaitForMenu().Shot(0, "menu").Quit(2);
     ASSERT_EQ(app.Run(), 0) << app.output();
 
     const auto splash = app.Screenshot("splash");
@@ -49,12 +50,13 @@ TEST(StartUpJourney, SplashThenPreloadingThenTheMenu) {
 
 TEST(StartUpJourney, AboutShowsTheNameAndVersionAndTheBackKeyReturns) {
     AppRun app;
-    const int tap = MENU_READY_FRAME + 2;
-    app.Tap(tap, INFO_BUTTON)
-        .Shot(tap + 36, "about")
-        .Key(tap + 40, "back")
-        .Shot(tap + 80, "menu")
-        .Quit(tap + 82);
+    app.WaitForMenu()
+        .Tap(0, INFO_BUTTON)
+        .WaitFor("Scenes/About/Canvas/VerticalLayout")
+        .Shot(SETTLE_FRAMES, "about")
+        .Key(2, "back")
+        .Shot(MOVE_FRAMES + 4, "menu")
+        .Quit(2);
     ASSERT_EQ(app.Run(), 0) << app.output();
     EXPECT_TRUE(app.Reached("About")) << app.output();
 
@@ -83,24 +85,34 @@ TEST(StartUpJourney, TheBackKeyAsksBeforeLeaving) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         AppRun app;
-        const int back = MENU_READY_FRAME + 2;
-        app.frames = back + 80;
-        app.Key(back, "back").Shot(back + 20, "ask");
-        app.Step({{"frame", back + 22},
-                  {"touch", "tap"},
-                  {"at",
-                   {{"node", std::string("Overlay/Popups/AlertDialog/DialogImage/RightButtons/") +
-                                 c.button}}}});
-        app.Shot(back + 50, "after");
+        app.WaitForMenu().Key(0, "back").Shot(SETTLE_FRAMES, "ask");
+        app.Tap(2, std::string("Overlay/Popups/AlertDialog/DialogImage/RightButtons/") + c.button);
+        app.Shot(MOVE_FRAMES, "after").Quit(2);
         const int status = app.Run();
         EXPECT_EQ(status, 0) << app.output();
-        EXPECT_TRUE(app.Logged("Do you want to exit?") || !app.Screenshot("ask").empty());
         const auto ask = app.Screenshot("ask");
         // The dialog's white card in the middle of a dimmed menu.
         EXPECT_GT(ask.Count(150, 380, 390, 560, Rgb{0xFF, 0xFF, 0xFF}, 3), 20000) << "no dialog";
         EXPECT_EQ(app.Logged("SubSceneManager -> Quit"), c.quits) << app.output();
         if (!c.quits) ExpectMenu(app.Screenshot("after"));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The demo that `make run` plays without a display is a journey file like the ones above.
+TEST(DemoJourney, TheDemoScriptIsAValidJourneyThatEndsTheApp) {
+    const auto file = std::filesystem::path(CHIRP_SOURCE_CONTENT_DIR).parent_path() / "scripts" /
+                      "demo" / "journey.json";
+    const auto script = engine::ScriptedInput::Load(file.string());
+    ASSERT_FALSE(script.steps().empty());
+    EXPECT_EQ(script.steps().back().action, engine::ScriptedInput::Step::Action::Quit);
+    int shots = 0;
+    for (const auto& s : script.steps())
+        shots += s.action == engine::ScriptedInput::Step::Action::Screenshot ? 1 : 0;
+    EXPECT_GE(shots, 8);
 }
 
 }  // namespace

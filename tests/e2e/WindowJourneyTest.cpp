@@ -15,7 +15,6 @@ extern char** environ;
 namespace {
 
 using e2e::AppRun;
-using e2e::MENU_READY_FRAME;
 using e2e::Rgb;
 
 // An Xvfb server on a display number of its own, stopped with the object.
@@ -73,7 +72,7 @@ TEST(WindowJourney, TheMenuAppearsInARealWindow) {
     app.environment = {"DISPLAY=" + screen.name(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
                        "WAYLAND_DISPLAY="};
     app.audioOut = true;  // no sound card: the mixer's output goes to a file
-    app.Shot(MENU_READY_FRAME + 6, "menu").Quit(MENU_READY_FRAME + 8);
+    app.WaitForMenu().Shot(4, "menu").Quit(2);
     ASSERT_EQ(app.Run(), 0) << app.output();
     EXPECT_TRUE(app.Logged("(window, ")) << app.output();
     EXPECT_TRUE(app.Reached("Menu")) << app.output();

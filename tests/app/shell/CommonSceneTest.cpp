@@ -1,8 +1,10 @@
 // The shared background: stretched to the screen's width, with a fading copy beside it that
 // covers and uncovers the screen with the navigator's eases.
+#include <array>
 #include <cmath>
 
 #include "ShellFixture.h"
+#include "engine/platform/Screen.h"
 #include "engine/tween/Ease.h"
 
 namespace shelltest {
@@ -53,6 +55,23 @@ TEST_F(CommonSceneTest, TheBackgroundIsStretchedAndItsCopyDrawsOnTheFadingLayer)
     EXPECT_EQ(common->videoRecorder, nullptr);
     EXPECT_TRUE(common->IsResumed()) << "shown for the whole run, never on the stack";
     EXPECT_EQ(nav->SubSceneStack(), (std::vector<Wendor::SubScene*>{menu}));
+}
+
+// The window resized to another aspect: the background and its copy are as wide as the screen
+// again (the height, 9.6 units, stays the camera's), and the copy keeps the background's tint.
+TEST_F(CommonSceneTest, AResizedScreenKeepsTheBackgroundAsWideAsTheScreen) {
+    const Color copy = fading->node()->GetComponent<SpriteRenderer>()->color;
+    EXPECT_EQ((std::array{copy.r, copy.g, copy.b}),
+              (std::array{background->color.r, background->color.g, background->color.b}))
+        << "the copy's alpha is its own (transparent now), its colour the background's";
+    engine::Screen::SetResolution(960, 960);  // 9.6 x 9.6 world units
+    world->Step();
+    EXPECT_NEAR(background->node()->localScale().x, 9.6f, 1e-4f);
+    EXPECT_NEAR(fading->node()->localScale().x, 9.6f, 1e-4f);
+    EXPECT_FLOAT_EQ(background->node()->localScale().y, 2.0f);
+    engine::Screen::SetResolution(540, 960);
+    world->Step();
+    EXPECT_NEAR(background->node()->localScale().x, 5.4f, 1e-4f);
 }
 
 TEST_F(CommonSceneTest, FadeOutCoversTheScreenWithTheFadeOutEase) {
@@ -118,7 +137,8 @@ TEST(CommonSceneAlone, AMissingBackgroundIsAClearError) {
         common->OnSubSceneNodeAwake();
         FAIL() << "expected an error";
     } catch (const std::logic_error& e) {
-        EXPECT_STREQ(e.what(), "CommonScene: no sprite at 'Scenes/_CommonScene/Content/Background'");
+        EXPECT_STREQ(e.what(),
+                     "CommonScene: no sprite at 'Scenes/_CommonScene/Content/Background'");
     }
 }
 

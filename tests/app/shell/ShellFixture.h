@@ -131,6 +131,7 @@ protected:
             auto* r = bg->AddComponent<SpriteRenderer>();
             r->sprite = MakeSprite(100, 100);
             r->SetSortingLayerName("Background");
+            r->color = Color::FromBytes(0x9A, 0xD8, 0xFF, 0xFF);  // a theme tint
         }
         return n->AddComponent<S>();
     }

@@ -37,7 +37,12 @@ TEST(ScriptParse, BadScriptsNameTheFileAndTheStep) {
     const Case cases[] = {
         {"[{\"frame\": 1, \"key\": \"back\"", "s.json: not valid JSON"},
         {"{\"frames\": []}", "s.json: expected a list of steps"},
-        {"[{\"key\": \"back\"}]", "s.json: step 1: give exactly one of \"frame\" and \"time\""},
+        {"[{\"key\": \"back\"}]",
+         "s.json: step 1: give exactly one of \"frame\", \"time\" and \"after\""},
+        {"[{\"frame\": 1, \"after\": 1, \"key\": \"back\"}]", "step 1: give exactly one of"},
+        {"[{\"after\": -2, \"key\": \"back\"}]", "step 1: \"after\" must be a whole number"},
+        {"[{\"after\": 1, \"wait\": \"\"}]", "step 1: \"wait\" must be the path of a node"},
+        {"[{\"after\": 1, \"wait\": \"A\", \"quit\": true}]", "step 1: give exactly one action"},
         {"[{\"frame\": 1, \"time\": 1, \"key\": \"back\"}]", "step 1: give exactly one of"},
         {"[{\"frame\": -1, \"key\": \"back\"}]", "step 1: \"frame\" must be a whole number"},
         {"[{\"frame\": 1.5, \"key\": \"back\"}]", "step 1: \"frame\" must be a whole number"},
@@ -168,6 +173,49 @@ TEST_F(ScriptReplay, KeysAndQuitRunInTheirFrame) {
     }
     EXPECT_EQ(backs, (std::vector<int>{0, 1, 0}));
     EXPECT_TRUE(Application::IsQuitRequested());
+}
+
+// A journey that follows the app: it holds on "wait" until the node is active, however many
+// frames that takes, and "after" counts from the step before.
+TEST_F(ScriptReplay, WaitHoldsTheScriptUntilTheNodeIsActiveAndAfterCountsFromThere) {
+    Node* later = Node::Create("Later");
+    later->SetActive(false);
+    auto script = Play(R"([{"frame": 2, "key": "back"},
+                           {"after": 0, "wait": "Later"},
+                           {"after": 3, "touch": "tap", "at": {"node": "Canvas/Button"}},
+                           {"after": 0, "key": "back"}])");
+    std::vector<int64_t> backs;
+    for (int i = 0; i < 12; ++i) {
+        if (i == 6) later->SetActive(true);  // in frame 7
+        world->Step();
+        if (Input::GetKeyDown(KeyCode::Escape)) backs.push_back(Time::frameCount());
+    }
+    // Held at the wait until frame 7, the tap 3 frames later (down 10, up and click 11), the
+    // second back key in the tap's frame.
+    EXPECT_EQ(clickFrames, (std::vector<int64_t>{11}));
+    EXPECT_EQ(backs, (std::vector<int64_t>{2, 10}));
+    EXPECT_TRUE(script->finished());
+}
+
+TEST_F(ScriptReplay, WaitGoneHoldsTheScriptWhileTheNodeIsActive) {
+    Node* leaving = Node::Create("Leaving");
+    auto script = Play(R"([{"after": 0, "waitGone": "Leaving"}, {"after": 0, "key": "back"}])");
+    std::vector<int64_t> backs;
+    for (int i = 0; i < 6; ++i) {
+        if (i == 3) leaving->SetActive(false);  // in frame 4
+        world->Step();
+        if (Input::GetKeyDown(KeyCode::Escape)) backs.push_back(Time::frameCount());
+    }
+    EXPECT_EQ(backs, (std::vector<int64_t>{4}));
+    EXPECT_TRUE(script->finished());
+}
+
+// A node that never comes keeps the script waiting, without an error.
+TEST_F(ScriptReplay, AWaitForANodeThatNeverComesHoldsTheRestBack) {
+    auto script = Play(R"([{"after": 0, "wait": "Nowhere"}, {"after": 0, "quit": true}])");
+    for (int i = 0; i < 5; ++i) world->Step();
+    EXPECT_EQ(script->nextStep(), 0u);
+    EXPECT_FALSE(Application::IsQuitRequested());
 }
 
 TEST_F(ScriptReplay, WorldPointsGoThroughTheMainCamera) {
