@@ -87,8 +87,13 @@ struct Game {
         world = std::make_unique<World>();
         display.Attach(*world);
         SceneLoader::Load("scenes/Game");
-        Run([] { return PlaySceneScript::instance && PlaySceneScript::instance->IsScenePreloaded() &&
-                        !Wendor::SubSceneManager::instance->IsDoingSubSceneTransition(); });
+        // Until the menu has come in (the start-up and the preloading are over).
+        Run([] {
+            auto* nav = Wendor::SubSceneManager::instance;
+            auto* current = nav ? nav->GetCurrentSubScene() : nullptr;
+            return current && current->node()->name() == "Menu" &&
+                   current->IsShowTransitionFinished() && !nav->IsDoingSubSceneTransition();
+        });
         play = PlaySceneScript::instance;
         Wendor::SubSceneManager::instance->ShowSubScene(play);
         Run([this] { return Wendor::SubSceneManager::instance->GetCurrentSubScene() == play &&
@@ -135,16 +140,19 @@ BENCHMARK(BM_PlayFrame)->Unit(benchmark::kMillisecond);
 
 void BM_TapToSound(benchmark::State& state) {
     Game game;
-    double worst = 0;
+    double worst = 0, toPlay = 0;
     for (auto _ : state) {
         game.Run([&] { return game.Selected()->GetStatus() == CharacterScript::Status::IDLE && !Game::Sounding(); });
         const double start = Time::time();
         game.Selected()->Click();
+        game.Run([] { return AudioEngine::instance->IsPlaying(); }, 600);
+        toPlay = std::max(toPlay, (Time::time() - start) * 1000.0);
         game.Run([] { return Game::Sounding(); }, 600);
         worst = std::max(worst, (Time::time() - start) * 1000.0);
         game.Selected()->StopTalking();
     }
     state.counters["tap_to_sound_ms"] = worst;
+    state.counters["tap_to_play_ms"] = toPlay;  // the character's wind-up to its talk state
 }
 BENCHMARK(BM_TapToSound)->Iterations(5)->Unit(benchmark::kMillisecond);
 
