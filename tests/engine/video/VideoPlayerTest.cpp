@@ -59,7 +59,7 @@ Rgb Centre(const VideoPlayer& player) {
 bool IsRed(Rgb c) { return c.r > 200 && c.g < 60 && c.b < 60; }
 bool IsBlue(Rgb c) { return c.b > 200 && c.r < 60 && c.g < 60; }
 
-class VideoPlayerTest : public ::testing::Test {
+class VideoPlayerThreaded : public ::testing::Test {
 protected:
     void SetUp() override {
         Time::Reset();
@@ -105,7 +105,7 @@ protected:
     std::vector<std::string> errors;
 };
 
-TEST_F(VideoPlayerTest, PreparesWithFirstPictureAndTheSoundTrack) {
+TEST_F(VideoPlayerThreaded, PreparesWithFirstPictureAndTheSoundTrack) {
     PrepareAndWait(MakeClip(dir, "clip", true));
     ASSERT_TRUE(errors.empty()) << errors.front();
     ASSERT_EQ(prepared, 1);
@@ -128,7 +128,7 @@ TEST_F(VideoPlayerTest, PreparesWithFirstPictureAndTheSoundTrack) {
     EXPECT_TRUE(IsRed(Centre(player)));
 }
 
-TEST_F(VideoPlayerTest, PicturesFollowTheClockAndTheEndIsReportedOnce) {
+TEST_F(VideoPlayerThreaded, PicturesFollowTheClockAndTheEndIsReportedOnce) {
     const struct {
         bool tone;
         const char* container;
@@ -160,7 +160,7 @@ TEST_F(VideoPlayerTest, PicturesFollowTheClockAndTheEndIsReportedOnce) {
     }
 }
 
-TEST_F(VideoPlayerTest, LoopingStartsAgainFromTheFirstPicture) {
+TEST_F(VideoPlayerThreaded, LoopingStartsAgainFromTheFirstPicture) {
     PrepareAndWait(MakeClip(dir, "loop", true));
     player.isLooping = true;
     player.Play();
@@ -173,7 +173,7 @@ TEST_F(VideoPlayerTest, LoopingStartsAgainFromTheFirstPicture) {
     EXPECT_LT(sound.timeSamples(), 16000 / 5);
 }
 
-TEST_F(VideoPlayerTest, PauseHoldsAndStopRewindsToFrameZero) {
+TEST_F(VideoPlayerThreaded, PauseHoldsAndStopRewindsToFrameZero) {
     PrepareAndWait(MakeClip(dir, "pause", true));
     player.Play();
     Step(21);  // 0.7 s, blue
@@ -198,7 +198,7 @@ TEST_F(VideoPlayerTest, PauseHoldsAndStopRewindsToFrameZero) {
     EXPECT_EQ(loops, 0);
 }
 
-TEST_F(VideoPlayerTest, SeekToFirstFrameWhilePlaying) {
+TEST_F(VideoPlayerThreaded, SeekToFirstFrameWhilePlaying) {
     PrepareAndWait(MakeClip(dir, "seek", true));
     player.Play();
     Step(24);
@@ -211,7 +211,7 @@ TEST_F(VideoPlayerTest, SeekToFirstFrameWhilePlaying) {
     EXPECT_LT(sound.timeSamples(), 16000 / 10);
 }
 
-TEST_F(VideoPlayerTest, BadFilesReportAnErrorAndNeverPrepare) {
+TEST_F(VideoPlayerThreaded, BadFilesReportAnErrorAndNeverPrepare) {
     const auto good = MakeClip(dir, "good", true);
     std::ifstream in(good, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
