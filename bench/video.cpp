@@ -32,6 +32,7 @@ namespace {
 
 constexpr int SCREEN_W = 540, SCREEN_H = 960;
 constexpr int RATE = 16000, FPS = 30;
+constexpr int SECONDS = 10;  // per encoded file: a take's length, so opening costs little
 
 fs::path TempFolder() {
     fs::path p = fs::temp_directory_path() / ("chirp-bench-video-" + std::to_string(getpid()));
@@ -56,7 +57,7 @@ void Paint(uint32_t* px, int frame) {
         }
 }
 
-// Encodes three seconds per iteration; the time is the CPU of every thread of the process.
+// Encodes ten seconds per iteration; the time is the CPU of every thread of the process.
 void BM_EncodeFrameWithSound(benchmark::State& state) {
     const fs::path folder = TempFolder();
     std::vector<std::vector<uint32_t>> pictures(16, std::vector<uint32_t>(SCREEN_W * SCREEN_H));
@@ -75,7 +76,7 @@ void BM_EncodeFrameWithSound(benchmark::State& state) {
             state.SkipWithError(error.c_str());
             return;
         }
-        for (int f = 0; f < 3 * FPS; ++f) {
+        for (int f = 0; f < SECONDS * FPS; ++f) {
             uint32_t* px = encoder.BeginFrame(SCREEN_W, SCREEN_H);
             std::copy(pictures[static_cast<size_t>(f) % pictures.size()].begin(),
                       pictures[static_cast<size_t>(f) % pictures.size()].end(), px);
@@ -83,7 +84,7 @@ void BM_EncodeFrameWithSound(benchmark::State& state) {
             encoder.PushAudio(block.data(), static_cast<int>(block.size()));
         }
         if (!encoder.Finish(error)) state.SkipWithError(error.c_str());
-        frames += 3 * FPS;
+        frames += SECONDS * FPS;
     }
     state.counters["frames"] = benchmark::Counter(static_cast<double>(frames));
     state.counters["ms_per_frame"] =
@@ -119,9 +120,11 @@ void BM_CapturedFrameMainThread(benchmark::State& state) {
             state.SkipWithError(capturing.lastError().c_str());
             return;
         }
+        engine::Time::SetFixedDelta(1.0f / FPS);  // each picture in a frame slot of its own
         for (auto _ : state) {
             capturing.captureFrame(id);
             state.PauseTiming();
+            engine::Time::AdvanceFrame();
             const int64_t want = capturing.encoder().stats().framesEncoded + 1;
             while (capturing.encoder().stats().framesEncoded < want &&
                    capturing.encoder().stats().picturesDropped == 0)
@@ -137,7 +140,7 @@ void BM_CapturedFrameMainThread(benchmark::State& state) {
     display.reset();
     fs::remove_all(folder);
 }
-BENCHMARK(BM_CapturedFrameMainThread)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CapturedFrameMainThread)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -90,7 +90,7 @@ struct VideoEncoder::Impl {
         if (!sws || swsW != cropW || swsH != cropH) {
             sws_freeContext(sws);
             sws = sws_getContext(cropW, cropH, AV_PIX_FMT_BGRA, outW, outH, AV_PIX_FMT_YUV420P,
-                                 SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                 SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
             swsW = cropW;
             swsH = cropH;
             if (!sws) return false;
