@@ -1,12 +1,13 @@
 # Two commands do everything on a fresh Debian 12 machine: `make run` and `make test`.
 BUILD      ?= build
+RELEASE    ?= build-release
 JOBS       ?= $(shell nproc)
 GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 LAUNCHER   := $(shell command -v ccache >/dev/null 2>&1 && echo "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache")
 CMAKE_ARGS ?=
 FUZZ_SECONDS ?= 30
 
-.PHONY: all deps configure build run test check-sanitize check-tsan fuzz bench clean
+.PHONY: all deps configure build release run test check-sanitize check-tsan fuzz bench clean
 
 all: build
 
@@ -21,8 +22,14 @@ configure: $(BUILD)/CMakeCache.txt
 build: deps configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	scripts/run-app.sh $(BUILD)/bin/chirppuppet $(ARGS)
+# The program a user runs is the optimised one (a Debug frame costs over ten times as much).
+release: deps
+	cmake -S . -B $(RELEASE) $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release \
+	    -DCHIRP_BUILD_BENCH=OFF $(CMAKE_ARGS)
+	cmake --build $(RELEASE) -j $(JOBS) --target chirppuppet chirppuppet-fx art
+
+run: release
+	scripts/run-app.sh $(RELEASE)/bin/chirppuppet $(ARGS)
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
@@ -52,9 +59,9 @@ fuzz: deps
 	scripts/run-fuzzers.sh build-fuzz/bin $(FUZZ_SECONDS)
 
 bench: deps
-	cmake -S . -B build-release $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release
-	cmake --build build-release -j $(JOBS)
-	@for b in build-release/bin/bench_*; do echo "== $$b"; $$b; done
+	cmake -S . -B $(RELEASE) $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release -DCHIRP_BUILD_BENCH=ON
+	cmake --build $(RELEASE) -j $(JOBS)
+	@for b in $(RELEASE)/bin/bench_*; do echo "== $$b"; $$b; done
 
 clean:
-	rm -rf $(BUILD) build-asan build-tsan build-fuzz build-release
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz $(RELEASE)

@@ -12,6 +12,7 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     librsvg2-bin fonts-dejavu-core
     sox ffmpeg
+    xvfb
 )
 
 missing=()

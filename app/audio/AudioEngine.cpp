@@ -4,8 +4,12 @@
 #include <cstring>
 #include <filesystem>
 
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/FieldReader.h"
 #include "engine/core/Time.h"
 #include "framework/logging/Logger.h"
+
+ENGINE_REGISTER_COMPONENT(AudioEngine);
 
 using Wendor::Logger;
 

@@ -1,12 +1,15 @@
 // chirppuppet: the app. Parses the command line, opens the display (a window, or headless when
-// asked or when no display exists), loads the first scene and runs the frame loop.
+// asked or when no display exists), loads the splash scene (which brings up the Game scene with
+// every screen) and runs the frame loop until the app quits or the frame budget is spent.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/audio/AudioEngine.h"
+#include "app/screens/start/SplashScreen.h"
 #include "engine/assets/AssetError.h"
+#include "engine/assets/ContentRoots.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/audio/AudioPlayer.h"
 #include "engine/audio/Microphone.h"
@@ -17,14 +20,17 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/Display.h"
 #include "engine/platform/LaunchOptions.h"
+#include "engine/platform/PermissionPlatform.h"
 #include "engine/platform/SettingsStore.h"
 #include "framework/resources/StringResourceManager.h"
 
 namespace {
 
-constexpr const char* FIRST_SCENE = "Main";
+constexpr const char* FIRST_SCENE = "Splash";
+constexpr const char* WINDOW_ICON = "sprites/ui/AppIcon/icon@2x.png";
 constexpr float HEADLESS_FRAME_SECONDS = 1.0f / 60.0f;
-constexpr int HEADLESS_DEMO_FRAMES = 180;  // a headless run without --frames ends on its own
+// A headless run without --frames ends on its own, once the menu has come up.
+constexpr int HEADLESS_DEMO_FRAMES = 420;
 
 }  // namespace
 
@@ -45,22 +51,29 @@ int main(int argc, char** argv) {
     if (headless) {
         setenv("SDL_AUDIODRIVER", "dummy", 0);  // no sound card: never touch ALSA
         AudioPlayer::SetDefaultOutput(AudioPlayer::Output::FrameClock);
-        AudioEngine::UseNonRealTimeOutput();  // the mixer runs in step with the frame clock
     }
+    // The mixer runs in step with the frame clock when there is no sound card to pace it, or
+    // when its output goes to a file instead.
+    if (headless || !options->audioOut.empty())
+        AudioEngine::UseNonRealTimeOutput(options->audioOut);
     if (!options->dataDir.empty()) Application::SetPersistentDataPath(options->dataDir);
     if (!options->language.empty())
         Wendor::StringResourceManager::SetLanguageOverride(options->language);
+    if (!options->permission.empty())
+        if (DesktopPermissionPlatform* permissions = DesktopPermissions())
+            permissions->SetScriptedAnswer(ParsePermissionAnswer(options->permission));
 
     float frameSeconds = options->fixedDelta;
     if (headless && frameSeconds <= 0.0f) frameSeconds = HEADLESS_FRAME_SECONDS;
     Time::SetFixedDelta(frameSeconds);
     int frames = options->frames;
-    if (headless && frames < 0) frames = HEADLESS_DEMO_FRAMES;
+    if (headless && frames < 0 && options->script.empty()) frames = HEADLESS_DEMO_FRAMES;
 
     if (!options->micFile.empty() &&
-        !Microphone::SetVirtualInput(options->micFile, headless || frameSeconds > 0.0f
-                                                           ? Microphone::VirtualInputMode::FrameClock
-                                                           : Microphone::VirtualInputMode::RealTime)) {
+        !Microphone::SetVirtualInput(options->micFile,
+                                     headless || frameSeconds > 0.0f
+                                         ? Microphone::VirtualInputMode::FrameClock
+                                         : Microphone::VirtualInputMode::RealTime)) {
         std::fprintf(stderr, "chirppuppet: cannot use '%s' as the microphone\n",
                      options->micFile.c_str());
         return 3;
@@ -69,22 +82,29 @@ int main(int argc, char** argv) {
     try {
         World world;
         DisplayOptions displayOptions;
-        displayOptions.mode = headless ? DisplayOptions::Mode::Headless : DisplayOptions::Mode::Window;
+        displayOptions.mode =
+            headless ? DisplayOptions::Mode::Headless : DisplayOptions::Mode::Window;
         Display display(displayOptions);
+        if (!headless)
+            if (auto icon = ContentRoots::Resolve(WINDOW_ICON)) display.SetIcon(icon->string());
         display.Attach(world);
         Input::Install(world);  // latches input each frame and feeds the UI's pointer events
         if (!options->script.empty())
             ScriptedInput::Install(world, options->script, options->screenshotsDir);
-        world.AddSystem(FramePhase::Input, [] { Microphone::Pump(); }, 100);
-        if (!options->screenshotsDir.empty()) display.SetScreenshotSchedule(options->screenshotsDir);
+        world.AddSystem(
+            FramePhase::Input, [] { Microphone::Pump(); }, 100);
+        // With a script, its screenshot steps say what to keep; without one, every frame.
+        if (!options->screenshotsDir.empty() && options->script.empty())
+            display.SetScreenshotSchedule(options->screenshotsDir);
 
         const std::string scene = options->scene.empty() ? FIRST_SCENE : options->scene;
         SceneLoader::Load("scenes/" + scene);
-        std::printf("ChirpPuppet: the engine runs the scene '%s' (%s, %s renderer)%s.\n",
-                    scene.c_str(), headless ? "headless" : "window", display.rendererName().c_str(),
-                    options->scene.empty() ? "; the app's screens are not built yet" : "");
+        std::printf("ChirpPuppet: the scene '%s' runs (%s, %s renderer).\n", scene.c_str(),
+                    headless ? "headless" : "window", display.rendererName().c_str());
         if (headless)
-            std::printf("ChirpPuppet: running %d frames of %.4f s%s\n", frames, frameSeconds,
+            std::printf("ChirpPuppet: %s of %.4f s%s\n",
+                        frames < 0 ? "frames" : (std::to_string(frames) + " frames").c_str(),
+                        frameSeconds,
                         options->screenshotsDir.empty() ? "" : ", writing screenshots");
         std::fflush(stdout);
         world.Run(frames);
@@ -103,5 +123,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     SettingsStore::Save();
+    if (!SplashScreen::loadError.empty()) {
+        std::fprintf(stderr, "chirppuppet: %s\n", SplashScreen::loadError.c_str());
+        return 3;
+    }
     return 0;
 }

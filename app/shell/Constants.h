@@ -10,6 +10,8 @@ public:
     static constexpr int ANDROID_VIDEO_CAPTURE_AUDIO_SAMPLE_RATE = 16000;
 
     static inline const std::string APP_NAME = "ChirpPuppet";
+    // The program's version, from the build.
+    static inline const std::string APP_VERSION = CHIRP_APP_VERSION;
 
     // The maker's social-media profile pages (about screen).
     static inline const std::string URL_INSTAGRAM = "https://instagram.wendor.example/wendor";

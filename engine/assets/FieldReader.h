@@ -79,6 +79,7 @@ struct PendingReference {
     std::string path;
     std::function<std::string(Node*)> assign;
     AssetError where;  // the place, for the message when the path finds nothing
+    Ref<Node> base;    // set inside a template included in another file: relative paths start here
 };
 
 // Where a value is being read: file, node, component and the field path. Errors thrown through
@@ -103,8 +104,10 @@ public:
     void Defer(std::string path, std::function<std::string(Node*)> assign) {
         if (!refs) return;  // checking only
         refs->push_back({std::move(path), std::move(assign),
-                         AssetError(fileName, node, componentType, FieldPath(), "")});
+                         AssetError(fileName, node, componentType, FieldPath(), ""), base});
     }
+    // The root of the included template being read (null: the file's own nodes).
+    void SetBase(Node* n) { base = n; }
     const std::string& file() const { return fileName; }
 
     // Pushes a field name (or "[i]") for the life of the object.
@@ -123,6 +126,7 @@ private:
     std::string fileName, node, componentType;
     std::vector<std::string> parts;
     std::vector<PendingReference>* refs;
+    Ref<Node> base;
 };
 
 template <class C>

@@ -17,11 +17,14 @@ Node* InstanceBuilder::Build(const NodeDesc& spec, Node* parent) {
     Node* n = Node::Create(spec.name, parent);
     n->SetActive(false);  // nothing wakes before the whole tree is wired
     roots.push_back({n, spec.active});
-    BuildInto(n, spec);
+    BuildInto(n, spec, file, nullptr);
     return n;
 }
 
-void InstanceBuilder::BuildInto(Node* n, const NodeDesc& spec) {
+void InstanceBuilder::BuildInto(Node* n, const NodeDesc& spec, const std::string& specFile,
+                                Node* base) {
+    if (!spec.includedFile.empty()) base = n;
+    const std::string& from = spec.includedFile.empty() ? specFile : spec.includedFile;
     n->SetLocalPosition(spec.position);
     n->SetLocalRotation(spec.rotation);
     n->SetLocalScale(spec.scale);
@@ -29,13 +32,14 @@ void InstanceBuilder::BuildInto(Node* n, const NodeDesc& spec) {
         auto made = cs.type->create();
         made->SetEnabled(cs.enabled);
         Component* c = n->AttachComponent(std::move(made));
-        FieldContext ctx(file, spec.path, cs.type->name, &refs);
+        FieldContext ctx(from, spec.path, cs.type->name, &refs);
+        ctx.SetBase(base);
         cs.type->read(*c, cs.fields, ctx);
     }
     for (const auto& childSpec : spec.children) {
         Node* child = Node::Create(childSpec.name, n);
         child->SetActive(childSpec.active);
-        BuildInto(child, childSpec);
+        BuildInto(child, childSpec, from, base);
     }
 }
 
@@ -51,7 +55,10 @@ void InstanceBuilder::Resolve(bool single) {
             found = World::Current() ? World::Current()->FindNode(path.substr(1)) : nullptr;
         } else {
             while (path.substr(0, 2) == "./") path.remove_prefix(2);
-            if (single) {
+            if (r.base.get()) {
+                Node* root = r.base.get();
+                found = (path == "." || path.empty()) ? root : root->Find(path);
+            } else if (single) {
                 Node* root = roots.empty() ? nullptr : roots.front().node.get();
                 found = (path == "." || path.empty()) ? root : (root ? root->Find(path) : nullptr);
             } else if (path != ".") {
@@ -64,8 +71,9 @@ void InstanceBuilder::Resolve(bool single) {
                     break;
                 }
             } else {
-                fail(r, "'.' names a template's root; in a scene, start the path with a top-level "
-                        "node's name");
+                fail(r,
+                     "'.' names a template's root; in a scene, start the path with a top-level "
+                     "node's name");
             }
         }
         if (!found) fail(r, "no node at '" + r.path + "'");

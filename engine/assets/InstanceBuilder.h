@@ -30,7 +30,8 @@ public:
     void Commit() { committed = true; }
 
 private:
-    void BuildInto(Node* n, const NodeDesc& spec);
+    // base: the root of the included template that `spec` belongs to (null: the file's own).
+    void BuildInto(Node* n, const NodeDesc& spec, const std::string& specFile, Node* base);
 
     std::string file;
     struct Root {

@@ -4,13 +4,17 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/assets/ContentRoots.h"
+
 namespace engine {
 namespace {
 
 constexpr int MAX_DEPTH = 200;  // deeper trees are surely broken files; also bounds recursion
 
-const char* const NODE_KEYS[] = {"name", "active", "position", "rotation", "scale", "components",
-                                 "children"};
+const char* const NODE_KEYS[] = {"name",  "active",     "position", "rotation",
+                                 "scale", "components", "children", "template"};
+// What a node made from a template may set besides the template itself.
+const char* const INCLUDE_KEYS[] = {"name", "active", "position", "rotation", "scale", "template"};
 
 std::string StripJsonPrefix(std::string what) {
     // "[json.exception.parse_error.101] parse error at line 1, column 3: ..." -> "parse error ..."
@@ -23,7 +27,10 @@ std::string StripJsonPrefix(std::string what) {
 
 class Parser {
 public:
-    explicit Parser(const std::string& f) : file(f) {}
+    explicit Parser(const std::string& f, std::vector<std::string> includedBy = {})
+        : file(f), chain(std::move(includedBy)) {
+        chain.push_back(f);
+    }
 
     NodeDesc Node(nlohmann::json& j, const std::string& parentPath, const std::string& where,
                   const std::string& defaultName, int depth) {
@@ -51,6 +58,17 @@ public:
             for (const char* k : NODE_KEYS) known = known || it.key() == k;
             if (!known) throw AssetError(file, n.path, "", it.key(), "unknown node key");
         }
+        const auto include = j.find("template");
+        if (include != j.end()) {
+            for (auto it = j.begin(); it != j.end(); ++it) {
+                bool allowed = false;
+                for (const char* k : INCLUDE_KEYS) allowed = allowed || it.key() == k;
+                if (!allowed)
+                    throw AssetError(file, n.path, "", it.key(),
+                                     "a node made from a template takes only name, active, "
+                                     "position, rotation and scale besides it");
+            }
+        }
         FieldContext ctx(file, n.path, "", nullptr);
         if (auto it = j.find("active"); it != j.end()) {
             FieldContext::Scope s(ctx, "active");
@@ -75,32 +93,69 @@ public:
                 n.scale = {v[0], v[1], v[2]};
             }
         }
+        if (include != j.end()) return Include(*include, j, n, depth);
         if (auto it = j.find("components"); it != j.end()) {
             if (!it->is_array())
                 throw AssetError(file, n.path, "", "components",
                                  std::string("expected an array (got ") + it->type_name() + ")");
-            for (size_t i = 0; i < it->size(); ++i) n.components.push_back(Component((*it)[i], n.path, i));
+            for (size_t i = 0; i < it->size(); ++i)
+                n.components.push_back(Component((*it)[i], n.path, i));
         }
         if (auto it = j.find("children"); it != j.end()) {
             if (!it->is_array())
                 throw AssetError(file, n.path, "", "children",
                                  std::string("expected an array (got ") + it->type_name() + ")");
             for (size_t i = 0; i < it->size(); ++i)
-                n.children.push_back(
-                    Node((*it)[i], n.path, "children[" + std::to_string(i) + "]", "Node", depth + 1));
+                n.children.push_back(Node((*it)[i], n.path, "children[" + std::to_string(i) + "]",
+                                          "Node", depth + 1));
         }
         return n;
     }
 
 private:
+    // The included template's root, with what the including node sets in place of its own.
+    NodeDesc Include(const nlohmann::json& value, const nlohmann::json& j, const NodeDesc& own,
+                     int depth) {
+        if (!value.is_string() || value.get_ref<const std::string&>().empty())
+            throw AssetError(file, own.path, "", "template", "expected a template's resource path");
+        std::string rel = value.get<std::string>();
+        if (!rel.ends_with(".json")) rel += ".json";
+        for (const auto& f : chain)
+            if (f == rel)
+                throw AssetError(file, own.path, "", "template",
+                                 "'" + value.get<std::string>() + "' includes itself");
+        const auto found = ContentRoots::Resolve(rel);
+        if (!found || !std::filesystem::is_regular_file(*found))
+            throw AssetError(file, own.path, "", "template",
+                             "no template at '" + value.get<std::string>() + "'");
+        const std::string text = ReadTextFile(*found, rel);
+        nlohmann::json doc;
+        try {
+            doc = nlohmann::json::parse(text);
+        } catch (const nlohmann::json::exception& e) {
+            throw AssetError(rel, "not valid JSON: " + StripJsonPrefix(e.what()));
+        }
+        Parser inner(rel, chain);
+        NodeDesc t = inner.Node(doc, "", "", std::filesystem::path(rel).stem().string(), depth + 1);
+        if (j.contains("name")) t.name = own.name;
+        if (j.contains("active")) t.active = own.active;
+        if (j.contains("position")) t.position = own.position;
+        if (j.contains("rotation")) t.rotation = own.rotation;
+        if (j.contains("scale")) t.scale = own.scale;
+        t.includedFile = rel;
+        return t;
+    }
+
     ComponentDesc Component(nlohmann::json& j, const std::string& nodePath, size_t index) {
         const std::string where = "components[" + std::to_string(index) + "]";
         if (!j.is_object())
-            throw AssetError(file, nodePath, "", where,
-                             std::string("expected a component object (got ") + j.type_name() + ")");
+            throw AssetError(
+                file, nodePath, "", where,
+                std::string("expected a component object (got ") + j.type_name() + ")");
         auto t = j.find("type");
         if (t == j.end() || !t->is_string())
-            throw AssetError(file, nodePath, "", where + ".type", "expected the component's type name");
+            throw AssetError(file, nodePath, "", where + ".type",
+                             "expected the component's type name");
         const std::string typeName = t->get<std::string>();
         ComponentDesc c;
         c.type = ComponentRegistry::Find(typeName);
@@ -121,6 +176,7 @@ private:
     }
 
     const std::string& file;
+    std::vector<std::string> chain;  // this file and the files that include it
 };
 
 }  // namespace
@@ -140,8 +196,9 @@ std::vector<NodeDesc> ParseNodeTree(std::string_view text, const std::string& fi
             if (it.key() != "nodes") throw AssetError(file, "", "", it.key(), "unknown scene key");
         auto& nodes = doc["nodes"];
         if (!nodes.is_array())
-            throw AssetError(file, "", "", "nodes",
-                             std::string("expected an array of nodes (got ") + nodes.type_name() + ")");
+            throw AssetError(
+                file, "", "", "nodes",
+                std::string("expected an array of nodes (got ") + nodes.type_name() + ")");
         for (size_t i = 0; i < nodes.size(); ++i)
             roots.push_back(p.Node(nodes[i], "", "nodes[" + std::to_string(i) + "]", "Node", 0));
     } else {

@@ -28,10 +28,16 @@ struct NodeDesc {
     Vec3 scale = Vec3::One();
     std::vector<ComponentDesc> components;
     std::vector<NodeDesc> children;
+    // Set on the root of a template included with "template": that template's file. Its subtree
+    // names that file in messages and resolves its relative references below this root.
+    std::string includedFile;
 };
 
 // Parses a file's text. A template file is one node object; a scene file is {"nodes": [...]}
-// (or one node object) when `scene` is set. Throws AssetError naming the file, node and field.
+// (or one node object) when `scene` is set. A node {"template": "templates/x", ...} is that
+// template's tree, read from the content roots now, with the node's own name, active flag and
+// transform (when given) in place of the template root's. Throws AssetError naming the file,
+// node and field.
 std::vector<NodeDesc> ParseNodeTree(std::string_view text, const std::string& file, bool scene);
 
 // Reads a whole file (for the asset kinds' decoders). Throws AssetError when it cannot.

@@ -107,6 +107,7 @@ struct Service {
     std::mutex mutex;
     std::unique_ptr<VirtualMicrophoneSource> virtualSource;
     Microphone::VirtualInputMode virtualMode = Microphone::VirtualInputMode::FrameClock;
+    std::string virtualPath;
     std::map<std::string, std::unique_ptr<Capture>> captures;  // by resolved device name
 };
 
@@ -285,6 +286,7 @@ bool Microphone::SetVirtualInput(const std::string& wavPath, VirtualInputMode mo
     std::lock_guard lock(service.mutex);
     service.virtualSource = std::move(source);
     service.virtualMode = mode;
+    service.virtualPath = wavPath;
     return true;
 }
 
@@ -300,7 +302,14 @@ void Microphone::ClearVirtualInput() {
             service.captures.erase(it);
         }
         service.virtualSource.reset();
+        service.virtualPath.clear();
     }
+}
+
+std::string Microphone::VirtualInputPath() {
+    Service& service = TheService();
+    std::lock_guard lock(service.mutex);
+    return service.virtualPath;
 }
 
 bool Microphone::HasVirtualInput() {

@@ -60,6 +60,7 @@ public:
     // Back to the real devices (running captures go on).
     static void ClearVirtualInput();
     static bool HasVirtualInput();
+    static std::string VirtualInputPath();  // the file given to SetVirtualInput, or ""
 
     // Delivers one frame's worth of samples to frame-clocked virtual captures. Call once per
     // frame after the clock advanced; does nothing otherwise.

@@ -21,7 +21,16 @@ namespace engine {
 namespace {
 
 struct Queued {
-    enum class Kind { Finger, MouseButton, MouseMove, Key, Text, Composition, CancelAll };
+    enum class Kind {
+        Finger,
+        MouseButton,
+        MouseMove,
+        MouseWheel,
+        Key,
+        Text,
+        Composition,
+        CancelAll
+    };
     Kind kind = Kind::Finger;
     int id = 0;  // finger id, mouse button or scancode
     Vec2 pos;
@@ -66,6 +75,7 @@ struct State {
     bool down[Input::MOUSE_BUTTONS] = {};
     bool up[Input::MOUSE_BUTTONS] = {};
     Vec2 mousePos, mousePrevious;
+    Vec2 wheel;  // this frame's scrolling
     bool mouseSeen = false;
     bool mouseTouchEndNext = false;
 
@@ -211,6 +221,9 @@ void Apply(State& s, const Queued& q, std::vector<UiAction>& ui) {
                               q.down ? PointerAction::Down : PointerAction::Up});
             break;
         }
+        case K::MouseWheel:
+            s.wheel = s.wheel + q.pos;
+            break;
         case K::MouseMove:
             s.mousePos = q.pos;
             s.mouseSeen = true;
@@ -373,6 +386,7 @@ void Input::Latch() {
         }
     }
     s->mousePrevious = s->mousePos;
+    s->wheel = {};
 
     std::vector<Queued> events;
     events.swap(s->queue);
@@ -399,6 +413,10 @@ bool Input::GetMouseButton(int b) {
 Vec2 Input::mousePosition() {
     const State* s = Live();
     return s ? s->mousePos : Vec2{};
+}
+Vec2 Input::mouseScrollDelta() {
+    const State* s = Live();
+    return s ? s->wheel : Vec2{};
 }
 bool Input::mousePresent() {
     const State* s = Live();
@@ -467,6 +485,13 @@ void Input::HandleSdlEvent(const SDL_Event& e) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             if (e.button.which == SDL_TOUCH_MOUSEID) return;  // SDL's copy of a finger
+            if (e.button.button == SDL_BUTTON_X1) {  // the mouse's back button is the back key
+                q.kind = Queued::Kind::Key;
+                q.down = e.type == SDL_MOUSEBUTTONDOWN;
+                q.id = SDL_SCANCODE_ESCAPE;
+                q.sym = SDLK_ESCAPE;
+                break;
+            }
             q.kind = Queued::Kind::MouseButton;
             q.id = MouseButtonIndex(e.button.button);
             q.down = e.type == SDL_MOUSEBUTTONDOWN;
@@ -479,6 +504,13 @@ void Input::HandleSdlEvent(const SDL_Event& e) {
             q.pos = WindowToScreen(e.motion.windowID, static_cast<float>(e.motion.x),
                                    static_cast<float>(e.motion.y));
             break;
+        case SDL_MOUSEWHEEL: {
+            if (e.wheel.which == SDL_TOUCH_MOUSEID) return;
+            const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+            q.kind = Queued::Kind::MouseWheel;
+            q.pos = {flip * static_cast<float>(e.wheel.x), flip * static_cast<float>(e.wheel.y)};
+            break;
+        }
         case SDL_FINGERDOWN:
         case SDL_FINGERUP:
         case SDL_FINGERMOTION: {
@@ -550,6 +582,13 @@ void Input::InjectMouseMove(Vec2 p) {
     Queued q;
     q.kind = Queued::Kind::MouseMove;
     q.pos = p;
+    Queue(std::move(q));
+}
+
+void Input::InjectMouseWheel(Vec2 delta) {
+    Queued q;
+    q.kind = Queued::Kind::MouseWheel;
+    q.pos = delta;
     Queue(std::move(q));
 }
 

@@ -87,7 +87,9 @@ public:
     static bool GetMouseButtonUp(int button);
     static bool GetMouseButton(int button);
     static Vec2 mousePosition();
-    static bool mousePresent();  // the mouse has reported a position
+    static bool mousePresent();
+    // Wheel clicks scrolled this frame (x right, y away from the user), 0 without scrolling.
+    static Vec2 mouseScrollDelta();  // the mouse has reported a position
 
     // Touches
     static int touchCount();
@@ -112,6 +114,7 @@ public:
     static void InjectTouch(int fingerId, Vec2 screenPosition, TouchAction action);
     static void InjectMouseButton(int button, bool down, Vec2 screenPosition);
     static void InjectMouseMove(Vec2 screenPosition);
+    static void InjectMouseWheel(Vec2 delta);
     static void InjectKey(KeyCode key, bool down);
     static void InjectText(std::string utf8);
     // Ends every finger (Canceled) and releases the mouse buttons: the app lost focus.

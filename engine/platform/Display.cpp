@@ -143,6 +143,18 @@ void Display::CreateFrame() {
 
 void Display::SyncFrameSize() { CreateFrame(); }
 
+bool Display::SetIcon(const std::string& pngPath) {
+    if (headless || !sdlWindow) return false;
+    SDL_Surface* icon = IMG_Load(pngPath.c_str());
+    if (!icon) {
+        Log::Warning("Display: no window icon: " + std::string(IMG_GetError()));
+        return false;
+    }
+    SDL_SetWindowIcon(sdlWindow, icon);
+    SDL_FreeSurface(icon);
+    return true;
+}
+
 void Display::Resize(int w, int h, bool fullScreen) {
     if (w < 1 || h < 1)
         throw std::invalid_argument("Display::Resize: " + std::to_string(w) + "x" +

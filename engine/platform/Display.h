@@ -97,6 +97,10 @@ public:
     void SetScreenshotSchedule(const std::string& dir, std::vector<int64_t> frames = {});
     static std::string ScreenshotName(int64_t frame);  // "frame_000030.png"
 
+    // The window's icon from a PNG file; false (and nothing changes) when it cannot be read or
+    // there is no visible window.
+    bool SetIcon(const std::string& pngPath);
+
     // Resizes the window (or the headless frame); Screen reports the new size.
     void Resize(int width, int height, bool fullScreen = false);
 

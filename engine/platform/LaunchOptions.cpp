@@ -31,14 +31,49 @@ std::optional<LaunchOptions> LaunchOptions::Parse(const std::vector<std::string>
     LaunchOptions o;
     using Setter = std::function<bool(const std::string&)>;
     const std::map<std::string, Setter> withValue = {
-        {"--fixed-dt", [&](const std::string& v) { return ParseFloat(v, o.fixedDelta) && o.fixedDelta > 0; }},
+        {"--fixed-dt",
+         [&](const std::string& v) { return ParseFloat(v, o.fixedDelta) && o.fixedDelta > 0; }},
         {"--frames", [&](const std::string& v) { return ParseInt(v, o.frames); }},
-        {"--script", [&](const std::string& v) { o.script = v; return !v.empty(); }},
-        {"--mic-file", [&](const std::string& v) { o.micFile = v; return !v.empty(); }},
-        {"--data-dir", [&](const std::string& v) { o.dataDir = v; return !v.empty(); }},
-        {"--lang", [&](const std::string& v) { o.language = v; return !v.empty(); }},
-        {"--screenshots", [&](const std::string& v) { o.screenshotsDir = v; return !v.empty(); }},
-        {"--scene", [&](const std::string& v) { o.scene = v; return !v.empty(); }},
+        {"--script",
+         [&](const std::string& v) {
+             o.script = v;
+             return !v.empty();
+         }},
+        {"--mic-file",
+         [&](const std::string& v) {
+             o.micFile = v;
+             return !v.empty();
+         }},
+        {"--data-dir",
+         [&](const std::string& v) {
+             o.dataDir = v;
+             return !v.empty();
+         }},
+        {"--lang",
+         [&](const std::string& v) {
+             o.language = v;
+             return !v.empty();
+         }},
+        {"--screenshots",
+         [&](const std::string& v) {
+             o.screenshotsDir = v;
+             return !v.empty();
+         }},
+        {"--scene",
+         [&](const std::string& v) {
+             o.scene = v;
+             return !v.empty();
+         }},
+        {"--audio-out",
+         [&](const std::string& v) {
+             o.audioOut = v;
+             return !v.empty();
+         }},
+        {"--permission",
+         [&](const std::string& v) {
+             o.permission = v;
+             return v == "grant" || v == "deny" || v == "deny-forever";
+         }},
     };
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -64,9 +99,35 @@ std::optional<LaunchOptions> LaunchOptions::Parse(const std::vector<std::string>
 }
 
 const char* LaunchOptions::Usage() {
-    return "usage: chirppuppet [--headless] [--fixed-dt S] [--frames N] [--script FILE]\n"
-           "                   [--mic-file WAV] [--data-dir DIR] [--lang CODE]\n"
-           "                   [--screenshots DIR] [--scene NAME]\n";
+    return "usage: chirppuppet [options]\n"
+           "\n"
+           "ChirpPuppet, the cartoon voice changer. Without options it opens its window (or runs\n"
+           "headless when there is no display) and starts with the splash and the menu.\n"
+           "\n"
+           "  --headless          no window and no sound card: draw offscreen, mix in step with\n"
+           "                      the frame clock (chosen by itself when there is no display)\n"
+           "  --fixed-dt S        every frame lasts exactly S seconds (reproducible runs;\n"
+           "                      headless runs use 1/60 unless told)\n"
+           "  --frames N          stop after N frames (a headless run without it stops after a\n"
+           "                      short demo length)\n"
+           "  --script FILE       play a JSON journey of timed taps, keys, text and screenshots\n"
+           "  --mic-file WAV      a virtual microphone that speaks this file when recording "
+           "starts\n"
+           "  --permission A      answer the microphone permission with A: grant, deny or\n"
+           "                      deny-forever (default: granted when a microphone exists)\n"
+           "  --data-dir DIR      keep recordings and settings in DIR instead of the user's data\n"
+           "                      folder\n"
+           "  --lang CODE         show the texts in this language (\"es\", \"en\")\n"
+           "  --screenshots DIR   write PNG screenshots into DIR: the script's screenshot steps, "
+           "or\n"
+           "                      every frame without a script\n"
+           "  --audio-out FILE    write the mixed sound, as the speakers would get it, to FILE as "
+           "a\n"
+           "                      32-bit float WAV (the speakers then stay silent)\n"
+           "  --scene NAME        start the scene NAME (Splash, Game, Gallery, ToolkitDemo)\n"
+           "  --help, -h          show this help\n"
+           "\n"
+           "Keys: Escape or the mouse's back button is the back key.\n";
 }
 
 bool LaunchOptions::NoDisplay() {

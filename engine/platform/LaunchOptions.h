@@ -9,6 +9,8 @@
 //   --lang CODE         the language of the texts ("es", "zh-rTW")
 //   --screenshots DIR   write frames as PNG into DIR
 //   --scene NAME        start this scene instead of the app's first one
+//   --audio-out FILE    write the mixed sound to FILE as a WAV
+//   --permission A      answer every permission request with A: grant, deny, deny-forever
 //   --help
 #include <optional>
 #include <string>
@@ -26,11 +28,14 @@ struct LaunchOptions {
     std::string language;
     std::string screenshotsDir;
     std::string scene;
+    std::string audioOut;
+    std::string permission;  // "", "grant", "deny" or "deny-forever"
     bool help = false;
 
     // Parses argv; on a bad flag or value returns nullopt and sets `error` to a message that names it.
     static std::optional<LaunchOptions> Parse(const std::vector<std::string>& args,
                                               std::string& error);
+    // The whole help: every flag and what it does.
     static const char* Usage();
     // True when neither an X11 nor a Wayland display is reachable.
     static bool NoDisplay();

@@ -131,6 +131,23 @@ std::shared_ptr<SpriteSheet> SpriteSheet::Get(const std::string& relOrPath, cons
 
 void SpriteSheet::ClearCache() { Cache().clear(); }
 
+size_t SpriteSheet::ReleaseUnused() {
+    auto& c = Cache();
+    size_t dropped = 0;
+    for (auto it = c.begin(); it != c.end();) {
+        const auto& sheet = it->second;
+        bool used = sheet.use_count() > 1;
+        for (const Part& p : sheet->partList) used = used || (p.sprite && p.sprite.use_count() > 1);
+        if (used) {
+            ++it;
+        } else {
+            it = c.erase(it);
+            ++dropped;
+        }
+    }
+    return dropped;
+}
+
 const SpriteSheet::Part* SpriteSheet::FindPart(const std::string& id) const {
     auto it = byId.find(id);
     return it == byId.end() ? nullptr : &partList[it->second];

@@ -60,6 +60,9 @@ public:
                                             const LoadOptions& options);
     static std::shared_ptr<SpriteSheet> Get(const std::string& relOrPath) { return Get(relOrPath, {}); }
     static void ClearCache();
+    // Drops the cached sheets that nothing uses: neither the sheet nor any of its sprites is held
+    // outside the cache (so no picture is ever loaded twice). Returns how many went.
+    static size_t ReleaseUnused();
 
     const std::string& name() const { return sheetName; }
     Vec2 canvasSize() const { return canvas; }

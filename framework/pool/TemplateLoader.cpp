@@ -1,10 +1,15 @@
 #include "framework/pool/TemplateLoader.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "engine/assets/Assets.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Template.h"
 #include "engine/core/Log.h"
 #include "engine/math/Quaternion.h"
+#include "engine/render/SpriteSheet.h"
 #include "framework/logging/Logger.h"
 
 namespace Wendor {
@@ -29,11 +34,14 @@ void TemplateLoader::LoadTemplate() {
 }
 
 void TemplateLoader::UnloadTemplate() {
-    if (status == Status::Loading) unloadRequestedWhenLoading = true;
-    else if (status == Status::Loaded) Unload();
+    if (status == Status::Loading)
+        unloadRequestedWhenLoading = true;
+    else if (status == Status::Loaded)
+        Unload();
 }
 
 void TemplateLoader::Load() {
+    loadError.clear();
     if (!loadedObject) {
         DebugLog("Loading " + node()->name());
         OnTemplateLoading();
@@ -53,6 +61,11 @@ void TemplateLoader::Update() {
     if (sweepWhenGone && !dyingInstance) {
         sweepWhenGone = false;
         engine::Assets::UnloadUnusedAssets();
+        engine::SpriteSheet::ReleaseUnused();
+#ifdef __GLIBC__
+        // The pictures were decoded on worker threads, whose heaps keep freed memory unless asked.
+        malloc_trim(0);
+#endif
     }
     if (status != Status::Loading || resourceRequests.empty()) return;
     for (const auto& r : resourceRequests)
@@ -65,17 +78,19 @@ void TemplateLoader::FinishLoading() {
         auto tmpl = templateRequest.asset();
         if (!tmpl) {
             DebugLog(node()->name() + " loaded. ASSET = NULL");
-            engine::Log::Error("TemplateLoader '" + node()->Path() + "': no template at '" +
-                               templateResourcePath + "': " + templateRequest.error());
+            loadError = "no template at '" + templateResourcePath + "': " + templateRequest.error();
+            engine::Log::Error("TemplateLoader '" + node()->Path() + "': " + loadError);
             resourceRequests.clear();  // reported once; the loader stays Loading
             templateRequest = {};
             return;
         }
         engine::Node* instance = nullptr;
         try {
-            instance = engine::Instantiate(*tmpl, node(), position, engine::Quat::Euler(rotation), scale);
+            instance =
+                engine::Instantiate(*tmpl, node(), position, engine::Quat::Euler(rotation), scale);
         } catch (const engine::AssetError& e) {
-            engine::Log::Error("TemplateLoader '" + node()->Path() + "': " + e.what());
+            loadError = e.what();
+            engine::Log::Error("TemplateLoader '" + node()->Path() + "': " + loadError);
             resourceRequests.clear();
             templateRequest = {};
             return;
@@ -118,6 +133,7 @@ void TemplateLoader::Unload() {
         engine::Destroy(loadedObject.get());
         loadedObject = nullptr;
         engine::Assets::UnloadUnusedAssets();
+        engine::SpriteSheet::ReleaseUnused();
         OnTemplateUnloaded();
     }
     status = Status::NotLoaded;

@@ -34,8 +34,8 @@ public:
     static inline bool debug = false;  // debug builds: log each step
 
     // Authored
-    engine::Vec3 position{};                  // local position of the instance
-    engine::Vec3 rotation{};                  // local rotation, Euler degrees
+    engine::Vec3 position{};                   // local position of the instance
+    engine::Vec3 rotation{};                   // local rotation, Euler degrees
     engine::Vec3 scale = engine::Vec3::One();  // local scale
     std::string templateResourcePath;
     std::vector<std::string> assetsToUnloadResourcePaths;  // empty: destroying mode
@@ -58,6 +58,8 @@ public:
     bool IsLoaded() const { return status == Status::Loaded; }
     bool IsLoading() const { return status == Status::Loading; }
     engine::Node* GetLoadedNode() const { return loadedObject.get(); }
+    // Why the last load made no instance (the loader then stays Loading); empty otherwise.
+    const std::string& LoadError() const { return loadError; }
 
     static void Describe(engine::Fields<TemplateLoader>& f);
 
@@ -73,6 +75,7 @@ protected:
     // sweep again in the first frame after that.
     engine::Ref<engine::Node> dyingInstance;
     bool sweepWhenGone = false;
+    std::string loadError;
 
 private:
     void Load();

@@ -40,6 +40,8 @@ struct Strings {
     static constexpr std::string_view openSettingsForPermission = "open_settings_for_permission";
     static constexpr std::string_view criticalPermissionWillExitApp =
         "critical_permission_will_exit_app";
+    static constexpr std::string_view noMicrophoneFound = "no_microphone_found";
+    static constexpr std::string_view openSoundSettingsManually = "open_sound_settings_manually";
 
     // Record screen
     static constexpr std::string_view microphonePermission = "microphone_permission";
@@ -103,7 +105,7 @@ struct Strings {
     static constexpr std::string_view characterPoop = "character_poop";
 
     // Every key above, for checks that each language file is complete.
-    static constexpr std::array<std::string_view, 74> allKeys = {
+    static constexpr std::array<std::string_view, 76> allKeys = {
         appSubtitle,
         cancelConfirm,
         completedSuccefully,
@@ -129,6 +131,8 @@ struct Strings {
         loading,
         openSettingsForPermission,
         criticalPermissionWillExitApp,
+        noMicrophoneFound,
+        openSoundSettingsManually,
         microphonePermission,
         canNotRecordAudio,
         recordingWillBeOverwriten,

@@ -152,6 +152,96 @@ TEST_F(AssetTest, TemplateInstancesResolveReferencesInsideThemselves) {
     EXPECT_TRUE(a->GetComponent<FieldProbe>()->IsAwake());
 }
 
+// A scene made of screens kept one per template file: each included tree resolves its own
+// relative references below its root, the scene's references reach into it, and the including
+// node's name, flag and place win over the template root's.
+TEST_F(AssetTest, ScenesIncludeTemplatesWhoseReferencesStayInsideThem) {
+    Write("templates/screens/Face.json", R"({"name": "Face", "position": [7, 7], "active": true,
+        "components": [{"type": "FieldProbe", "target": "Body/Mouth", "peer": ".",
+                        "rawTarget": "/Game/Other"}],
+        "children": [{"name": "Body", "children": [{"name": "Mouth"}]},
+                     {"name": "Nested", "template": "templates/screens/Eye"}]})");
+    Write("templates/screens/Eye.json", R"({"name": "Eye", "children": [{"name": "Pupil"}],
+        "components": [{"type": "FieldProbe", "target": "Pupil"}]})");
+    Write("scenes/Faces.json", R"({"nodes": [
+        {"name": "Game", "components": [{"type": "FieldProbe", "target": "Game/Left/Body/Mouth"}],
+         "children": [
+            {"name": "Left", "template": "templates/screens/Face", "position": [1, 2]},
+            {"name": "Right", "template": "templates/screens/Face", "active": false},
+            {"name": "Other"}]}]})");
+
+    SceneLoader::Load("scenes/Faces");
+    Node* left = world.FindNode("Game/Left");
+    Node* right = world.FindNode("Game/Right");
+    ASSERT_TRUE(left && right);
+    EXPECT_FALSE(world.FindNode("Game/Face"));
+    ExpectNear(left->localPosition(), {1, 2, 0});
+    ExpectNear(right->localPosition(), {7, 7, 0});  // the template's own
+    EXPECT_TRUE(left->activeSelf());
+    EXPECT_FALSE(right->activeSelf());
+
+    auto* l = left->GetComponent<FieldProbe>();
+    auto* r = right->GetComponent<FieldProbe>();
+    ASSERT_TRUE(l && r);
+    EXPECT_EQ(l->target.get(), left->Find("Body/Mouth"));
+    EXPECT_EQ(r->target.get(), right->Find("Body/Mouth"));
+    EXPECT_EQ(l->peer.get(), l);
+    EXPECT_EQ(l->rawTarget, world.FindNode("Game/Other"));
+    EXPECT_EQ(left->Find("Nested")->GetComponent<FieldProbe>()->target.get(),
+              left->Find("Nested/Pupil"));
+    EXPECT_EQ(world.FindNode("Game")->GetComponent<FieldProbe>()->target.get(),
+              left->Find("Body/Mouth"));
+}
+
+// A broken include names the file where the fault is, and builds nothing.
+TEST_F(AssetTest, BadIncludesNameTheirFileAndLeaveTheWorldUnchanged) {
+    struct Case {
+        const char* what;
+        const char* scene;
+        const char* templ;  // templates/T.json, or null
+        const char* file;   // expected in the message
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"missing template", R"({"nodes": [{"name": "A", "template": "templates/Gone"}]})",
+         nullptr, "scenes/Inc.json", "no template at 'templates/Gone'"},
+        {"not a path", R"({"nodes": [{"name": "A", "template": 3}]})", nullptr,
+         "scenes/Inc.json", "resource path"},
+        {"components beside it", R"({"nodes": [{"name": "A", "template": "templates/T",
+            "components": []}]})", R"({"name": "T"})", "scenes/Inc.json", "takes only"},
+        {"includes itself", R"({"nodes": [{"name": "A", "template": "templates/T"}]})",
+         R"({"name": "T", "children": [{"name": "Again", "template": "templates/T"}]})",
+         "templates/T.json", "includes itself"},
+        {"bad field inside", R"({"nodes": [{"name": "A", "template": "templates/T"}]})",
+         R"({"name": "T", "components": [{"type": "FieldProbe", "count": 1.5}]})",
+         "templates/T.json", "whole number"},
+        {"reference outside the template", R"({"nodes": [{"name": "A",
+            "template": "templates/T"}, {"name": "B"}]})",
+         R"({"name": "T", "components": [{"type": "FieldProbe", "target": "B"}]})",
+         "templates/T.json", "no node at 'B'"},
+        {"bad JSON inside", R"({"nodes": [{"name": "A", "template": "templates/T"}]})",
+         R"({"name": )", "templates/T.json", "not valid JSON"},
+    };
+    const int roots = world.rootCount();
+    const size_t live = Object::LiveCount();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write("scenes/Inc.json", c.scene);
+        if (c.templ) Write("templates/T.json", c.templ);
+        Assets::Clear();
+        try {
+            SceneLoader::Load("scenes/Inc");
+            ADD_FAILURE() << "no error";
+        } catch (const AssetError& e) {
+            const std::string msg = e.what();
+            EXPECT_EQ(msg.rfind(c.file, 0), 0u) << msg;
+            EXPECT_NE(msg.find(c.problem), std::string::npos) << msg;
+        }
+        EXPECT_EQ(world.rootCount(), roots);
+        EXPECT_EQ(Object::LiveCount(), live);
+    }
+}
+
 TEST_F(AssetTest, SingleModeReplacesTheScenesTopLevelNodesAtTheEndOfTheFrame) {
     Node* old = Node::Create("Splash");
     Write("scenes/Next.json", R"({"name": "Next"})");

@@ -139,6 +139,25 @@ TEST_F(InputTest, MouseButtonsHoldOneFrameFlagsAndEmulateTouchZero) {
     EXPECT_EQ(Input::touchCount(), 0);
 }
 
+// The mouse's back (thumb) button reads as the back key, and never as a mouse click.
+TEST_F(InputTest, MouseBackButtonIsTheBackKey) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_X1;
+    e.button.x = 10;
+    e.button.y = 10;
+    Input::HandleSdlEvent(e);
+    world->Step();
+    EXPECT_TRUE(Input::GetKeyDown(KeyCode::Escape));
+    for (int b = 0; b < 3; ++b) EXPECT_FALSE(Input::GetMouseButtonDown(b)) << b;
+    EXPECT_EQ(Input::touchCount(), 0);
+    e.type = SDL_MOUSEBUTTONUP;
+    Input::HandleSdlEvent(e);
+    world->Step();
+    EXPECT_TRUE(Input::GetKeyUp(KeyCode::Escape));
+    EXPECT_FALSE(Input::GetKey(KeyCode::Escape));
+}
+
 TEST_F(InputTest, BackKeyIsDownForExactlyOneFrame) {
     // The Android back key arrives as its own scancode and reads as Escape.
     SDL_Event e{};

@@ -9,7 +9,8 @@ TEST(LaunchOptions, ReadsEveryFlag) {
     auto o = LaunchOptions::Parse({"--headless", "--fixed-dt", "0.016", "--frames", "30",
                                    "--mic-file", "a.wav", "--data-dir", "/tmp/x", "--lang", "es",
                                    "--screenshots", "shots", "--scene", "Gallery", "--script",
-                                   "s.json"},
+                                   "s.json", "--audio-out", "mix.wav", "--permission",
+                                   "deny-forever"},
                                   err);
     ASSERT_TRUE(o) << err;
     EXPECT_TRUE(o->headless);
@@ -21,6 +22,24 @@ TEST(LaunchOptions, ReadsEveryFlag) {
     EXPECT_EQ(o->screenshotsDir, "shots");
     EXPECT_EQ(o->scene, "Gallery");
     EXPECT_EQ(o->script, "s.json");
+    EXPECT_EQ(o->audioOut, "mix.wav");
+    EXPECT_EQ(o->permission, "deny-forever");
+}
+
+// The help names every flag the parser takes.
+TEST(LaunchOptions, HelpListsEveryFlag) {
+    const std::string help = LaunchOptions::Usage();
+    for (const char* flag : {"--headless", "--fixed-dt", "--frames", "--script", "--mic-file",
+                             "--permission", "--data-dir", "--lang", "--screenshots", "--audio-out",
+                             "--scene", "--help"}) {
+        EXPECT_NE(help.find(std::string("  ") + flag), std::string::npos) << flag;
+        std::string err;
+        std::vector<std::string> args{flag};
+        if (std::string(flag) != "--headless" && std::string(flag) != "--help") args.push_back("x");
+        // Every listed flag is known to the parser (a bad value is another message).
+        LaunchOptions::Parse(args, err);
+        EXPECT_EQ(err.find("unknown option"), std::string::npos) << flag << ": " << err;
+    }
 }
 
 TEST(LaunchOptions, BadInputNamesTheFlag) {
@@ -35,6 +54,8 @@ TEST(LaunchOptions, BadInputNamesTheFlag) {
         {{"--fixed-dt", "0"}, "bad value for --fixed-dt: '0'"},
         {{"--frames", "12x"}, "bad value for --frames: '12x'"},
         {{"--bogus"}, "unknown option '--bogus'"},
+        {{"--permission", "maybe"}, "bad value for --permission: 'maybe'"},
+        {{"--audio-out"}, "--audio-out needs a value"},
     };
     for (const auto& c : cases) {
         std::string err;

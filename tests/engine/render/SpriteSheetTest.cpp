@@ -106,6 +106,24 @@ TEST_F(SpriteSheetFixture, SpriteSheetAsyncLoadDrawsOnceArrived) {
     EXPECT_TRUE(body->texture()->isLoaded());
 }
 
+TEST_F(SpriteSheetFixture, SpriteSheetsNothingUsesLeaveTheCache) {
+    const engine::SpriteSheet* first = nullptr;
+    {
+        auto sheet = engine::SpriteSheet::Get("sprites/characters/Test.json");
+        first = sheet.get();
+        EXPECT_EQ(engine::SpriteSheet::ReleaseUnused(), 0u);  // the sheet is held
+    }
+    auto mouth = engine::SpriteSheet::Get("sprites/characters/Test.json")->GetSprite("mouth_3");
+    EXPECT_EQ(engine::SpriteSheet::ReleaseUnused(), 0u);  // one sprite is in use: kept whole
+    EXPECT_EQ(engine::SpriteSheet::Get("sprites/characters/Test.json").get(), first);
+    mouth.reset();
+    EXPECT_EQ(engine::SpriteSheet::ReleaseUnused(), 1u);
+    EXPECT_EQ(engine::SpriteSheet::ReleaseUnused(), 0u);
+    // Asked for again, it is read again.
+    auto again = engine::SpriteSheet::Get("sprites/characters/Test.json");
+    EXPECT_EQ(again->GetSprite("body")->rect().width, 80);
+}
+
 TEST_F(SpriteSheetFixture, SpriteSheetErrorsNameWhatIsWrong) {
     auto message = [](auto fn) {
         try {

@@ -1,0 +1,427 @@
+#include "app/screens/PlaySceneScript.h"
+
+#include <algorithm>
+
+#include "app/audio/AudioEngine.h"
+#include "app/audio/VoiceAnalyzer.h"
+#include "app/characters/Seasons.h"
+#include "app/recordings/Files.h"
+#include "app/screens/RecordSceneScript.h"
+#include "app/shell/CommonScene.h"
+#include "app/ui/snackbar/SnackBar.h"
+#include "app/ui/toolbar/MoreOptionsButton.h"
+#include "app/ui/toolbar/TextButtonScript.h"
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/FieldReader.h"
+#include "engine/core/Node.h"
+#include "engine/core/World.h"
+#include "engine/platform/Application.h"
+#include "engine/tween/Tween.h"
+#include "engine/ui/Button.h"
+#include "framework/logging/Logger.h"
+#include "framework/persistence/Preferences.h"
+#include "framework/threading/BackgroundWorker.h"
+
+using engine::Node;
+using Wendor::SubScene;
+
+ENGINE_REGISTER_COMPONENT(PlaySceneScript);
+
+void PlaySceneScript::Describe(engine::Fields<PlaySceneScript>& f) {
+    f.Include<ChirpPuppetSwipePanelSceneScript>()
+        .Field("saveRecordingAlertDialog", &PlaySceneScript::saveRecordingAlertDialog)
+        .Field("loadRecordingAlertDialog", &PlaySceneScript::loadRecordingAlertDialog);
+}
+
+namespace {
+
+Node* FindNamed(Node* n, const std::string& name) {
+    if (n->name() == name) return n;
+    for (int i = 0; i < n->childCount(); ++i)
+        if (Node* found = FindNamed(n->GetChild(i), name)) return found;
+    return nullptr;
+}
+
+template <class T>
+T* ComponentOnNodeNamed(engine::World* world, const std::string& name) {
+    if (!world) return nullptr;
+    for (int i = 0; i < world->rootCount(); ++i)
+        if (Node* n = FindNamed(world->GetRoot(i), name)) return n->GetComponent<T>();
+    return nullptr;
+}
+
+}  // namespace
+
+// Hooks ---------------------------------------------------------------------------------------
+
+void PlaySceneScript::OnSubSceneNodeAwake() {
+    ChirpPuppetSwipePanelSceneScript::OnSubSceneNodeAwake();
+    instance = this;
+    audioEngine = ComponentOnNodeNamed<AudioEngine>(node()->world(), "AudioEngine");
+    voiceAnalyzer = ComponentOnNodeNamed<VoiceAnalyzer>(node()->world(), "VoiceAnalyzer");
+    fakeRecordButton = node()->Find("Canvas/FakeRecordButton");
+    if (Node* n = ToolbarButton("Buttons/Right/MoreOptionsGroup/MoreOptionsButton"))
+        moreOptionsButton = n->GetComponent<MoreOptionsButton>();
+    const std::string panel = "Buttons/Right/MoreOptionsGroup/OptionsPanel/";
+    if (Node* n = ToolbarButton(panel + "OpenFileButton")) loadFileButton = n->GetComponent<TextButtonScript>();
+    if (Node* n = ToolbarButton(panel + "SaveFileButton")) saveFileButton = n->GetComponent<TextButtonScript>();
+    if (Node* n = ToolbarButton(panel + "VideoButton")) createVideoButton = n->GetComponent<TextButtonScript>();
+    debugThemeButton = ToolbarButton("Buttons/Left/DebugThemeButton");
+    if (swipePanel) swipePanelOriginalLocalPosY = swipePanel->node()->localPosition().y;
+    // The load dialog renames through the save dialog beside it.
+    if (loadRecordingAlertDialog && !loadRecordingAlertDialog->editRecordingAlertDialog)
+        loadRecordingAlertDialog->editRecordingAlertDialog = saveRecordingAlertDialog;
+
+    // The toolbar's buttons.
+    auto bind = [](engine::Node* n, std::function<void()> f) {
+        if (!n) return;
+        if (auto* b = n->GetComponent<engine::Button>()) b->onClick.Add(std::move(f));
+    };
+    bind(ToolbarButton("Buttons/Left/RecordButton"), [this] { OnRecordButtonClick(); });
+    if (loadFileButton) bind(loadFileButton->node(), [this] { OnLoadRecordingButtonClick(); });
+    if (saveFileButton) bind(saveFileButton->node(), [this] { OnSaveRecordingButtonClick(); });
+    if (createVideoButton) bind(createVideoButton->node(), [this] { OnRecordVideoButtonClick(); });
+    bind(debugThemeButton.get(), [this] { OnDebugThemeButtonClick(); });
+}
+
+void PlaySceneScript::OnSubSceneNodeDestroy() {
+    ChirpPuppetSwipePanelSceneScript::OnSubSceneNodeDestroy();
+    if (instance == this) instance = nullptr;
+}
+
+void PlaySceneScript::OnSubSceneNodeStart() {
+    ChirpPuppetSwipePanelSceneScript::OnSubSceneNodeStart();
+    if (loadFileButton) loadFileButton->SetText(GetString("load_recording"));
+    if (saveFileButton) saveFileButton->SetText(GetString("save_recording"));
+    if (createVideoButton) createVideoButton->SetText(GetString("create_and_share_video"));
+}
+
+void PlaySceneScript::OnSubScenePreloading() {
+    ChirpPuppetSwipePanelSceneScript::OnSubScenePreloading();
+    StartRoutine(PreloadingRoutine());
+}
+
+void PlaySceneScript::OnSubSceneCreate() {
+    ChirpPuppetSwipePanelSceneScript::OnSubSceneCreate();
+    if (!Files::ExistsRecording())
+        if (SubScene* record = RecordScreen()) ShowSubScene(record);
+}
+
+void PlaySceneScript::OnSubSceneResult(SubScene* from, Wendor::Bundle& results) {
+    ChirpPuppetSwipePanelSceneScript::OnSubSceneResult(from, results);
+    if (from && from == RecordScreen() && !Files::ExistsRecording()) FinishSubScene();
+}
+
+void PlaySceneScript::OnSubSceneLoading() {
+    // No video recorder on this platform yet: the entry stays hidden.
+    if (createVideoButton) createVideoButton->node()->SetActive(CommonScene::instance &&
+                                                                CommonScene::instance->videoRecorder);
+    if (debugThemeButton) debugThemeButton->SetActive(false);
+    if (swipePanel) {
+        Node* panel = swipePanel->node();
+        for (int i = 0; i < panel->childCount(); ++i) {
+            Node* item = panel->GetChild(i);
+            if (auto* c = item->GetComponent<CharacterScript>())
+                item->SetActive(Wendor::SeasonsMethods::IsNow(c->seasonAvailable));
+        }
+    }
+    ChirpPuppetSwipePanelSceneScript::OnSubSceneLoading();
+}
+
+void PlaySceneScript::OnSubSceneShow() {
+    ChirpPuppetSwipePanelSceneScript::OnSubSceneShow();
+    if (CommonScene::instance) CommonScene::instance->FadeOut(0);
+    const bool fromRecord = GetLastSubScene() && GetLastSubScene() == RecordScreen();
+    if (Node* record = ToolbarButton("Buttons/Left/RecordButton")) record->SetActive(!fromRecord);
+    if (fakeRecordButton) fakeRecordButton->SetActive(fromRecord);
+}
+
+float PlaySceneScript::OnSubSceneShowTransition(Wendor::SubSceneTransitionType type,
+                                                SubScene* lastScene) {
+    const float base = ChirpPuppetSwipePanelSceneScript::OnSubSceneShowTransition(type, lastScene);
+    const float T = DefaultTransitionSecs();
+    if (CommonScene::instance) CommonScene::instance->FadeIn(T);
+    if (lastScene && lastScene == RecordScreen()) {
+        engine::Tween::DelayedCall(T, [this] {
+                    if (Node* record = ToolbarButton("Buttons/Left/RecordButton")) record->SetActive(true);
+                    if (fakeRecordButton) fakeRecordButton->SetActive(false);
+                })
+            .SetTarget(this)
+            .Start();
+    }
+    return std::max(base, T);
+}
+
+void PlaySceneScript::OnSubSceneStart() {
+    ChirpPuppetSwipePanelSceneScript::OnSubSceneStart();
+    SubscribeCharacter(swipePanel ? swipePanel->GetSelectedItem<CharacterScript>() : nullptr);
+    if (audioEngine) {
+        playStartedHandle = audioEngine->OnPlayStarted.Add(
+            [this](uint32_t length, float factor) { OnPlayStarted(length, factor); });
+        playStoppedHandle = audioEngine->OnPlayStopped.Add([this] { OnPlayStopped(); });
+        playTickHandle = audioEngine->OnPlayTick.Add(
+            [this](uint32_t p, uint32_t l, float f) { OnPlayTick(p, l, f); });
+        if (Files::ExistsRecording()) audioEngine->Begin(Files::RECORDING_FILE_PATH, -1);
+    }
+}
+
+void PlaySceneScript::OnSubSceneStop() {
+    ChirpPuppetSwipePanelSceneScript::OnSubSceneStop();
+    StopCharacterTalking();
+    if (audioEngine) {
+        audioEngine->End();
+        audioEngine->OnPlayStarted.Remove(playStartedHandle);
+        audioEngine->OnPlayStopped.Remove(playStoppedHandle);
+        audioEngine->OnPlayTick.Remove(playTickHandle);
+    }
+    playStartedHandle = playStoppedHandle = playTickHandle = 0;
+    UnsubscribeCharacter();
+}
+
+void PlaySceneScript::OnSubSceneUpdate() {
+    ChirpPuppetSwipePanelSceneScript::OnSubSceneUpdate();
+    UpdateNameMessage();
+}
+
+void PlaySceneScript::OnSubSceneLateUpdate() {
+    ChirpPuppetSwipePanelSceneScript::OnSubSceneLateUpdate();
+    if (audioEngine && audioEngine->IsPlaying() && selectedCharacter && voiceAnalyzer)
+        selectedCharacter->SetTalkLevel(voiceAnalyzer->GetTalkLevel());
+}
+
+float PlaySceneScript::OnSubSceneHideTransition(Wendor::SubSceneTransitionType type,
+                                                SubScene* nextScene) {
+    const float base = ChirpPuppetSwipePanelSceneScript::OnSubSceneHideTransition(type, nextScene);
+    if (CommonScene::instance) CommonScene::instance->FadeOut(DefaultTransitionSecs());
+    return std::max(base, DefaultTransitionSecs());
+}
+
+void PlaySceneScript::OnSwipePanelSelectedItemChanged(Node* selected, Node* unselected) {
+    ChirpPuppetSwipePanelSceneScript::OnSwipePanelSelectedItemChanged(selected, unselected);
+    SubscribeCharacter(selected ? selected->GetComponent<CharacterScript>() : nullptr);
+    if (audioEngine) audioEngine->StopPlaying();
+}
+
+// Characters and playback ----------------------------------------------------------------------
+
+void PlaySceneScript::SubscribeCharacter(CharacterScript* character) {
+    UnsubscribeCharacter();
+    selectedCharacter = character;
+    if (character)
+        characterStatusHandle = character->OnStatusChanged.Add(
+            [this](CharacterScript::Status s, CharacterScript::Status old) {
+                OnCharacterStatusChanged(s, old);
+            });
+}
+
+void PlaySceneScript::UnsubscribeCharacter() {
+    if (selectedCharacter && characterStatusHandle)
+        selectedCharacter->OnStatusChanged.Remove(characterStatusHandle);
+    characterStatusHandle = 0;
+}
+
+void PlaySceneScript::StopCharacterTalking() {
+    if (selectedCharacter) selectedCharacter->StopTalking();
+}
+
+void PlaySceneScript::OnCharacterStatusChanged(CharacterScript::Status s, CharacterScript::Status) {
+    if (!audioEngine) return;
+    switch (s) {
+        case CharacterScript::Status::IDLE:
+            audioEngine->StopPlaying();
+            break;
+        case CharacterScript::Status::TALKING:
+            if (selectedCharacter) audioEngine->PlayEffect(selectedCharacter->node()->name());
+            break;
+        case CharacterScript::Status::POST_TALKING:
+            audioEngine->StopPlaying();
+            break;
+        default:
+            break;
+    }
+}
+
+void PlaySceneScript::OnPlayStarted(uint32_t length, float freqFactor) {
+    if (voiceAnalyzer) {
+        voiceAnalyzer->spectrumDataSource = audioEngine;
+        std::optional<float> max = Wendor::Preferences::GetMaxAmplitudeForPlay();
+        if (!max) max = Wendor::Preferences::GetMaxAmplitudeForRecording();
+        voiceAnalyzer->SetMaxAmplitude(max);
+        voiceAnalyzer->levelDecreaseTime = VoiceAnalyzer::LEVEL_DECR_TIME_FAST;
+        voiceAnalyzer->Execute();
+    }
+    if (selectedCharacter) selectedCharacter->OnPlayStart(length, freqFactor);
+}
+
+void PlaySceneScript::OnPlayStopped() {
+    if (selectedCharacter && selectedCharacter->GetStatus() == CharacterScript::Status::TALKING)
+        selectedCharacter->StopTalking();
+    if (voiceAnalyzer) {
+        voiceAnalyzer->Cancel(false);
+        Wendor::Preferences::SetMaxAmplitudeForPlay(voiceAnalyzer->maxAmplitude);
+    }
+    if (selectedCharacter) selectedCharacter->OnPlayStop();
+}
+
+void PlaySceneScript::OnPlayTick(uint32_t position, uint32_t length, float freqFactor) {
+    if (selectedCharacter) selectedCharacter->OnPlayTick(position, length, freqFactor);
+}
+
+// The name message --------------------------------------------------------------------------
+
+void PlaySceneScript::UpdateNameMessage() {
+    SnackBar* snack = SnackBar::instance;
+    if (!snack || !swipePanel || !IsShowTransitionFinished()) return;
+    Node* selected = swipePanel->GetSelectedItem();
+    if (!swipePanel->IsStopped() && (snack->IsShowing() || snack->IsShown()) &&
+        snack->GetCurrent().category == SNACKBAR_CATEGORY_SELECTED_CHAR &&
+        selected != characterInSnackbar.get()) {
+        snack->Dismiss();
+        return;
+    }
+    if (status == Status::IDLE && !isDoingStatusTransition && swipePanel->IsStopped() &&
+        snack->IsHidden() && selected) {
+        if (auto* c = selected->GetComponent<CharacterScript>()) {
+            snack->Show(c->GetLocalizedName(), SnackBar::Length::Indefinite,
+                        SNACKBAR_CATEGORY_SELECTED_CHAR, false);
+            characterInSnackbar = selected;
+        }
+    }
+}
+
+// User actions --------------------------------------------------------------------------------
+
+void PlaySceneScript::OnRecordButtonClick() {
+    if (SubScene* record = RecordScreen()) ShowSubScene(record);
+}
+
+void PlaySceneScript::OnSaveRecordingButtonClick() {
+    std::optional<std::string> savedPath;
+    bool saved = false;
+    try {
+        saved = Files::RecordingHasBeenSaved(savedPath);
+    } catch (const std::exception& e) {
+        Wendor::Logger::WriteError(e);
+    }
+    if (saved && savedPath) {
+        // The saved copy's display name, from its sidecar.
+        std::string name;
+        try {
+            name = Files::GetSavedRecordingName(*savedPath);
+        } catch (const std::exception& e) {
+            Wendor::Logger::WriteError(e);
+        }
+        if (SnackBar::instance)
+            SnackBar::instance->Show(GetString("recording_already_saved_as_x", name),
+                                     SnackBar::Length::Long, 0, false);
+        return;
+    }
+    StopCharacterTalking();
+    if (audioEngine) audioEngine->StopPlaying();
+    if (saveRecordingAlertDialog) saveRecordingAlertDialog->Show();
+}
+
+void PlaySceneScript::OnLoadRecordingButtonClick() {
+    StopCharacterTalking();
+    if (audioEngine) audioEngine->StopPlaying();
+    if (loadRecordingAlertDialog)
+        loadRecordingAlertDialog->Show([this](const Files::AudioFile& f) { LoadSavedRecording(f); });
+}
+
+void PlaySceneScript::OnRecordVideoButtonClick() {
+    // The entry shows only with a video recorder, which this platform does not have yet.
+    if (!CommonScene::instance || !CommonScene::instance->videoRecorder) return;
+    SetStatus(Status::RECORD_VIDEO);
+}
+
+void PlaySceneScript::OnDebugThemeButtonClick() {}
+
+void PlaySceneScript::SetStatus(Status newStatus) {
+    if (newStatus == status) return;
+    float transition = 0.0f;
+    if (swipePanel) {
+        engine::Tween::Cancel(swipePanel->node());
+        swipePanel->SetEnabled(newStatus == Status::IDLE);
+    }
+    if (newStatus == Status::IDLE) {
+        StopCharacterTalking();
+        if (audioEngine) audioEngine->StopPlaying();
+    }
+    status = newStatus;
+    if (transition > 0.0f) StartRoutine(StatusTransitionRoutine(transition));
+}
+
+engine::Routine PlaySceneScript::StatusTransitionRoutine(float seconds) {
+    isDoingStatusTransition = true;
+    SetTouchEnabled(false);
+    co_await engine::Seconds(seconds);
+    SetTouchEnabled(true);
+    isDoingStatusTransition = false;
+}
+
+void PlaySceneScript::LoadSavedRecording(const Files::AudioFile& file) {
+    if (audioEngine) audioEngine->End();
+    auto* worker = Wendor::BackgroundWorker::instance;
+    const std::string path = file.filePath;
+    const std::string name = file.name;
+    auto complete = [this, name](bool ok) {
+        if (SnackBar::instance)
+            SnackBar::instance->Show(ok ? GetString("recording_loaded_x", name) : GetString("error"),
+                                     SnackBar::Length::Long, 0, false);
+        // The working recording either way: a failed copy left it as it was, so the screen goes
+        // on playing what a save would store.
+        if (audioEngine) audioEngine->Begin(Files::RECORDING_FILE_PATH, -1);
+    };
+    if (!worker) {
+        complete(Files::LoadSavedRecording(path));
+        return;
+    }
+    worker->DoWork<bool>(true, true, [path] { return Files::LoadSavedRecording(path); },
+                         [complete](const Wendor::BackgroundWorker::Result<bool>& r) {
+                             complete(!r.exception && r.returnValue);
+                         });
+}
+
+engine::Routine PlaySceneScript::PreloadingRoutine() {
+    if (audioEngine && Files::ExistsRecording()) {
+        audioEngine->Begin(Files::RECORDING_FILE_PATH, -1);
+        audioEngine->End();
+    }
+    auto instant = [](Wendor::PopupOptions& o) { o.SetTransitionDuration(0); };
+    if (loadRecordingAlertDialog) {
+        loadRecordingAlertDialog->Show(nullptr, instant);
+        LoadRecordingAlertDialog* load = loadRecordingAlertDialog.get();
+        while (load->IsLoading()) co_await engine::NextFrame();
+        if (Wendor::PopupManager::instance)
+            Wendor::PopupManager::instance->Dismiss(load->node(), instant);
+        co_await engine::NextFrame();
+    }
+    if (saveRecordingAlertDialog) {
+        saveRecordingAlertDialog->Show(instant);
+        co_await engine::NextFrame();
+        if (Wendor::PopupManager::instance)
+            Wendor::PopupManager::instance->Dismiss(saveRecordingAlertDialog->node(), instant);
+    }
+    // Every character once, all at the same time: start-up waits for the slowest load instead
+    // of the sum of them all.
+    for (CharacterLoader* loader : characterLoaders) loader->LoadTemplate();
+    auto anyLoading = [this] {
+        return std::any_of(characterLoaders.begin(), characterLoaders.end(),
+                           [](CharacterLoader* l) {
+                               return l->IsLoading() && l->node()->activeInHierarchy() &&
+                                      !l->LoadFailed();
+                           });
+    };
+    while (anyLoading()) co_await engine::NextFrame();
+    co_await engine::NextFrame();
+    for (CharacterLoader* loader : characterLoaders) loader->UnloadTemplate();
+    scenePreloaded = true;
+}
+
+// Neighbours ----------------------------------------------------------------------------------
+
+SubScene* PlaySceneScript::RecordScreen() const { return RecordSceneScript::instance; }
+
+Node* PlaySceneScript::ToolbarButton(const std::string& path) const {
+    return toolbar ? toolbar->node()->Find(path) : node()->Find("Canvas/ToolBar/" + path);
+}
