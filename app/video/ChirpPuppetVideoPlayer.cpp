@@ -2,6 +2,7 @@
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/FieldReader.h"
+#include "engine/ui/Button.h"
 #include "framework/input/TapInputModule.h"
 #include "framework/logging/Logger.h"
 
@@ -27,6 +28,11 @@ void ChirpPuppetVideoPlayer::Awake() {
     video->prepareCompleted.Add([this] { OnPrepared(); });
     video->loopPointReached.Add([this] { OnLoopPointReached(); });
     video->errorReceived.Add([this](const std::string& message) { OnError(message); });
+    // The screen's play and stop buttons press the player's operations.
+    if (engine::Node* n = playButton.get())
+        if (auto* b = n->GetComponent<engine::Button>()) b->onClick.Add([this] { PlayVideo(); });
+    if (engine::Node* n = stopButton.get())
+        if (auto* b = n->GetComponent<engine::Button>()) b->onClick.Add([this] { StopVideo(); });
 }
 
 void ChirpPuppetVideoPlayer::OnEnable() {
@@ -65,7 +71,12 @@ void ChirpPuppetVideoPlayer::OnPrepared() {
     SetActive(playButton.get(), true);
 }
 
-bool ChirpPuppetVideoPlayer::IsPrepared() const { return video && video->isPrepared(); }
+bool ChirpPuppetVideoPlayer::IsPrepared() const {
+    if (!video) return false;
+    // The screen asks while it loads, when this node's frame step may not run yet.
+    if (!video->isPrepared()) video->PollEvents();
+    return video->isPrepared();
+}
 
 bool ChirpPuppetVideoPlayer::IsPlaying() const { return video && video->isPlaying(); }
 

@@ -11,6 +11,7 @@
 #include "engine/platform/Application.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Label.h"
 #include "framework/logging/Logger.h"
 
 ENGINE_REGISTER_COMPONENT(VideoPreviewScene);
@@ -34,6 +35,17 @@ void VideoPreviewScene::OnSubSceneNodeAwake() {
             button->onClick.Add([this] { OnDeleteButtonClick(); });
 }
 
+void VideoPreviewScene::OnSubSceneNodeStart() {
+    ChirpPuppetSceneScript::OnSubSceneNodeStart();
+    const auto label = [this](const char* path, const char* key) {
+        if (engine::Node* n = node()->Find(path))
+            if (auto* l = n->GetComponent<engine::Label>()) l->text = GetString(key);
+    };
+    label("Canvas/Title", "video_preview_title");
+    label("Canvas/Actions/Share/Label", "video_share");
+    label("Canvas/Actions/Delete/Label", "video_delete");
+}
+
 void VideoPreviewScene::OnSubSceneNodeDestroy() {
     if (instance == this) instance = nullptr;
     ChirpPuppetSceneScript::OnSubSceneNodeDestroy();
@@ -52,7 +64,12 @@ void VideoPreviewScene::OnSubSceneLoading() {
         FinishSubScene();
         return;
     }
-    if (auto* p = videoPlayer.get()) p->Prepare(path);
+    if (auto* p = videoPlayer.get()) {
+        // Listening from here, not only once resumed: an error while loading must end the wait.
+        if (!errorHandle)
+            errorHandle = p->OnError.Add([this](const std::string& m) { OnVideoError(m); });
+        p->Prepare(path);
+    }
 }
 
 bool VideoPreviewScene::SubSceneFinishedLoading() {

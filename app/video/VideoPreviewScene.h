@@ -39,6 +39,7 @@ public:
 
     // Hooks
     void OnSubSceneNodeAwake() override;
+    void OnSubSceneNodeStart() override;
     void OnSubSceneNodeDestroy() override;
     void OnSubSceneShow() override;
     void OnSubSceneLoading() override;

@@ -476,6 +476,12 @@ bool VideoPlayer::WaitForDecoding(double seconds, int timeoutMs) {
 
 void VideoPlayer::Update() {
     if (audio) audio->Update();
+    Step(true);
+}
+
+void VideoPlayer::PollEvents() { Step(false); }
+
+void VideoPlayer::Step(bool advance) {
     if (!decoder) return;
     std::string error;
     bool justPrepared = false;
@@ -507,7 +513,7 @@ void VideoPlayer::Update() {
     }
     if (!preparedReported) return;
 
-    if (playing) {
+    if (playing && advance) {
         const bool audioRuns = audio && audioTrack0 && decoder->hasAudio && !audioEnded;
         if (audioRuns && audio->isPlaying()) {
             clock = static_cast<double>(audio->timeSamples()) / decoder->audioClip->frequency();
@@ -554,7 +560,7 @@ void VideoPlayer::Update() {
         }
         return;
     }
-    if (playing && atEnd && clock + 1e-6 >= endTime) {
+    if (advance && playing && atEnd && clock + 1e-6 >= endTime) {
         if (isLooping) {
             SetFrame(0);
         } else {

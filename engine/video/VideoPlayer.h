@@ -67,6 +67,9 @@ public:
     std::shared_ptr<Texture> texture() const { return target; }
 
     void Update();
+    // Delivers prepared and error events and the due picture without moving the clock or the
+    // sound: for owners whose per-frame step does not run (a screen that is still loading).
+    void PollEvents();
 
     // Blocks until the worker has decoded up to `seconds` (or as far ahead as it goes), reached
     // the end, or failed; false on timeout. For fixed-step runs (tests, headless batch work), where
@@ -81,6 +84,7 @@ private:
     struct Decoder;
     void Release();
     void StartAudio();
+    void Step(bool advance);
 
     std::string source;
     std::unique_ptr<Decoder> decoder;
