@@ -2,6 +2,7 @@
 // and the main thread's share of a captured frame (read-back and hand-off).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -126,8 +127,11 @@ void BM_CapturedFrameMainThread(benchmark::State& state) {
             state.PauseTiming();
             engine::Time::AdvanceFrame();
             const int64_t want = capturing.encoder().stats().framesEncoded + 1;
+            // Bounded: a picture that never reached the encoder must not hang the run.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
             while (capturing.encoder().stats().framesEncoded < want &&
-                   capturing.encoder().stats().picturesDropped == 0)
+                   capturing.encoder().stats().picturesDropped == 0 &&
+                   std::chrono::steady_clock::now() < deadline)
                 SDL_Delay(0);
             state.ResumeTiming();
         }
