@@ -8,6 +8,7 @@
 
 #include "app/audio/AudioEngine.h"
 #include "app/screens/start/SplashScreen.h"
+#include "app/video/DesktopVideoPreview.h"
 #include "engine/assets/AssetError.h"
 #include "engine/assets/ContentRoots.h"
 #include "engine/assets/SceneLoader.h"
@@ -99,6 +100,7 @@ int main(int argc, char** argv) {
             ScriptedInput::Install(world, options->script, options->screenshotsDir);
         world.AddSystem(
             FramePhase::Input, [] { Microphone::Pump(); }, 100);
+        DesktopVideoPreview::Install();  // the capture library's desktop side and its preview
         // With a script, its screenshot steps say what to keep; without one, every frame.
         if (!options->screenshotsDir.empty() && options->script.empty())
             display.SetScreenshotSchedule(options->screenshotsDir);

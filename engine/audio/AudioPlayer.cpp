@@ -106,6 +106,22 @@ void AudioPlayer::Stop() {
     Send({Command::Type::Stop, nullptr, 0.0});
 }
 
+void AudioPlayer::Pause() {
+    std::lock_guard guard(lock);
+    playing = false;
+}
+
+void AudioPlayer::UnPause() {
+    std::lock_guard guard(lock);
+    if (currentClip) playing = true;
+}
+
+void AudioPlayer::SetTimeSamples(int frame) {
+    std::lock_guard guard(lock);
+    if (!currentClip) return;
+    position = std::clamp(frame, 0, std::max(0, currentClip->samples() - 1));
+}
+
 bool AudioPlayer::isPlaying() const {
     return Settled() ? renderPlaying.load(std::memory_order_relaxed) : askedPlaying;
 }

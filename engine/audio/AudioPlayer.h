@@ -58,6 +58,11 @@ public:
     // Play from the start of the clip; Stop rewinds. Without a clip Play does nothing.
     void Play();
     void Stop();
+    // Pause keeps the read position; UnPause goes on from it (a video's sound works so).
+    void Pause();
+    void UnPause();
+    // Moves the read position (clamped to the clip); kept while paused or stopped until Play.
+    void SetTimeSamples(int frame);
     bool isPlaying() const;
     // The frame of the clip being read; 0 when stopped.
     int timeSamples() const;

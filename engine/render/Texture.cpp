@@ -229,6 +229,29 @@ std::shared_ptr<Texture> Texture::CreateRenderTarget(int width, int height, unsi
     return t;
 }
 
+std::shared_ptr<Texture> Texture::CreateStreaming(int width, int height) {
+    if (!gRenderer) throw std::runtime_error("Texture::CreateStreaming: no renderer (open a Display first)");
+    if (width <= 0 || height <= 0)
+        throw std::invalid_argument("Texture::CreateStreaming: size " + std::to_string(width) + "x" +
+                                    std::to_string(height));
+    SDL_Texture* sdlTex = SDL_CreateTexture(gRenderer, SDL_PIXELFORMAT_ARGB8888,
+                                            SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (!sdlTex) throw std::runtime_error(std::string("Texture::CreateStreaming: ") + SDL_GetError());
+    auto t = Track(new Texture());
+    t->textureName = "streaming " + std::to_string(width) + "x" + std::to_string(height);
+    t->Adopt(sdlTex);
+    const std::vector<uint32_t> clear(static_cast<size_t>(width) * static_cast<size_t>(height), 0u);
+    t->UpdatePixels(clear.data());
+    return t;
+}
+
+void Texture::UpdatePixels(const uint32_t* argb) {
+    if (!sdl) return;
+    const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
+    if (gSoftware) cpuPixels.assign(argb, argb + count);
+    SDL_UpdateTexture(sdl, nullptr, argb, w * 4);
+}
+
 void Texture::KeepPixels(SDL_Surface* surface) {
     cpuPixels.clear();
     if (!gSoftware || !sdl) return;

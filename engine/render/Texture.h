@@ -40,6 +40,11 @@ public:
     // format enum (0: the renderer's default, RGBA8888). Cleared to transparent black.
     static std::shared_ptr<Texture> CreateRenderTarget(int width, int height,
                                                        unsigned pixelFormat = 0);
+    // A texture whose pixels the caller replaces often (video frames), transparent black at first.
+    static std::shared_ptr<Texture> CreateStreaming(int width, int height);
+    // Replaces every pixel: ARGB8888 words (as softwarePixels), width() per row. Main thread.
+    void UpdatePixels(const uint32_t* argb);
+
     // Uploads a copy of the surface (which the caller keeps).
     static std::shared_ptr<Texture> FromSurface(SDL_Surface* surface, const std::string& name = "");
     // A picture that code paints at run time (SetPixels), cleared to transparent black.
