@@ -107,19 +107,20 @@ void AudioPlayer::Stop() {
 }
 
 void AudioPlayer::Pause() {
-    std::lock_guard guard(lock);
-    playing = false;
+    askedPlaying = false;
+    Send({Command::Type::Pause, nullptr, 0.0});
 }
 
 void AudioPlayer::UnPause() {
-    std::lock_guard guard(lock);
-    if (currentClip) playing = true;
+    if (!currentClip) return;
+    askedPlaying = true;
+    Send({Command::Type::UnPause, nullptr, 0.0});
 }
 
 void AudioPlayer::SetTimeSamples(int frame) {
-    std::lock_guard guard(lock);
     if (!currentClip) return;
-    position = std::clamp(frame, 0, std::max(0, currentClip->samples() - 1));
+    askedPosition = std::clamp(frame, 0, std::max(0, currentClip->samples() - 1));
+    Send({Command::Type::Seek, nullptr, askedPosition});
 }
 
 bool AudioPlayer::isPlaying() const {
@@ -184,6 +185,15 @@ void AudioPlayer::Apply(const Command& c) {
         case Command::Type::Stop:
             playing = false;
             position = 0.0;
+            break;
+        case Command::Type::Pause:
+            playing = false;
+            break;
+        case Command::Type::UnPause:
+            if (renderClip) playing = true;
+            break;
+        case Command::Type::Seek:
+            position = c.position;
             break;
     }
 }

@@ -16,7 +16,7 @@
 // never feed back into the microphone).
 //
 // Main-thread API. The device's callback never waits on the main thread: speed, volume and loop
-// are atomics; clip, play and stop travel to it through a single-producer ring of commands; it
+// are atomics; clip, play, stop, pause and seek travel to it through a single-producer ring of commands; it
 // publishes its position, whether it plays and the sequence number of the last command it
 // applied, and writes its output into a ring of atomics that GetSpectrumData copies from. A
 // replaced clip is released on the main thread once the callback has applied the command that
@@ -87,9 +87,9 @@ private:
     static constexpr size_t RING = 2 * HISTORY_SAMPLES;  // room to write while a window is copied
 
     struct Command {
-        enum class Type : uint8_t { SetClip, Play, Stop } type = Type::Stop;
+        enum class Type : uint8_t { SetClip, Play, Stop, Pause, UnPause, Seek } type = Type::Stop;
         AudioClip* clip = nullptr;  // SetClip; kept alive by the main thread (see retired)
-        double position = 0.0;      // Play: where to start
+        double position = 0.0;      // Play: where to start; Seek: where to go
         uint64_t sequence = 0;
     };
 
