@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdio.h>  // renameat2
 #include <sys/stat.h>
@@ -168,10 +169,19 @@ bool OutputFile::Open(const std::string& path) {
         fs::path(target).has_parent_path() ? fs::path(target).parent_path() : fs::path(".");
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string candidate = (folder / RandomName()).string();
+        // The signals that remove temporaries wait while the file is made and listed: one
+        // arriving in between would leave it behind.
+        sigset_t removing, previous;
+        sigemptyset(&removing);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&removing, sig);
+        pthread_sigmask(SIG_BLOCK, &removing, &previous);
         fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int openError = errno;
+        // Listed only once it is ours: a name that was taken must never be removed.
+        if (fd >= 0) slot = Register(candidate);
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        errno = openError;
         if (fd >= 0) {
-            // Listed only once it is ours: a name that was taken must never be removed.
-            slot = Register(candidate);
             temp = candidate;
             if (exists) ::fchmod(fd, st.st_mode & 07777);  // the replaced file's permissions
             return true;
