@@ -1,8 +1,8 @@
 #include "app/ui/snackbar/SnackBar.h"
 
 #include "engine/assets/ComponentRegistry.h"
-#include "engine/ui/Image.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/Image.h"
 
 ENGINE_REGISTER_COMPONENT(SnackBar);
 
