@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Starts the app. With a display it opens the window; without one it runs the headless demo:
 # the start-up, the menu, the about screen, a recording of fixtures/speech_en_48k.wav through the
-# virtual microphone and three characters speaking it; at the end it names the folder with the
-# screenshots and the mixed sound. Extra arguments go to the app (and then no demo runs).
+# virtual microphone, three characters speaking it and the recording saved under a name from the
+# more-options menu; at the end it names the folder with the screenshots and the mixed sound.
+# Extra arguments go to the app (and then no demo runs).
 set -euo pipefail
 bin=$1
 shift
@@ -33,4 +34,5 @@ echo "The demo is done. In $out:"
 echo "  screenshots  $(cd "$out" && ls -- *.png | tr '\n' ' ')"
 echo "  mixed sound  mixed.wav (what the speakers would have played)"
 echo "  recording    data/record.wav (what the microphone heard)"
+echo "  saved        $(cd "$out" && ls -- data/saved_recordings/*.wav 2>/dev/null | tr '\n' ' ')(named \"Helium and friends\")"
 echo "  log          app.log"

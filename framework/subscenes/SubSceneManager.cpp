@@ -230,22 +230,19 @@ engine::Routine SubSceneManager::TransitionRoutine(SubSceneTransitionType type, 
     const bool back = type == SubSceneTransitionType::Back;
     // A request from outside a move waits for the end of the frame; one made from inside a hook
     // of a running move (or the very first one) goes on at once, nested in it.
-    if (currentSubScene && !isDoingSubSceneTransition) co_await engine::EndOfFrame();
+    if (currentSubScene && !IsDoingSubSceneTransition()) co_await engine::EndOfFrame();
 
     SubScene* from = currentSubScene;
     SubScene* to = target;
     if (back && !from) throw std::logic_error("SubSceneManager: a back move needs a current one");
-    // A move cut short (an error thrown by a hook, the routine stopped) gives the flag back as it
-    // found it, so the back key and later moves still work.
-    struct FlagRestore {
-        bool& flag;
-        bool before;
-        bool finished = false;
-        ~FlagRestore() {
-            if (!finished) flag = before;
-        }
-    } restore{isDoingSubSceneTransition, isDoingSubSceneTransition};
-    isDoingSubSceneTransition = true;
+    // Counted for as long as this routine runs, also when it is cut short (an error thrown by a
+    // hook, the routine stopped), so the back key and later moves still work. An outer move that
+    // ends while the move it started goes on leaves the count to that one.
+    struct Running {
+        int& count;
+        explicit Running(int& c) : count(c) { ++count; }
+        ~Running() { --count; }
+    } running{runningTransitions};
 
     Bundle& bag = back ? from->subSceneResultArgs : to->subSceneArgs;
     if (onSetArgs) onSetArgs(bag);
@@ -308,11 +305,7 @@ engine::Routine SubSceneManager::TransitionRoutine(SubSceneTransitionType type, 
         if (inFront() && !to->subSceneStarted) to->OnSubSceneStart();
     }
     if (currentSubScene == to && !to->subSceneResumed) to->OnSubSceneResume();
-    if (!inFront() || backFromModal) {
-        isDoingSubSceneTransition = false;
-        restore.finished = true;
-        co_return;
-    }
+    if (!inFront() || backFromModal) co_return;
 
     const float secs = to->OnSubSceneShowTransition(type, from);
     if (secs > 0.0f) {
@@ -321,8 +314,6 @@ engine::Routine SubSceneManager::TransitionRoutine(SubSceneTransitionType type, 
         SetTouchEnabled(true);
     }
     to->OnSubSceneShowTransitionFinished();
-    isDoingSubSceneTransition = false;
-    restore.finished = true;
 }
 
 void SubSceneManager::ShowUnmanagedSubScene(SubScene* s) {
@@ -345,8 +336,8 @@ void SubSceneManager::ReloadGame(std::function<void()> onReloading) {
 }
 
 engine::Routine SubSceneManager::ReloadRoutine(std::function<void()> onReloading) {
-    if (isDoingSubSceneTransition)
-        co_await engine::While([this] { return isDoingSubSceneTransition; });
+    if (IsDoingSubSceneTransition())
+        co_await engine::While([this] { return IsDoingSubSceneTransition(); });
     PauseAndStop();
     if (onReloading) onReloading();
     if (sceneName.empty()) throw std::logic_error("SubSceneManager: no sceneName to reload");
@@ -393,7 +384,7 @@ void SubSceneManager::OnFrame() {
 }
 
 void SubSceneManager::OnBackButtonClick() {
-    if (isDoingSubSceneTransition || !currentSubScene) return;
+    if (IsDoingSubSceneTransition() || !currentSubScene) return;
     engine::Button* button = currentSubScene->backButton.get();
     if (button && !IsClickable(*button)) return;
     currentSubScene->OnBackButtonClick();

@@ -92,7 +92,8 @@ public:
     SubScene* GetCurrentSubScene() const { return currentSubScene; }
     SubScene* GetLastSubScene() const { return lastSubScene; }
     static SubScene* FindSubSceneOf(engine::Node* node);  // on the node or an ancestor
-    bool IsDoingSubSceneTransition() const { return isDoingSubSceneTransition; }
+    // True while any move runs, a move started from a hook of another (nested) included.
+    bool IsDoingSubSceneTransition() const { return runningTransitions > 0; }
     // Create, show, loading, loaded, start, resume at once: no transition, no wait, no stack.
     void ShowUnmanagedSubScene(SubScene* subScene);
     // Waits for a running move, pauses and stops, calls onReloading, reloads sceneName.
@@ -153,7 +154,8 @@ protected:
     SubScene* lastSubScene = nullptr;
     std::vector<SubScene*> subSceneStack;
     std::vector<SubScene*> subSceneList;
-    bool isDoingSubSceneTransition = false;
+    // Moves in progress: a move started from a hook of another runs on after the outer one ends.
+    int runningTransitions = 0;
     bool isTouchEnabled = true;
     std::vector<SubScene*> touchDisabledSubScenes;
 

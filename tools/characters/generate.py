@@ -101,9 +101,14 @@ SWING = {
 }
 DEFAULT_SWING = (2.0, 0.7)
 
+# The wind-up before a talk: the tap's sound waits for it, so it stays short.
+PRETALK_SECS = 0.15
+PRETALK_SQUASH = 0.07  # the squash's low point
+
 # Named clip points for the characters' own components: state -> [(time, operation)] or
 # [(time, operation, {"float": x, "string": s})] for operations that take a value.
-STOMP = {"PreTalk": [(0.14, "ShakeCamera")], "PostTalk": [(0.14, "ShakeCamera", {"float": 0.6})]}
+STOMP = {"PreTalk": [(PRETALK_SQUASH, "ShakeCamera")],
+         "PostTalk": [(0.14, "ShakeCamera", {"float": 0.6})]}
 EVENTS = {
     "Backwards": {"Idle": [(0.0, "SetClockwise")], "PreTalk": [(0.0, "SetCounterwise")],
                   "PostTalk": [(0.2, "SetClockwise")]},
@@ -111,8 +116,8 @@ EVENTS = {
     "LowBattery": {"PreIdle": [(0.0, "StartChargeAnimation")],
                    "PreTalk": [(0.0, "StartDischargeAnimation")]},
     # The alien beams out and back in as it starts and ends a talk.
-    "Alien": {"PreTalk": [(0.0, "MaskFadeOut", {"float": 0.12, "string": "easeInQuad"}),
-                          (0.16, "MaskFadeIn", {"float": 0.14, "string": "easeOutQuad"})],
+    "Alien": {"PreTalk": [(0.0, "MaskFadeOut", {"float": 0.06, "string": "easeInQuad"}),
+                          (0.07, "MaskFadeIn", {"float": 0.12, "string": "easeOutQuad"})],
               "PostTalk": [(0.05, "MaskFadeOut", {"float": 0.1}),
                            (0.2, "MaskFadeIn", {"float": 0.18, "string": "easeOutQuad"})]},
     # Heavy ones stomp: the wind-up's squash and the settle shake the camera.
@@ -339,19 +344,22 @@ def preidle_clip(rig, st):
 
 
 def pretalk_clip(rig, st):
-    L = 0.3
+    # Short: the talk (and its sound) starts when it ends. Squashes, then springs up to the end.
+    L = PRETALK_SECS
+    sq_t = PRETALK_SQUASH
     hx, hy = rig.local("head")
     sq = st["squash"]
     curves = [
-        curve("", "position", [[0, [0, 0]], [0.14, [0, 0]], [L, [0, r(0.06 * st["bounce"])]]]),
-        curve("", "scale", [[0, [1, 1]], [0.14, [r(1 + 0.05 * sq), r(1 - 0.07 * sq)]],
+        curve("", "position", [[0, [0, 0]], [sq_t, [0, 0]], [L, [0, r(0.06 * st["bounce"])]]]),
+        curve("", "scale", [[0, [1, 1]], [sq_t, [r(1 + 0.05 * sq), r(1 - 0.07 * sq)]],
                             [L, [r(1 - 0.02 * sq), r(1 + 0.05 * sq)]]]),
-        curve(rig.path("head"), "position.y", [[0, hy], [0.14, r(hy - 0.04)], [L, r(hy + 0.03)]]),
-        curve(rig.path("head"), "rotation.z", [[0, 0], [0.14, -3], [L, 2]]),
-        curve(rig.path("shadow"), "scale", [[0, [1, 1]], [0.14, [1.05, 1]], [L, [0.94, 1]]]),
-        curve(rig.path("shadow"), "position.y", [[0, 0], [0.14, 0], [L, r(-0.06 * st["bounce"])]]),
+        curve(rig.path("head"), "position.y", [[0, hy], [sq_t, r(hy - 0.04)], [L, r(hy + 0.03)]]),
+        curve(rig.path("head"), "rotation.z", [[0, 0], [sq_t, -3], [L, 2]]),
+        curve(rig.path("shadow"), "scale", [[0, [1, 1]], [sq_t, [1.05, 1]], [L, [0.94, 1]]]),
+        curve(rig.path("shadow"), "position.y",
+              [[0, 0], [sq_t, 0], [L, r(-0.06 * st["bounce"])]]),
     ]
-    curves += mouth_curves(rig, [(0, 0), (0.2, 1)])
+    curves += mouth_curves(rig, [(0, 0), (r(L * 2 / 3), 1)])
     curves += swing_curves(rig, L, lambda base, per: base + per * 2)
     return clip("PreTalk", L, False, curves, EVENTS.get(rig.effect, {}).get("PreTalk", ()))
 

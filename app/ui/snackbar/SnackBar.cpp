@@ -2,6 +2,7 @@
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/Image.h"
 
 ENGINE_REGISTER_COMPONENT(SnackBar);
 
@@ -12,6 +13,9 @@ void SnackBar::Awake() {
     instance = this;
     background = engine::RectTransform::Of(node());
     if (engine::Node* t = node()->Find("Text")) textLabel = t->GetComponent<engine::Label>();
+    // The bar only tells: it lies over the toolbar, whose buttons must still take the clicks.
+    if (auto* image = node()->GetComponent<engine::Image>()) image->raycastTarget = false;
+    if (textLabel) textLabel->raycastTarget = false;
     // Starts off screen.
     Vec2 p = background->anchoredPosition();
     background->SetAnchoredPosition({p.x, HiddenY()});

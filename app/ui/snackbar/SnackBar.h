@@ -5,7 +5,8 @@
 //
 // The bar is the UI rectangle of this component's node (with its background image); the text is
 // the label on the child "Text". Shown, the bar's anchored y is 0; hidden, it is the bar's height
-// (just above its anchor at the top edge).
+// (just above its anchor at the top edge). The bar never takes a touch: what lies under it (the
+// toolbar) stays clickable while a message is up.
 //
 //   Hidden -> Showing (sliding in) -> Shown -> Hiding (sliding out) -> Hidden
 //

@@ -195,6 +195,27 @@ TEST_F(SubSceneManagerTest, ScreenOpeningAnotherFromItsCreateHook) {
                   "Record.resume", "Record.showTransition", "Record.showTransitionFinished"}));
 }
 
+// The outer move ends while the nested one still runs its transition seconds: the navigator is in
+// a move (touch off, the back key ignored) until the nested one has finished.
+TEST_F(SubSceneManagerTest, ANestedMoveIsInProgressUntilItsOwnTransitionEnds) {
+    RecordingScene* permission = play;
+    permission->showSecs = 0.25f;
+    record->actions["create"] = [&] { record->ShowSubScene(permission); };
+    menu->ShowSubScene(record);
+    int framesOffOutsideAMove = 0, frames = 0;
+    bool sawTouchOff = false;
+    do {
+        world.Step();
+        sawTouchOff |= !nav->IsTouchEnabled();
+        if (!nav->IsTouchEnabled() && !nav->IsDoingSubSceneTransition()) ++framesOffOutsideAMove;
+    } while (nav->IsDoingSubSceneTransition() && ++frames < 60);
+    EXPECT_TRUE(sawTouchOff);
+    EXPECT_EQ(framesOffOutsideAMove, 0);
+    EXPECT_FALSE(nav->IsDoingSubSceneTransition());
+    EXPECT_TRUE(nav->IsTouchEnabled());
+    EXPECT_EQ(log.back(), "Play.showTransitionFinished");
+}
+
 TEST_F(SubSceneManagerTest, ScreenFinishingFromItsResultHookSkipsItsOwnShow) {
     RecordingScene* permission = play;
     bool asked = false;

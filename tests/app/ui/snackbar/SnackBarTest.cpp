@@ -1,4 +1,5 @@
 #include "app/ui/snackbar/SnackBar.h"
+#include "engine/ui/UiHitTester.h"
 #include "framework/popups/PopupFixture.h"
 
 namespace popuptest {
@@ -49,6 +50,26 @@ TEST_F(SnackBarTest, SlidesInFromAboveItsOwnHeightAndAShortMessageLeavesAfterTwo
     Run(0.3f);
     EXPECT_TRUE(bar->IsHidden());
     EXPECT_FLOAT_EQ(y(), 96.0f);
+}
+
+// The bar lies over the toolbar: a click on it goes to the button below.
+TEST_F(SnackBarTest, AShownMessageLetsClicksThroughToWhatIsUnderIt) {
+    Node* below = Node::Create("Button", world.FindNode("Canvas"));
+    below->SetAsFirstSibling();
+    auto* rt = RectTransform::Of(below);
+    const RectTransform* barRect = RectTransform::Of(bar->node());
+    rt->SetAnchorMin(barRect->anchorMin());
+    rt->SetAnchorMax(barRect->anchorMax());
+    rt->SetPivot(barRect->pivot());
+    rt->SetSizeDelta({0, 96});
+    below->AddComponent<Image>();
+    bar->Show("Helium", L::Indefinite, 1);
+    Run(0.5f);
+    ASSERT_TRUE(bar->IsShown());
+    const Vec3 centre = bar->node()->Find("Text")->position();
+    const auto hit = UiHitTester::RaycastFirst({centre.x, centre.y});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->node.get(), below);
 }
 
 TEST_F(SnackBarTest, AMessageThatDoesNotWaitReplacesAnIndefiniteOne) {
