@@ -38,7 +38,7 @@ test: build
 # The suite once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 check-sanitize: deps
 	cmake -S . -B build-asan $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug \
-	    -DCHIRP_SANITIZE=address,undefined -DCHIRP_BUILD_BENCH=OFF -DCHIRP_BUILD_ART=OFF
+	    -DCHIRP_SANITIZE=address,undefined -DCHIRP_BUILD_BENCH=OFF
 	cmake --build build-asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	    LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp \
@@ -47,8 +47,8 @@ check-sanitize: deps
 # The threaded suites (names ending in "Threaded") under ThreadSanitizer.
 check-tsan: deps
 	cmake -S . -B build-tsan $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug \
-	    -DCHIRP_SANITIZE=thread -DCHIRP_BUILD_BENCH=OFF -DCHIRP_BUILD_ART=OFF
-	cmake --build build-tsan -j $(JOBS) --target $$(scripts/threaded-test-targets.sh | tr '\n' ' ')
+	    -DCHIRP_SANITIZE=thread -DCHIRP_BUILD_BENCH=OFF
+	cmake --build build-tsan -j $(JOBS) --target art $$(scripts/threaded-test-targets.sh | tr '\n' ' ')
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 	    ctest --test-dir build-tsan --output-on-failure -j $(JOBS) --timeout 900 -R Threaded
 
