@@ -121,6 +121,32 @@ inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t f) {
     return rb | ag;
 }
 
+// out[i] = Lerp(a[i], b[i], f) for one weight f; four at a time where SSE2 is there (the same
+// truncations: every channel sum stays below 2^16).
+inline void LerpRow(uint32_t* __restrict out, const uint32_t* __restrict a,
+                    const uint32_t* __restrict b, uint32_t f, size_t n) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wf = _mm_set1_epi16(static_cast<short>(f));
+    const __m128i wg = _mm_set1_epi16(static_cast<short>(256 - f));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        const __m128i lo = _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(va, zero), wg),
+                          _mm_mullo_epi16(_mm_unpacklo_epi8(vb, zero), wf)),
+            8);
+        const __m128i hi = _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(va, zero), wg),
+                          _mm_mullo_epi16(_mm_unpackhi_epi8(vb, zero), wf)),
+            8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < n; ++i) out[i] = Lerp(a[i], b[i], f);
+}
+
 #if defined(__SSE2__)
 // The four texels at r0[0], r0[1], r1[0], r1[1], weighted as Lerp(Lerp(..., fx), Lerp(..., fx), fy)
 // (the same truncations, so the same bytes as the scalar path).
@@ -417,7 +443,34 @@ void SoftwareRasterizer::DrawCopy(PixelTarget target, const SDL_Rect& clip,
     int upperRow = -1, lowerRow = -1;
     auto resample = [&](int index, std::vector<uint32_t>& out) {
         const uint32_t* r = texture.pixels + static_cast<size_t>(index) * pitch;
-        for (size_t i = 0; i < count; ++i) {
+        size_t i = 0;
+#if defined(__SSE2__)
+        // A weight of 0 gives the first texel exactly, so every column may blend.
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 4 <= count; i += 4) {
+            const Column* c = &columns[i];
+            const __m128i va = _mm_set_epi32(static_cast<int>(r[c[3].i0]), static_cast<int>(r[c[2].i0]),
+                                             static_cast<int>(r[c[1].i0]), static_cast<int>(r[c[0].i0]));
+            const __m128i vb = _mm_set_epi32(static_cast<int>(r[c[3].i1]), static_cast<int>(r[c[2].i1]),
+                                             static_cast<int>(r[c[1].i1]), static_cast<int>(r[c[0].i1]));
+            auto w = [](uint32_t f0, uint32_t f1) {
+                const short a = static_cast<short>(f0), b = static_cast<short>(f1);
+                return _mm_set_epi16(b, b, b, b, a, a, a, a);
+            };
+            const __m128i fLo = w(c[0].f, c[1].f), fHi = w(c[2].f, c[3].f);
+            const __m128i k256 = _mm_set1_epi16(256);
+            const __m128i lo = _mm_srli_epi16(
+                _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(va, zero), _mm_sub_epi16(k256, fLo)),
+                              _mm_mullo_epi16(_mm_unpacklo_epi8(vb, zero), fLo)),
+                8);
+            const __m128i hi = _mm_srli_epi16(
+                _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(va, zero), _mm_sub_epi16(k256, fHi)),
+                              _mm_mullo_epi16(_mm_unpackhi_epi8(vb, zero), fHi)),
+                8);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data() + i), _mm_packus_epi16(lo, hi));
+        }
+#endif
+        for (; i < count; ++i) {
             const Column& c = columns[i];
             out[i] = c.f ? Lerp(r[c.i0], r[c.i1], c.f) : r[c.i0];
         }
@@ -444,7 +497,7 @@ void SoftwareRasterizer::DrawCopy(PixelTarget target, const SDL_Rect& clip,
                     resample(row.i1, lower);
                     lowerRow = row.i1;
                 }
-                for (size_t i = 0; i < count; ++i) texels[i] = Lerp(upper[i], lower[i], row.f);
+                LerpRow(texels.data(), upper.data(), lower.data(), row.f, count);
                 line = texels.data();
             }
         }
