@@ -55,16 +55,23 @@ void BlendRow(uint32_t* __restrict dst, const uint32_t* __restrict src,
     const __m128i uniform = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), zero);
     const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     const bool plain = !VARYING && colour == 0xFFFFFFFFu;
+    const bool solid = !VARYING && (colour >> 24) == 255u;
     for (; i + 4 <= n; i += 4) {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
         if constexpr (MODE != BlendMode::Opaque) {
             // Shortcuts that give the same bytes: four transparent texels change nothing, four
-            // opaque unmodulated ones replace the pixels.
+            // opaque ones under an opaque colour replace the pixels with the modulated texels.
             const __m128i a = _mm_and_si128(s, alphaMask);
             if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) == 0xFFFF) continue;
-            if (MODE == BlendMode::Alpha && plain &&
+            if (MODE == BlendMode::Alpha && solid &&
                 _mm_movemask_epi8(_mm_cmpeq_epi32(a, alphaMask)) == 0xFFFF) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);
+                if (plain) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);
+                } else {
+                    const __m128i lo = Blend2<BlendMode::Opaque>(_mm_unpacklo_epi8(s, zero), uniform, zero);
+                    const __m128i hi = Blend2<BlendMode::Opaque>(_mm_unpackhi_epi8(s, zero), uniform, zero);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+                }
                 continue;
             }
         }
