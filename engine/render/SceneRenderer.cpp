@@ -441,6 +441,10 @@ void SceneRenderer::RasterizeSorted(const Mat4& toPixels, PixelTarget pixels,
         if (x1 < static_cast<float>(clip.x) || y1 < static_cast<float>(clip.y) ||
             x0 > static_cast<float>(clip.x + clip.w) || y0 > static_cast<float>(clip.y + clip.h))
             continue;
+        // Wholly transparent (faded parts, their outline copies) blends to the same bytes.
+        if (it.desc.blend != BlendMode::Opaque &&
+            std::all_of(scratch.begin(), scratch.end(), [](const SDL_Vertex& v) { return v.color.a == 0; }))
+            continue;
 
         RectCopy rc;
         if (tex && it.vertexCount == 4 && it.indexCount == 6 &&

@@ -55,16 +55,23 @@ void BlendRow(uint32_t* __restrict dst, const uint32_t* __restrict src,
     const __m128i uniform = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), zero);
     const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     const bool plain = !VARYING && colour == 0xFFFFFFFFu;
+    const bool solid = !VARYING && (colour >> 24) == 255u;
     for (; i + 4 <= n; i += 4) {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
         if constexpr (MODE != BlendMode::Opaque) {
             // Shortcuts that give the same bytes: four transparent texels change nothing, four
-            // opaque unmodulated ones replace the pixels.
+            // opaque ones under an opaque colour replace the pixels with the modulated texels.
             const __m128i a = _mm_and_si128(s, alphaMask);
             if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) == 0xFFFF) continue;
-            if (MODE == BlendMode::Alpha && plain &&
+            if (MODE == BlendMode::Alpha && solid &&
                 _mm_movemask_epi8(_mm_cmpeq_epi32(a, alphaMask)) == 0xFFFF) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);
+                if (plain) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);
+                } else {
+                    const __m128i lo = Blend2<BlendMode::Opaque>(_mm_unpacklo_epi8(s, zero), uniform, zero);
+                    const __m128i hi = Blend2<BlendMode::Opaque>(_mm_unpackhi_epi8(s, zero), uniform, zero);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+                }
                 continue;
             }
         }
@@ -119,6 +126,32 @@ inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t f) {
     const uint32_t rb = (((a & 0xFF00FFu) * g + (b & 0xFF00FFu) * f) >> 8) & 0xFF00FFu;
     const uint32_t ag = (((a >> 8) & 0xFF00FFu) * g + ((b >> 8) & 0xFF00FFu) * f) & 0xFF00FF00u;
     return rb | ag;
+}
+
+// out[i] = Lerp(a[i], b[i], f) for one weight f; four at a time where SSE2 is there (the same
+// truncations: every channel sum stays below 2^16).
+inline void LerpRow(uint32_t* __restrict out, const uint32_t* __restrict a,
+                    const uint32_t* __restrict b, uint32_t f, size_t n) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wf = _mm_set1_epi16(static_cast<short>(f));
+    const __m128i wg = _mm_set1_epi16(static_cast<short>(256 - f));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        const __m128i lo = _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(va, zero), wg),
+                          _mm_mullo_epi16(_mm_unpacklo_epi8(vb, zero), wf)),
+            8);
+        const __m128i hi = _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(va, zero), wg),
+                          _mm_mullo_epi16(_mm_unpackhi_epi8(vb, zero), wf)),
+            8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < n; ++i) out[i] = Lerp(a[i], b[i], f);
 }
 
 #if defined(__SSE2__)
@@ -417,7 +450,34 @@ void SoftwareRasterizer::DrawCopy(PixelTarget target, const SDL_Rect& clip,
     int upperRow = -1, lowerRow = -1;
     auto resample = [&](int index, std::vector<uint32_t>& out) {
         const uint32_t* r = texture.pixels + static_cast<size_t>(index) * pitch;
-        for (size_t i = 0; i < count; ++i) {
+        size_t i = 0;
+#if defined(__SSE2__)
+        // A weight of 0 gives the first texel exactly, so every column may blend.
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 4 <= count; i += 4) {
+            const Column* c = &columns[i];
+            const __m128i va = _mm_set_epi32(static_cast<int>(r[c[3].i0]), static_cast<int>(r[c[2].i0]),
+                                             static_cast<int>(r[c[1].i0]), static_cast<int>(r[c[0].i0]));
+            const __m128i vb = _mm_set_epi32(static_cast<int>(r[c[3].i1]), static_cast<int>(r[c[2].i1]),
+                                             static_cast<int>(r[c[1].i1]), static_cast<int>(r[c[0].i1]));
+            auto w = [](uint32_t f0, uint32_t f1) {
+                const short a = static_cast<short>(f0), b = static_cast<short>(f1);
+                return _mm_set_epi16(b, b, b, b, a, a, a, a);
+            };
+            const __m128i fLo = w(c[0].f, c[1].f), fHi = w(c[2].f, c[3].f);
+            const __m128i k256 = _mm_set1_epi16(256);
+            const __m128i lo = _mm_srli_epi16(
+                _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(va, zero), _mm_sub_epi16(k256, fLo)),
+                              _mm_mullo_epi16(_mm_unpacklo_epi8(vb, zero), fLo)),
+                8);
+            const __m128i hi = _mm_srli_epi16(
+                _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(va, zero), _mm_sub_epi16(k256, fHi)),
+                              _mm_mullo_epi16(_mm_unpackhi_epi8(vb, zero), fHi)),
+                8);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data() + i), _mm_packus_epi16(lo, hi));
+        }
+#endif
+        for (; i < count; ++i) {
             const Column& c = columns[i];
             out[i] = c.f ? Lerp(r[c.i0], r[c.i1], c.f) : r[c.i0];
         }
@@ -444,7 +504,7 @@ void SoftwareRasterizer::DrawCopy(PixelTarget target, const SDL_Rect& clip,
                     resample(row.i1, lower);
                     lowerRow = row.i1;
                 }
-                for (size_t i = 0; i < count; ++i) texels[i] = Lerp(upper[i], lower[i], row.f);
+                LerpRow(texels.data(), upper.data(), lower.data(), row.f, count);
                 line = texels.data();
             }
         }

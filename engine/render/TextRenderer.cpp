@@ -171,6 +171,22 @@ TextRun TextRenderer::Render(const std::string& utf8, const TextStyle& style) {
         c.index.erase(c.lru.back().key);
         c.lru.pop_back();
     }
+    // Runs that nothing else holds (a label showed them once) stay only up to a pixel budget,
+    // the most recent first: otherwise every text ever shown keeps its picture.
+    size_t spare = 0;
+    for (auto it = c.lru.begin(); it != c.lru.end();) {
+        const auto& t = it->run.texture;
+        if (t && t.use_count() == 1) {
+            const size_t px = static_cast<size_t>(t->width()) * static_cast<size_t>(t->height());
+            if (spare + px > MAX_SPARE_PIXELS) {
+                c.index.erase(it->key);
+                it = c.lru.erase(it);
+                continue;
+            }
+            spare += px;
+        }
+        ++it;
+    }
     return run;
 }
 

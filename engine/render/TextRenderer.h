@@ -5,7 +5,8 @@
 // glyphs are rendered once, white on transparent, into a texture kept in a cache keyed by
 // text + font + size + style; colour is applied when drawing (vertex colour multiplies the white
 // glyphs), so recolouring a label costs nothing. The cache keeps the MAX_CACHED_RUNS most
-// recently used runs.
+// recently used runs; of those that no caller holds any more, only the most recent ones up to
+// MAX_SPARE_PIXELS in all.
 //
 // Fonts: "fonts/DejaVuSans.ttf" (regular) and "fonts/DejaVuSans-Bold.ttf" (bold) from the content
 // roots, else the system's DejaVu; italic is slanted by SDL_ttf. A style's `font` may name another
@@ -53,6 +54,7 @@ struct TextRun {
 class TextRenderer {
 public:
     static constexpr size_t MAX_CACHED_RUNS = 512;
+    static constexpr size_t MAX_SPARE_PIXELS = size_t{1} << 16;
 
     // Width and height in pixels of a UTF-8 run. Throws std::runtime_error when the font cannot
     // be opened.

@@ -77,6 +77,8 @@ public:
     // (and again after SetPixels), so that a vertex colour paints it in one solid colour
     // (outlines, glows). Null while this texture is not loaded.
     const Texture* Silhouette() const;
+    // Lets the silhouette go once nothing draws it any more (it is made again on next use).
+    void ReleaseSilhouette() const { silhouette.reset(); }
 
     void SetLinearFilter(bool linear);
     bool linearFilter() const { return linear; }

@@ -1,12 +1,16 @@
 #include "framework/sprites/SpriteOutline.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/FieldReader.h"
 #include "engine/core/Node.h"
+#include "engine/render/Material.h"
+#include "engine/render/Sprite.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/render/Texture.h"
 #include "framework/sprites/SpriteOutlineManager.h"
 
 namespace Wendor {
@@ -78,6 +82,12 @@ void SpriteOutline::HideOutline() {
             copy->node()->SetActive(false);
         }
     }
+    // The silhouettes the copies drew would stay with the sprite's pictures for as long as the
+    // character lives: an outline shows on one character at a time, so they go with it.
+    if (m && m->material && m->material->fill == engine::Material::Fill::Silhouette)
+        for (const auto& shown : shownTextures)
+            if (auto t = shown.lock()) t->ReleaseSilhouette();
+    shownTextures.clear();
     outlineRenderers.clear();
     if (m) m->Unregister(this);
 }
@@ -91,6 +101,12 @@ void SpriteOutline::PlaceOutline() {
     const engine::Quat rot = n->rotation();
     const engine::Vec3 scale = n->lossyScale();
     const bool visible = s->isActiveAndEnabled();
+    if (visible && s->sprite && s->sprite->texture()) {
+        const auto& t = s->sprite->texture();
+        if (std::none_of(shownTextures.begin(), shownTextures.end(),
+                         [&](const auto& w) { return w.lock() == t; }))
+            shownTextures.push_back(t);
+    }
     const int count = static_cast<int>(outlineRenderers.size());
     for (int i = 0; i < count; ++i) {
         engine::SpriteRenderer* copy = outlineRenderers[static_cast<size_t>(i)].get();

@@ -8,8 +8,9 @@
 // position + distance x (cos 2 pi i / n, sin 2 pi i / n), same z, turned and scaled like the
 // sprite and showing its current picture (and its alpha, so a faded part leaves no outline).
 // Placed after every frame's animation update while showing. Hide (also when disabled) gives
-// the copies back, last first. A set isShowingOutline shows on the first frame and whenever the
+// the copies back, last first, and lets go of the silhouettes they drew (made again on need). A set isShowingOutline shows on the first frame and whenever the
 // component is enabled again.
+#include <memory>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -19,6 +20,7 @@ namespace engine {
 template <class C>
 class Fields;
 class SpriteRenderer;
+class Texture;
 }  // namespace engine
 
 namespace Wendor {
@@ -52,6 +54,7 @@ private:
     engine::Ref<SpriteOutlineManager> manager;
     engine::Ref<engine::SpriteRenderer> sprite;
     std::vector<engine::Ref<engine::SpriteRenderer>> outlineRenderers;
+    std::vector<std::weak_ptr<engine::Texture>> shownTextures;  // their silhouettes go on hide
     bool started = false;
 };
 

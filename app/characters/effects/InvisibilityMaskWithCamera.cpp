@@ -177,10 +177,7 @@ void InvisibilityMaskWithCamera::SetUp() {
     engine::Node* rawNode = m->Find("RawImage");
     raw = rawNode ? rawNode->GetComponent<engine::RawImage>() : nullptr;
     rawRect = rawNode ? engine::RectTransform::Of(rawNode) : nullptr;
-    if (engine::RawImage* r = raw.get()) {
-        r->texture = camera ? camera->targetTexture : nullptr;
-        r->raycastTarget = false;
-    }
+    if (engine::RawImage* r = raw.get()) r->raycastTarget = false;
     if (engine::RectTransform* rr = rawRect.get())
         rr->SetSizeDelta({Wendor::ScreenUtils::ScreenWidthUnits(main) * ratio.x,
                           Wendor::ScreenUtils::ScreenHeightUnits(main) * ratio.y});
@@ -214,18 +211,33 @@ void InvisibilityMaskWithCamera::SetUpCamera(engine::Camera& main) {
     const int screenW = std::max(main.pixelWidth(), 1);
     const int screenH = std::max(main.pixelHeight(), 1);
     // Rounded, not truncated: 2 x 4.8 x 100 comes out a hair below 960 in floats.
-    const int h = std::clamp(static_cast<int>(std::lround(2.0f * cam->orthographicSize * ratio.y)),
-                             1, screenH);
-    const int w = std::max(1, static_cast<int>(std::lround(static_cast<double>(h) / screenH * screenW)));
-    try {
-        cam->targetTexture = engine::Texture::CreateRenderTarget(w, h, SDL_PIXELFORMAT_RGB565);
-    } catch (const std::exception& e) {
-        engine::Log::Error(std::string("InvisibilityMaskWithCamera -> ") + e.what());
-    }
-    Wendor::Logger::Write("RenderTexture created in InvisibilityMaskWithCamera " + std::to_string(w) +
-                          "x" + std::to_string(h));
+    targetHeight = std::clamp(static_cast<int>(std::lround(2.0f * cam->orthographicSize * ratio.y)),
+                              1, screenH);
+    targetWidth = std::max(
+        1, static_cast<int>(std::lround(static_cast<double>(targetHeight) / screenH * screenW)));
     camera = cam;
     UpdateCameraUse();
+}
+
+void InvisibilityMaskWithCamera::EnsureTargetTexture() {
+    engine::Camera* cam = camera.get();
+    if (!cam) return;
+    if (!cam->targetTexture) {
+        const engine::Camera* main = engine::Camera::main();
+        int w = targetWidth, h = targetHeight;
+        if (w <= 0 || h <= 0) {  // the camera was set up by another mask
+            h = main ? std::max(main->pixelHeight(), 1) : 1;
+            w = main ? std::max(main->pixelWidth(), 1) : 1;
+        }
+        try {
+            cam->targetTexture = engine::Texture::CreateRenderTarget(w, h, SDL_PIXELFORMAT_RGB565);
+            Wendor::Logger::Write("RenderTexture created in InvisibilityMaskWithCamera " +
+                                  std::to_string(w) + "x" + std::to_string(h));
+        } catch (const std::exception& e) {
+            engine::Log::Error(std::string("InvisibilityMaskWithCamera -> ") + e.what());
+        }
+    }
+    if (engine::RawImage* r = raw.get()) r->texture = cam->targetTexture;
 }
 
 // Per frame --------------------------------------------------------------------------------
@@ -273,7 +285,11 @@ void InvisibilityMaskWithCamera::Place() {
 }
 
 void InvisibilityMaskWithCamera::SetMaskActive(bool active) {
+    if (active) EnsureTargetTexture();
     if (engine::Node* m = mask.get(); m && m->activeSelf() != active) m->SetActive(active);
+    // An idle mask holds no picture: the screen-sized target goes once no mask shows.
+    if (!active)
+        if (engine::RawImage* r = raw.get()) r->texture = nullptr;
     if (active != counted) {
         counted = active;
         activeMasks += active ? 1 : -1;
@@ -284,8 +300,12 @@ void InvisibilityMaskWithCamera::SetMaskActive(bool active) {
 void InvisibilityMaskWithCamera::UpdateCameraUse() {
     engine::World* world = engine::World::Current();
     engine::Node* n = world ? world->FindNode(MASK_CAMERA_NAME) : nullptr;
-    if (auto* cam = n ? n->GetComponent<engine::Camera>() : nullptr)
-        if (cam->enabled() != (activeMasks > 0)) cam->SetEnabled(activeMasks > 0);
+    if (auto* cam = n ? n->GetComponent<engine::Camera>() : nullptr) {
+        // Without its texture the camera would draw over the screen.
+        const bool use = activeMasks > 0 && cam->targetTexture;
+        if (cam->enabled() != use) cam->SetEnabled(use);
+        if (activeMasks <= 0) cam->targetTexture.reset();
+    }
 }
 
 void InvisibilityMaskWithCamera::OnDisable() { SetMaskActive(false); }

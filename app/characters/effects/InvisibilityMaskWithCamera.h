@@ -7,8 +7,8 @@
 //   {"type": "InvisibilityMaskWithCamera", "size": [2.4, 3.4], "offset": [0, 1.6]}
 //
 // First frame: the canvas of the sub-scene holding the node (else the first root canvas); the
-// shared camera "~InvisibilityMaskCamera" (made once from the main camera, at z = 5, with an
-// RGB565 render texture no taller than the screen); an instance of the template
+// shared camera "~InvisibilityMaskCamera" (made once from the main camera, at z = 5; its RGB565
+// render texture, no taller than the screen, exists only while some mask is active); an instance of the template
 // "templates/InvisibilityMaskWithCamera" (a clipping rectangle with a child "RawImage") as the
 // canvas's first child, behind every other element of it.
 // After every frame's animation update (and again right before drawing, after tweens): the mask
@@ -86,6 +86,7 @@ private:
     void SetUpCamera(engine::Camera& main);
     void Place();
     void SetMaskActive(bool active);
+    void EnsureTargetTexture();
     void CancelFade();
     static void UpdateCameraUse();
 
@@ -96,6 +97,7 @@ private:
     engine::Ref<engine::RawImage> raw;
     engine::Ref<engine::RectTransform> rawRect;
     engine::Vec2 ratio{1.0f, 1.0f};
+    int targetWidth = 0, targetHeight = 0;  // of the shared camera's render texture
     std::optional<engine::TweenId> fadeTweenId;
     bool counted = false;  // this mask is among the active ones
     engine::World::SystemId placeSystem = 0;

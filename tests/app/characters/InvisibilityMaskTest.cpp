@@ -61,13 +61,11 @@ TEST_F(MaskTest, FullyVisibleShowsTheLiveSceneAndCostsNoCamera) {
     ASSERT_NE(m->maskCamera(), nullptr);
     EXPECT_FALSE(m->maskCamera()->enabled());
     EXPECT_EQ(At(f, camera, {0, 0, 0}), RED);
-    // Made once: a clone of the main camera, behind the characters, rendering to a texture no
-    // taller than the screen; the mask lies behind the rest of the canvas.
+    // Made once: a clone of the main camera, behind the characters; no mask shows, so it holds
+    // no texture. The mask lies behind the rest of the canvas.
     EXPECT_EQ(m->maskCamera()->node()->name(), InvisibilityMaskWithCamera::MASK_CAMERA_NAME);
     EXPECT_FLOAT_EQ(m->maskCamera()->node()->position().z, 5.0f);
-    ASSERT_NE(m->maskCamera()->targetTexture, nullptr);
-    EXPECT_EQ(m->maskCamera()->targetTexture->height(), 960);
-    EXPECT_EQ(m->maskCamera()->targetTexture->width(), 540);
+    EXPECT_EQ(m->maskCamera()->targetTexture, nullptr);
     EXPECT_EQ(canvasNode->GetChild(0), m->maskNode());
     EXPECT_NEAR(m->unitToPixelRatio().x, 100.0f, 1e-3);
 }
@@ -82,6 +80,11 @@ TEST_F(MaskTest, FadingOutAtOnceShowsTheBackgroundInsideTheRegionOnly) {
     const engine::FrameImage f = Frame();
     EXPECT_TRUE(m->maskNode()->activeSelf());
     EXPECT_TRUE(m->maskCamera()->enabled());
+    // Showing, it renders to a texture no taller than the screen, which the window shows.
+    ASSERT_NE(m->maskCamera()->targetTexture, nullptr);
+    EXPECT_EQ(m->maskCamera()->targetTexture->height(), 960);
+    EXPECT_EQ(m->maskCamera()->targetTexture->width(), 540);
+    EXPECT_EQ(m->rawImage()->texture, m->maskCamera()->targetTexture);
     EXPECT_EQ(At(f, camera, {0, 0, 0}), BLUE);
     EXPECT_EQ(At(f, camera, {0.4f, -0.4f, 0}), BLUE);
     EXPECT_EQ(At(f, camera, {0.7f, 0, 0}), RED);   // the character outside the window
@@ -96,6 +99,12 @@ TEST_F(MaskTest, FadingOutAtOnceShowsTheBackgroundInsideTheRegionOnly) {
     const engine::FrameImage h = Frame();
     EXPECT_EQ(At(h, camera, {1, 0, 0}), RED);
     EXPECT_FALSE(m->maskCamera()->enabled());
+    EXPECT_EQ(m->maskCamera()->targetTexture, nullptr);  // let go once no mask shows
+    EXPECT_EQ(m->rawImage()->texture, nullptr);
+    // Faded out again: a texture anew, and the window shows the background once more.
+    m->FadeOut(0.0f);
+    const engine::FrameImage k = Frame();
+    EXPECT_EQ(At(k, camera, {1, 0, 0}), BLUE);
 }
 
 TEST_F(MaskTest, HalfVisibleBlendsAndASecondFadeStartsFromTheCurrentValue) {

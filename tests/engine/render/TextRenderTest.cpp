@@ -1,4 +1,6 @@
 // Text runs: metrics, styles, the run cache, and text drawn where its box is.
+#include <vector>
+
 #include "RenderFixture.h"
 #include "engine/render/RenderQueue.h"
 #include "engine/render/TextRenderer.h"
@@ -54,9 +56,19 @@ TEST_F(RenderFixture, TextRunsAreCachedByTextAndStyleNotColour) {
     EXPECT_NE(c.texture, a.texture);
     EXPECT_EQ(TextRenderer::CacheSize(), 2u);
     EXPECT_EQ(a.width, static_cast<int>(TextRenderer::Measure("cached", s).x));
+    // Held runs are kept up to the count; runs nobody holds only up to the pixel budget, newest
+    // first (a label showing them again gets the same picture).
+    std::vector<engine::TextRun> held;
     for (size_t i = 0; i < TextRenderer::MAX_CACHED_RUNS + 10; ++i)
-        TextRenderer::Render("run " + std::to_string(i), s);
+        held.push_back(TextRenderer::Render("run " + std::to_string(i), s));
     EXPECT_EQ(TextRenderer::CacheSize(), TextRenderer::MAX_CACHED_RUNS);
+    const auto last = held.back().texture;
+    held.clear();
+    TextRenderer::Render("one more", s);
+    EXPECT_LT(TextRenderer::CacheSize(), TextRenderer::MAX_CACHED_RUNS / 4);
+    EXPECT_GT(TextRenderer::CacheSize(), 2u);
+    EXPECT_EQ(TextRenderer::Render("run " + std::to_string(TextRenderer::MAX_CACHED_RUNS + 9), s).texture,
+              last);
     EXPECT_TRUE(TextRenderer::Render("", s).texture == nullptr);
     EXPECT_TRUE(TextRenderer::Render("\xff\xfe bad", s).texture != nullptr);  // no failure
 }
