@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/audio/AudioEngine.h"
+#include "app/screens/PlaySceneScript.h"
 #include "app/screens/start/SplashScreen.h"
 #include "app/video/DesktopVideoPreview.h"
 #include "engine/assets/AssetError.h"
@@ -25,6 +26,7 @@
 #include "engine/platform/PermissionPlatform.h"
 #include "engine/platform/SettingsStore.h"
 #include "framework/resources/StringResourceManager.h"
+#include "mixer/output/AlsaDiagnostics.h"
 
 namespace {
 
@@ -58,6 +60,9 @@ int main(int argc, char** argv) {
     if (headless) {
         setenv("SDL_AUDIODRIVER", "dummy", 0);  // no sound card: never touch ALSA
         AudioPlayer::SetDefaultOutput(AudioPlayer::Output::FrameClock);
+    } else {
+        // A missing sound card is said in one line of ours, not the library's dozen.
+        mixer::SilenceAlsaDiagnostics();
     }
     // The mixer runs in step with the frame clock when there is no sound card to pace it, or
     // when its output goes to a file instead.
@@ -69,6 +74,9 @@ int main(int argc, char** argv) {
     if (!options->permission.empty())
         if (DesktopPermissionPlatform* permissions = DesktopPermissions())
             permissions->SetScriptedAnswer(ParsePermissionAnswer(options->permission));
+
+    // The play screen opens it as the working recording once it is up.
+    if (!options->file.empty()) PlaySceneScript::pendingImport = options->file;
 
     float frameSeconds = options->fixedDelta;
     if (headless && frameSeconds <= 0.0f) frameSeconds = HEADLESS_FRAME_SECONDS;

@@ -1,13 +1,20 @@
 #include "app/screens/PlaySceneScript.h"
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <iterator>
 
 #include "app/audio/AudioEngine.h"
 #include "app/audio/VoiceAnalyzer.h"
 #include "app/characters/Seasons.h"
+#include "app/recordings/AudioFileImporter.h"
 #include "app/recordings/Files.h"
+#include "app/recordings/VoiceExporter.h"
 #include "app/screens/RecordSceneScript.h"
 #include "app/shell/CommonScene.h"
+#include "app/shell/Constants.h"
+#include "app/ui/dialogs/AlertDialogManager.h"
 #include "app/ui/snackbar/SnackBar.h"
 #include "app/ui/toolbar/MoreOptionsButton.h"
 #include "app/ui/toolbar/TextButtonScript.h"
@@ -17,8 +24,10 @@
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/SettingsStore.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Label.h"
 #include "framework/logging/Logger.h"
 #include "framework/persistence/Preferences.h"
 #include "framework/threading/BackgroundWorker.h"
@@ -64,9 +73,15 @@ void PlaySceneScript::OnSubSceneNodeAwake() {
     if (Node* n = ToolbarButton("Buttons/Right/MoreOptionsGroup/MoreOptionsButton"))
         moreOptionsButton = n->GetComponent<MoreOptionsButton>();
     const std::string panel = "Buttons/Right/MoreOptionsGroup/OptionsPanel/";
-    if (Node* n = ToolbarButton(panel + "OpenFileButton")) loadFileButton = n->GetComponent<TextButtonScript>();
-    if (Node* n = ToolbarButton(panel + "SaveFileButton")) saveFileButton = n->GetComponent<TextButtonScript>();
-    if (Node* n = ToolbarButton(panel + "VideoButton")) createVideoButton = n->GetComponent<TextButtonScript>();
+    if (Node* n = ToolbarButton(panel + "OpenFileButton"))
+        loadFileButton = n->GetComponent<TextButtonScript>();
+    if (Node* n = ToolbarButton(panel + "SaveFileButton"))
+        saveFileButton = n->GetComponent<TextButtonScript>();
+    if (Node* n = ToolbarButton(panel + "VideoButton"))
+        createVideoButton = n->GetComponent<TextButtonScript>();
+    if (Node* n = ToolbarButton(panel + "ExportButton"))
+        exportButton = n->GetComponent<TextButtonScript>();
+    exportFormatButton = ToolbarButton(panel + "ExportButton/FormatButton");
     debugThemeButton = ToolbarButton("Buttons/Left/DebugThemeButton");
     if (swipePanel) swipePanelOriginalLocalPosY = swipePanel->node()->localPosition().y;
     // The load dialog renames through the save dialog beside it.
@@ -82,6 +97,8 @@ void PlaySceneScript::OnSubSceneNodeAwake() {
     if (loadFileButton) bind(loadFileButton->node(), [this] { OnLoadRecordingButtonClick(); });
     if (saveFileButton) bind(saveFileButton->node(), [this] { OnSaveRecordingButtonClick(); });
     if (createVideoButton) bind(createVideoButton->node(), [this] { OnRecordVideoButtonClick(); });
+    if (exportButton) bind(exportButton->node(), [this] { OnExportVoiceButtonClick(); });
+    bind(exportFormatButton.get(), [this] { OnExportFormatButtonClick(); });
     bind(debugThemeButton.get(), [this] { OnDebugThemeButtonClick(); });
 }
 
@@ -95,6 +112,8 @@ void PlaySceneScript::OnSubSceneNodeStart() {
     if (loadFileButton) loadFileButton->SetText(GetString("load_recording"));
     if (saveFileButton) saveFileButton->SetText(GetString("save_recording"));
     if (createVideoButton) createVideoButton->SetText(GetString("create_and_share_video"));
+    if (exportButton) exportButton->SetText(GetString("export_voice"));
+    UpdateExportFormatLabel();
 }
 
 void PlaySceneScript::OnSubScenePreloading() {
@@ -104,7 +123,8 @@ void PlaySceneScript::OnSubScenePreloading() {
 
 void PlaySceneScript::OnSubSceneCreate() {
     ChirpPuppetSwipePanelSceneScript::OnSubSceneCreate();
-    if (!Files::ExistsRecording())
+    // A file to open stands in for the first take.
+    if (!Files::ExistsRecording() && pendingImport.empty())
         if (SubScene* record = RecordScreen()) ShowSubScene(record);
 }
 
@@ -115,8 +135,9 @@ void PlaySceneScript::OnSubSceneResult(SubScene* from, Wendor::Bundle& results) 
 
 void PlaySceneScript::OnSubSceneLoading() {
     // No video recorder on this platform yet: the entry stays hidden.
-    if (createVideoButton) createVideoButton->node()->SetActive(CommonScene::instance &&
-                                                                CommonScene::instance->videoRecorder);
+    if (createVideoButton)
+        createVideoButton->node()->SetActive(CommonScene::instance &&
+                                             CommonScene::instance->videoRecorder);
     if (debugThemeButton) debugThemeButton->SetActive(false);
     if (swipePanel) {
         Node* panel = swipePanel->node();
@@ -143,10 +164,13 @@ float PlaySceneScript::OnSubSceneShowTransition(Wendor::SubSceneTransitionType t
     const float T = DefaultTransitionSecs();
     if (CommonScene::instance) CommonScene::instance->FadeIn(T);
     if (lastScene && lastScene == RecordScreen()) {
-        engine::Tween::DelayedCall(T, [this] {
-                    if (Node* record = ToolbarButton("Buttons/Left/RecordButton")) record->SetActive(true);
-                    if (fakeRecordButton) fakeRecordButton->SetActive(false);
-                })
+        engine::Tween::DelayedCall(
+            T,
+            [this] {
+                if (Node* record = ToolbarButton("Buttons/Left/RecordButton"))
+                    record->SetActive(true);
+                if (fakeRecordButton) fakeRecordButton->SetActive(false);
+            })
             .SetTarget(this)
             .Start();
     }
@@ -183,6 +207,18 @@ void PlaySceneScript::OnSubSceneUpdate() {
     ChirpPuppetSwipePanelSceneScript::OnSubSceneUpdate();
     UpdateNameMessage();
     HandleDesktopKeys();
+    HandlePendingImport();
+}
+
+void PlaySceneScript::HandlePendingImport() {
+    for (const std::string& dropped : engine::Input::droppedFiles()) pendingImport = dropped;
+    if (pendingImport.empty() || importing || !IsResumed() || status != Status::IDLE ||
+        isDoingStatusTransition)
+        return;
+    if (Wendor::PopupManager::instance && Wendor::PopupManager::instance->IsShowing()) return;
+    std::string path;
+    path.swap(pendingImport);
+    ImportAudioFile(path);
 }
 
 void PlaySceneScript::HandleDesktopKeys() {
@@ -353,8 +389,13 @@ void PlaySceneScript::OnSaveRecordingButtonClick() {
 void PlaySceneScript::OnLoadRecordingButtonClick() {
     StopCharacterTalking();
     if (audioEngine) audioEngine->StopPlaying();
-    if (loadRecordingAlertDialog)
-        loadRecordingAlertDialog->Show([this](const Files::AudioFile& f) { LoadSavedRecording(f); });
+    if (loadRecordingAlertDialog) {
+        loadRecordingAlertDialog->onOpenAudioFile = [this](const std::string& path) {
+            ImportAudioFile(path);
+        };
+        loadRecordingAlertDialog->Show(
+            [this](const Files::AudioFile& f) { LoadSavedRecording(f); });
+    }
 }
 
 void PlaySceneScript::OnRecordVideoButtonClick() {
@@ -364,6 +405,92 @@ void PlaySceneScript::OnRecordVideoButtonClick() {
 }
 
 void PlaySceneScript::OnDebugThemeButtonClick() {}
+
+AudioFileFormat PlaySceneScript::GetExportFormat() {
+    return AudioFileFormats::FromName(engine::SettingsStore::GetString(KEY_EXPORT_FORMAT, "wav"))
+        .value_or(AudioFileFormat::Wav);
+}
+
+void PlaySceneScript::OnExportFormatButtonClick() {
+    static constexpr AudioFileFormat ORDER[] = {AudioFileFormat::Wav, AudioFileFormat::Flac,
+                                                AudioFileFormat::Ogg, AudioFileFormat::Mp3};
+    const AudioFileFormat now = GetExportFormat();
+    size_t i = 0;
+    while (i < std::size(ORDER) && ORDER[i] != now) ++i;
+    const AudioFileFormat next = ORDER[(i + 1) % std::size(ORDER)];
+    engine::SettingsStore::SetString(KEY_EXPORT_FORMAT, AudioFileFormats::Name(next));
+    UpdateExportFormatLabel();
+}
+
+void PlaySceneScript::UpdateExportFormatLabel() {
+    if (!exportFormatButton) return;
+    Node* n = exportFormatButton->Find("Label");
+    auto* label = n ? n->GetComponent<engine::Label>() : nullptr;
+    if (!label) return;
+    std::string name = AudioFileFormats::Name(GetExportFormat());
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    label->SetText(name);
+}
+
+void PlaySceneScript::OnExportVoiceButtonClick() {
+    CharacterScript* character = selectedCharacter.get();
+    if (exporting || !character || !Files::ExistsRecording()) return;
+    StopCharacterTalking();
+    if (audioEngine) audioEngine->StopPlaying();
+    // The saved copy's display name names the file; an unsaved take is "recording".
+    std::string recordingName;
+    try {
+        std::optional<std::string> savedPath;
+        if (Files::RecordingHasBeenSaved(savedPath) && savedPath)
+            recordingName = Files::GetSavedRecordingName(*savedPath);
+    } catch (const std::exception& e) {
+        Wendor::Logger::WriteError(e);
+    }
+    const std::string folder =
+        exportFolderOverride.empty()
+            ? VoiceExporter::ExportFolder(engine::Application::persistentDataPath())
+            : exportFolderOverride;
+    const std::string base =
+        VoiceExporter::FileBaseName(recordingName, character->GetLocalizedName());
+    const std::string effect = character->node()->name();
+    const AudioFileFormat format = GetExportFormat();
+    // A copy of the take: a new recording or import may replace the working file meanwhile.
+    const std::string recording = Files::RECORDING_FILE_PATH;
+    exporting = true;
+    auto work = [recording, effect, folder, base, format] {
+        return VoiceExporter::Export(recording, effect, folder, base, format);
+    };
+    auto complete = [this, folder](const VoiceExporter::Outcome& outcome) {
+        exporting = false;
+        if (!outcome.ok) {
+            Wendor::Logger::WriteError("Export -> " + outcome.reason);
+            if (AlertDialogManager::instance)
+                AlertDialogManager::instance->ShowAlert("", GetString("error"));
+            return;
+        }
+        if (SnackBar::instance)
+            SnackBar::instance->Show(
+                GetString("voice_exported_x_in_y",
+                          std::filesystem::path(outcome.path).filename().string(),
+                          std::filesystem::path(folder).filename().string()),
+                SnackBar::Length::Long, 0, false, [folder] { VoiceExporter::Reveal(folder); });
+    };
+    auto* worker = Wendor::BackgroundWorker::instance;
+    if (!worker) {
+        complete(work());
+        return;
+    }
+    worker->DoWork<VoiceExporter::Outcome>(
+        true, true, work,
+        [complete](const Wendor::BackgroundWorker::Result<VoiceExporter::Outcome>& r) {
+            VoiceExporter::Outcome outcome = r.returnValue;
+            if (r.exception) {
+                outcome.ok = false;
+                outcome.reason = Wendor::BackgroundWorker::UnhandledMessage(r.exception);
+            }
+            complete(outcome);
+        });
+}
 
 void PlaySceneScript::SetStatus(Status newStatus) {
     if (newStatus == status) return;
@@ -395,8 +522,9 @@ void PlaySceneScript::LoadSavedRecording(const Files::AudioFile& file) {
     const std::string name = file.name;
     auto complete = [this, name](bool ok) {
         if (SnackBar::instance)
-            SnackBar::instance->Show(ok ? GetString("recording_loaded_x", name) : GetString("error"),
-                                     SnackBar::Length::Long, 0, false);
+            SnackBar::instance->Show(
+                ok ? GetString("recording_loaded_x", name) : GetString("error"),
+                SnackBar::Length::Long, 0, false);
         // The working recording either way: a failed copy left it as it was, so the screen goes
         // on playing what a save would store.
         if (audioEngine) audioEngine->Begin(Files::RECORDING_FILE_PATH, -1);
@@ -405,10 +533,65 @@ void PlaySceneScript::LoadSavedRecording(const Files::AudioFile& file) {
         complete(Files::LoadSavedRecording(path));
         return;
     }
-    worker->DoWork<bool>(true, true, [path] { return Files::LoadSavedRecording(path); },
-                         [complete](const Wendor::BackgroundWorker::Result<bool>& r) {
-                             complete(!r.exception && r.returnValue);
-                         });
+    worker->DoWork<bool>(
+        true, true, [path] { return Files::LoadSavedRecording(path); },
+        [complete](const Wendor::BackgroundWorker::Result<bool>& r) {
+            complete(!r.exception && r.returnValue);
+        });
+}
+
+void PlaySceneScript::ImportAudioFile(const std::string& path) {
+    if (importing) {
+        pendingImport = path;
+        return;
+    }
+    importing = true;
+    StopCharacterTalking();
+    if (audioEngine) audioEngine->End();
+    const std::string name = std::filesystem::path(path).filename().string();
+    auto complete = [this, name](const AudioFileImporter::Outcome& outcome) {
+        importing = false;
+        if (outcome.ok) {
+            // A new working recording: no saved copy holds it yet.
+            try {
+                Files::SetRecordingSavedFilePath(std::nullopt);
+            } catch (const std::exception& e) {
+                Wendor::Logger::WriteError(e);
+            }
+            if (SnackBar::instance)
+                SnackBar::instance->Show(
+                    outcome.truncated ? GetString("audio_file_opened_cut_x_y", name,
+                                                  std::to_string(Constants::MAX_RECORDING_TIME))
+                                      : GetString("audio_file_opened_x", name),
+                    SnackBar::Length::Long, 0, false);
+        } else if (AlertDialogManager::instance) {
+            AlertDialogManager::instance->ShowAlert(
+                GetString("audio_file_not_opened"),
+                GetString("audio_file_x_not_opened_y", name, outcome.reason));
+        }
+        // Either way the working recording plays on: a failed import left it as it was.
+        if (audioEngine && Files::ExistsRecording())
+            audioEngine->Begin(Files::RECORDING_FILE_PATH, -1);
+    };
+    auto work = [path] {
+        return AudioFileImporter::Import(path, Files::RECORDING_FILE_PATH,
+                                         Constants::MAX_RECORDING_TIME);
+    };
+    auto* worker = Wendor::BackgroundWorker::instance;
+    if (!worker) {
+        complete(work());
+        return;
+    }
+    worker->DoWork<AudioFileImporter::Outcome>(
+        true, true, work,
+        [complete](const Wendor::BackgroundWorker::Result<AudioFileImporter::Outcome>& r) {
+            AudioFileImporter::Outcome outcome = r.returnValue;
+            if (r.exception) {
+                outcome.ok = false;
+                if (outcome.reason.empty()) outcome.reason = "it could not be read";
+            }
+            complete(outcome);
+        });
 }
 
 engine::Routine PlaySceneScript::PreloadingRoutine() {
@@ -435,11 +618,10 @@ engine::Routine PlaySceneScript::PreloadingRoutine() {
     // of the sum of them all.
     for (CharacterLoader* loader : characterLoaders) loader->LoadTemplate();
     auto anyLoading = [this] {
-        return std::any_of(characterLoaders.begin(), characterLoaders.end(),
-                           [](CharacterLoader* l) {
-                               return l->IsLoading() && l->node()->activeInHierarchy() &&
-                                      !l->LoadFailed();
-                           });
+        return std::any_of(
+            characterLoaders.begin(), characterLoaders.end(), [](CharacterLoader* l) {
+                return l->IsLoading() && l->node()->activeInHierarchy() && !l->LoadFailed();
+            });
     };
     while (anyLoading()) co_await engine::NextFrame();
     co_await engine::NextFrame();

@@ -12,10 +12,12 @@
 //   fakeRecordButton              "Canvas/FakeRecordButton" (stands in for the record button
 //                                 while the record screen's microphone lands on it)
 //   toolbar entries               "Buttons/Right/MoreOptionsGroup/MoreOptionsButton" and its
-//                                 OptionsPanel's OpenFileButton, SaveFileButton, VideoButton;
+//                                 OptionsPanel's OpenFileButton, SaveFileButton, VideoButton,
+//                                 ExportButton (its FormatButton picks the file format);
 //                                 "Buttons/Left/RecordButton", "Buttons/Left/DebugThemeButton"
 #include <string>
 
+#include "app/audio/effects/AudioFileFormat.h"
 #include "app/characters/CharacterScript.h"
 #include "app/screens/ChirpPuppetSwipePanelSceneScript.h"
 #include "app/ui/dialogs/LoadRecordingAlertDialog.h"
@@ -49,6 +51,21 @@ public:
     void OnLoadRecordingButtonClick();
     void OnRecordVideoButtonClick();
     void OnDebugThemeButtonClick();
+    // Renders the working recording through the selected character's voice into a file in the
+    // export folder (background work), then says where it went and offers to show it.
+    void OnExportVoiceButtonClick();
+    // Steps the export's file format (WAV, FLAC, Ogg, MP3) and remembers it.
+    void OnExportFormatButtonClick();
+    static constexpr const char* KEY_EXPORT_FORMAT = "export_format";
+    static AudioFileFormat GetExportFormat();
+    // Where exports go; tests point it elsewhere. Empty: VoiceExporter::ExportFolder.
+    static inline std::string exportFolderOverride;
+    // Makes the audio file at `path` the working recording (background work), then plays it;
+    // an unreadable file gives an alert and changes nothing.
+    void ImportAudioFile(const std::string& path);
+    // A file to open once the screen is up: the command line's FILE, or a drop that came while
+    // another screen or a dialog had the user's attention.
+    static inline std::string pendingImport;
 
     Status GetStatus() const { return status; }
     CharacterScript* GetSelectedCharacter() const { return selectedCharacter.get(); }
@@ -88,6 +105,8 @@ private:
     void LoadSavedRecording(const Files::AudioFile& file);
     void UpdateNameMessage();
     void HandleDesktopKeys();
+    void HandlePendingImport();
+    void UpdateExportFormatLabel();
     engine::Routine PreloadingRoutine();
     engine::Routine StatusTransitionRoutine(float seconds);
     Wendor::SubScene* RecordScreen() const;
@@ -101,10 +120,13 @@ private:
     engine::Ref<engine::Node> fakeRecordButton;
     engine::Ref<engine::Node> characterInSnackbar;
     engine::Ref<MoreOptionsButton> moreOptionsButton;
-    engine::Ref<TextButtonScript> loadFileButton, saveFileButton, createVideoButton;
+    engine::Ref<TextButtonScript> loadFileButton, saveFileButton, createVideoButton, exportButton;
+    engine::Ref<engine::Node> exportFormatButton;
     engine::Ref<engine::Node> debugThemeButton;
     float swipePanelOriginalLocalPosY = 0.0f;
     bool scenePreloaded = false;
+    bool importing = false;
+    bool exporting = false;
     engine::EventHandle characterStatusHandle = 0;
     engine::EventHandle playStartedHandle = 0, playStoppedHandle = 0, playTickHandle = 0;
 };

@@ -11,6 +11,18 @@
 #include "engine/core/Time.h"
 
 namespace engine {
+namespace {
+
+// Without a playback device the app runs on, silent: said once, in words a user can act on.
+void NoOutputDevice(const std::string& why) {
+    static bool said = false;
+    if (said) return;
+    said = true;
+    Log::Warning("AudioPlayer -> cannot open the default sound output (" + why +
+                 "): playing silently; start with --headless to run without a sound card");
+}
+
+}  // namespace
 
 AudioPlayer::AudioPlayer(Output output, int outputRate)
     : rate(outputRate > 0 ? outputRate : DEFAULT_OUTPUT_RATE),
@@ -19,7 +31,7 @@ AudioPlayer::AudioPlayer(Output output, int outputRate)
     for (size_t i = 0; i < RING; ++i) history[i].store(0.0f, std::memory_order_relaxed);
     if (output != Output::Auto) return;
     if (const std::string& why = SdlAudioLibrary::AudioUnavailable(); !why.empty()) {
-        Log::Info("AudioPlayer -> no audio device, frame clock: " + why);
+        NoOutputDevice(why);
         return;
     }
     const SdlAudioLibrary& sdl = SdlAudioLibrary::Get();
@@ -33,7 +45,8 @@ AudioPlayer::AudioPlayer(Output output, int outputRate)
     SDL_AudioSpec have{};
     device = sdl.OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (device == 0) {
-        Log::Info(std::string("AudioPlayer -> no audio device, frame clock: ") + sdl.GetError());
+        const char* why = sdl.GetError();
+        NoOutputDevice(why && *why ? why : "no playback device");
         return;
     }
     rate = have.freq;

@@ -118,6 +118,21 @@ Service& TheService() {
 
 void Warn(const std::string& line) { Log::Warning("Microphone -> " + line); }
 
+std::string& LastDeviceError() {
+    static std::string error;
+    return error;
+}
+
+// One line a user can act on, said once however often a recording is tried.
+void DeviceFailed(const std::string& device, const std::string& why) {
+    const std::string which = device.empty() ? "the default microphone" : "\"" + device + "\"";
+    const bool first = LastDeviceError().empty();
+    LastDeviceError() = "cannot open " + which + " for recording: " + why;
+    if (first)
+        Log::Warning("Microphone -> " + LastDeviceError() +
+                     " (to record from a file instead, start with --mic-file WAV)");
+}
+
 // The key under which a device's capture is kept: the virtual device stands for "".
 // Returns a reference, not a copy: the recorder asks every frame, and must not allocate.
 const std::string& Resolve(const Service& service, const std::string& device) {
@@ -169,7 +184,7 @@ std::unique_ptr<Capture> StartVirtual(Service& service, std::shared_ptr<CaptureR
 std::unique_ptr<Capture> StartDevice(const std::string& device, std::shared_ptr<CaptureRing> ring,
                                      int frequency) {
     if (const std::string& why = SdlAudioLibrary::AudioUnavailable(); !why.empty()) {
-        Warn("no audio subsystem: " + why);
+        DeviceFailed(device, "no audio subsystem: " + why);
         return nullptr;
     }
     const SdlAudioLibrary& sdl = SdlAudioLibrary::Get();
@@ -188,7 +203,8 @@ std::unique_ptr<Capture> StartDevice(const std::string& device, std::shared_ptr<
     capture->sdlDevice =
         sdl.OpenAudioDevice(device.empty() ? nullptr : device.c_str(), 1, &want, &have, 0);
     if (capture->sdlDevice == 0) {
-        Warn("cannot open capture device \"" + device + "\": " + sdl.GetError());
+        const char* why = sdl.GetError();
+        DeviceFailed(device, why && *why ? why : "no capture device");
         return nullptr;
     }
     sdl.PauseAudioDevice(capture->sdlDevice, 0);
@@ -196,6 +212,8 @@ std::unique_ptr<Capture> StartDevice(const std::string& device, std::shared_ptr<
 }
 
 }  // namespace
+
+const std::string& Microphone::lastDeviceError() { return LastDeviceError(); }
 
 std::vector<std::string> Microphone::devices() {
     Service& service = TheService();

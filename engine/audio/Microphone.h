@@ -35,6 +35,9 @@ public:
 
     // Names of the capture devices.
     static std::vector<std::string> devices();
+    // Why the last sound card capture could not start ("cannot open ... for recording: ..."),
+    // or "" when none failed.
+    static const std::string& lastDeviceError();
 
     // Supported rate range of a device; both 0 when any rate is accepted.
     static void GetDeviceCaps(const std::string& device, int* minFreq, int* maxFreq);

@@ -29,7 +29,8 @@ struct Queued {
         Key,
         Text,
         Composition,
-        CancelAll
+        CancelAll,
+        DropFile
     };
     Kind kind = Kind::Finger;
     int id = 0;  // finger id, mouse button or scancode
@@ -84,6 +85,7 @@ struct State {
 
     std::set<int> keysHeld, keysDown, keysUp;
     std::string composition;
+    std::vector<std::string> dropped;  // this frame's files dropped on the window
     bool emulate = true;
 
     ~State() {
@@ -251,6 +253,8 @@ void Apply(State& s, const Queued& q, std::vector<UiAction>& ui) {
         case K::Composition:
             s.composition = q.text;
             break;
+        case K::DropFile:  // kept by the latch, not the UI's
+            break;
         case K::CancelAll:
             for (Finger& f : s.fingers) {
                 if (f.ending()) continue;
@@ -387,11 +391,18 @@ void Input::Latch() {
     }
     s->mousePrevious = s->mousePos;
     s->wheel = {};
+    s->dropped.clear();
 
     std::vector<Queued> events;
     events.swap(s->queue);
     std::vector<UiAction> ui;
-    for (const Queued& q : events) Apply(*s, q, ui);
+    for (const Queued& q : events) {
+        if (q.kind == Queued::Kind::DropFile) {
+            s->dropped.push_back(q.text);
+            continue;
+        }
+        Apply(*s, q, ui);
+    }
     BuildTouches(*s);
     DispatchToUi(ui);
 }
@@ -547,6 +558,12 @@ void Input::HandleSdlEvent(const SDL_Event& e) {
             q.kind = Queued::Kind::Composition;
             q.text = e.edit.text;
             break;
+        case SDL_DROPFILE:
+            if (!e.drop.file) return;
+            q.kind = Queued::Kind::DropFile;
+            q.text = e.drop.file;
+            SDL_free(e.drop.file);  // SDL hands the path's ownership to whoever handles the event
+            break;
         case SDL_APP_WILLENTERBACKGROUND:
             q.kind = Queued::Kind::CancelAll;
             break;
@@ -606,6 +623,19 @@ void Input::InjectText(std::string utf8) {
     q.kind = Queued::Kind::Text;
     q.text = std::move(utf8);
     Queue(std::move(q));
+}
+
+void Input::InjectDroppedFile(std::string path) {
+    Queued q;
+    q.kind = Queued::Kind::DropFile;
+    q.text = std::move(path);
+    Queue(std::move(q));
+}
+
+const std::vector<std::string>& Input::droppedFiles() {
+    static const std::vector<std::string> none;
+    const State* s = Live();
+    return s ? s->dropped : none;
 }
 
 void Input::CancelAll() {

@@ -108,6 +108,8 @@ public:
 
     // Text
     static const std::string& compositionString();
+    // The files dropped on the window this frame (SDL_DROPFILE), in the order they came.
+    static const std::vector<std::string>& droppedFiles();
 
     // Feeding. Each queues the change for the next latch.
     static void HandleSdlEvent(const SDL_Event& e);
@@ -117,6 +119,7 @@ public:
     static void InjectMouseWheel(Vec2 delta);
     static void InjectKey(KeyCode key, bool down);
     static void InjectText(std::string utf8);
+    static void InjectDroppedFile(std::string path);
     // Ends every finger (Canceled) and releases the mouse buttons: the app lost focus.
     static void CancelAll();
 

@@ -22,7 +22,8 @@ namespace {
 
 using json = nlohmann::json;
 
-const char* ACTION_KEYS[] = {"touch", "key", "text", "screenshot", "quit", "wait", "waitGone"};
+const char* ACTION_KEYS[] = {"touch", "key",  "text",     "screenshot",
+                             "quit",  "wait", "waitGone", "drop"};
 
 std::string Where(const std::string& file, size_t index) {
     return file + ": step " + std::to_string(index + 1) + ": ";
@@ -87,11 +88,11 @@ ScriptedInput::Step ReadStep(const json& j, const std::string& where) {
     if (actions != 1)
         throw ScriptError(
             where +
-            "give exactly one action: touch, key, text, screenshot, wait, waitGone or quit");
+            "give exactly one action: touch, key, text, drop, screenshot, wait, waitGone or quit");
 
-    static const char* known[] = {"frame", "time",       "after", "touch", "key",
-                                  "text",  "screenshot", "quit",  "wait",  "waitGone",
-                                  "at",    "finger",     "mouse"};
+    static const char* known[] = {"frame", "time",       "after",  "touch", "key",
+                                  "text",  "screenshot", "quit",   "wait",  "waitGone",
+                                  "drop",  "at",         "finger", "mouse"};
     for (auto it = j.begin(); it != j.end(); ++it) {
         bool ok = false;
         for (const char* k : known) ok = ok || it.key() == k;
@@ -137,6 +138,11 @@ ScriptedInput::Step ReadStep(const json& j, const std::string& where) {
         if (!j["text"].is_string() || j["text"].get<std::string>().empty())
             throw ScriptError(where + "\"text\" must be a text");
         s.text = j["text"].get<std::string>();
+    } else if (j.contains("drop")) {
+        s.action = Action::Drop;
+        if (!j["drop"].is_string() || j["drop"].get<std::string>().empty())
+            throw ScriptError(where + "\"drop\" must be the path of a file");
+        s.text = j["drop"].get<std::string>();
     } else if (j.contains("screenshot")) {
         s.action = Action::Screenshot;
         const json& n = j["screenshot"];
@@ -321,6 +327,9 @@ void ScriptedInput::RunDue() {
                 break;
             case Step::Action::Text:
                 Input::InjectText(s.text);
+                break;
+            case Step::Action::Drop:
+                Input::InjectDroppedFile(s.text);
                 break;
             case Step::Action::Screenshot:
                 pendingMarks.push_back(s.text);

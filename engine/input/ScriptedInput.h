@@ -45,8 +45,19 @@ public:
     };
 
     struct Step {
-        enum class Action { TouchDown, TouchMove, TouchUp, Tap, Key, Text, Screenshot, Quit, Wait,
-                            WaitGone };
+        enum class Action {
+            TouchDown,
+            TouchMove,
+            TouchUp,
+            Tap,
+            Key,
+            Text,
+            Screenshot,
+            Quit,
+            Wait,
+            WaitGone,
+            Drop
+        };
         std::optional<int64_t> frame;  // exactly one of frame, time and after
         std::optional<double> time;
         std::optional<int64_t> after;  // frames after the step before it ran
@@ -55,7 +66,8 @@ public:
         int finger = 0;      // touches by a finger
         bool mouse = false;  // touches by the left mouse button instead
         KeyCode key = KeyCode::Escape;
-        std::string text;  // Text: the typed text; Screenshot: the mark's name; Wait(Gone): the node
+        std::string text;  // Text: the typed text; Drop: the file's path; Screenshot: the mark's
+                           // name; Wait(Gone): the node
     };
 
     // A script is a few kilobytes; a larger file is refused before it fills memory.

@@ -24,6 +24,16 @@ bool ParseInt(const std::string& s, int& out) {
     return true;
 }
 
+// One audio file to open; a second one is refused rather than silently ignored.
+bool AddFile(LaunchOptions& o, const std::string& path, std::string& error) {
+    if (!o.file.empty()) {
+        error = "only one file can be opened (got '" + o.file + "' and '" + path + "')";
+        return false;
+    }
+    o.file = path;
+    return true;
+}
+
 }  // namespace
 
 std::optional<LaunchOptions> LaunchOptions::Parse(const std::vector<std::string>& args,
@@ -92,8 +102,14 @@ std::optional<LaunchOptions> LaunchOptions::Parse(const std::vector<std::string>
                 error = "bad value for " + a + ": '" + args[i] + "'";
                 return std::nullopt;
             }
-        } else {
+        } else if (a == "--") {
+            // Everything after "--" is a file, even a name that starts with a dash.
+            for (++i; i < args.size(); ++i)
+                if (!AddFile(o, args[i], error)) return std::nullopt;
+        } else if (a.size() > 1 && a[0] == '-') {
             error = "unknown option '" + a + "'";
+            return std::nullopt;
+        } else if (!AddFile(o, a, error)) {
             return std::nullopt;
         }
     }
@@ -101,7 +117,7 @@ std::optional<LaunchOptions> LaunchOptions::Parse(const std::vector<std::string>
 }
 
 const char* LaunchOptions::Usage() {
-    return "usage: chirppuppet [options]\n"
+    return "usage: chirppuppet [options] [FILE]\n"
            "\n"
            "ChirpPuppet, the cartoon voice changer. Without options it opens its window (or runs\n"
            "headless when there is no display) and starts with the splash and the menu.\n"
@@ -128,6 +144,11 @@ const char* LaunchOptions::Usage() {
            "                      32-bit float WAV (the speakers then stay silent)\n"
            "  --scene NAME        start the scene NAME (Splash, Game, Gallery, ToolkitDemo)\n"
            "  --help, -h          show this help\n"
+           "\n"
+           "\n"
+           "FILE, an audio file (WAV, FLAC, Ogg, MP3, AIFF...), becomes the recording to play "
+           "with,\n"
+           "as when it is dropped on the window or opened from the load dialog.\n"
            "\n"
            "Keys: Escape or the mouse's back button is the back key.\n";
 }

@@ -12,6 +12,7 @@
 //   --audio-out FILE    write the mixed sound to FILE as a WAV
 //   --permission A      answer every permission request with A: grant, deny, deny-forever
 //   --help
+//   FILE                an audio file to open as the recording
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,10 +31,12 @@ struct LaunchOptions {
     std::string scene;
     std::string audioOut;
     std::string permission;  // "", "grant", "deny" or "deny-forever"
+    std::string file;        // the positional FILE: an audio file to open as the recording
     bool help = false;
     bool version = false;  // --version: print "ChirpPuppet <version>" and exit
 
-    // Parses argv; on a bad flag or value returns nullopt and sets `error` to a message that names it.
+    // Parses argv; on a bad flag or value returns nullopt and sets `error` to a message that names
+    // it.
     static std::optional<LaunchOptions> Parse(const std::vector<std::string>& args,
                                               std::string& error);
     // The whole help: every flag and what it does.

@@ -106,8 +106,18 @@ void InputField::OnTextInput(const std::string& s) {
     Insert(s);
 }
 
-void InputField::OnKeyDown(SDL_Keycode key, uint16_t) {
+void InputField::OnKeyDown(SDL_Keycode key, uint16_t modifiers) {
     if (!focused) return;
+    // Ctrl+V and Shift+Insert paste the clipboard's text at the caret (line breaks dropped).
+    if ((key == SDLK_v && (modifiers & KMOD_CTRL)) ||
+        (key == SDLK_INSERT && (modifiers & KMOD_SHIFT))) {
+        if (!IsInteractable() || !SDL_HasClipboardText()) return;
+        if (char* text = SDL_GetClipboardText()) {
+            Insert(text);
+            SDL_free(text);
+        }
+        return;
+    }
     switch (key) {
         case SDLK_BACKSPACE:
             if (caretByte > 0) {

@@ -1,8 +1,9 @@
 #pragma once
 // A one-line text entry. A press on it takes the keyboard focus (SDL text input starts); typed
 // text goes in at the caret, Backspace and Delete remove whole characters, Left, Right, Home and
-// End move the caret by characters; Enter confirms (onEndEdit, then onSubmit) and Escape or a
-// press elsewhere ends editing (onEndEdit only). The placeholder shows while the text is empty.
+// End move the caret by characters, Ctrl+V pastes; Enter confirms (onEndEdit, then onSubmit) and
+// Escape or a press elsewhere ends editing (onEndEdit only). The placeholder shows while the text
+// is empty.
 #include <string>
 
 #include "engine/core/Event.h"
@@ -20,11 +21,11 @@ class Label;
 
 class InputField final : public Selectable, public ISelectHandler, public ITextInputHandler {
 public:
-    Ref<Label> textComponent;  // shows the text
-    Ref<Graphic> placeholder;  // shown while the text is empty
-    Ref<Image> caret;          // optional: a thin image placed and blinked at the caret
-    int characterLimit = 0;          // in characters; 0: no limit
-    float caretBlinkRate = 0.85f;    // blinks per second; 0: always on
+    Ref<Label> textComponent;      // shows the text
+    Ref<Graphic> placeholder;      // shown while the text is empty
+    Ref<Image> caret;              // optional: a thin image placed and blinked at the caret
+    int characterLimit = 0;        // in characters; 0: no limit
+    float caretBlinkRate = 0.85f;  // blinks per second; 0: always on
 
     Event<const std::string&> onValueChanged;
     Event<const std::string&> onEndEdit;

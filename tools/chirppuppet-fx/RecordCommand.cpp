@@ -20,6 +20,7 @@
 #include "engine/core/Node.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "mixer/output/AlsaDiagnostics.h"
 
 namespace fx {
 
@@ -76,6 +77,8 @@ int RunRecord(const Args& args) {
         PrintError(a.micFile + ": cannot be read as a microphone");
         return EXIT_INPUT;
     }
+    // A missing sound card is said in one line of ours, not the library's dozen.
+    if (!fromFile) mixer::SilenceAlsaDiagnostics();
     engine::Time::Reset();
     engine::Time::SetFixedDelta(fromFile ? FILE_FRAME_SECONDS : 0.0f);
     // The monitor only serves the spectrum, which a batch recording does not need on a sound card.
@@ -90,7 +93,9 @@ int RunRecord(const Args& args) {
     world.Step();
 
     if (!recorder->StartRecording(a.out, false)) {
-        PrintError("the microphone cannot be opened");
+        const std::string& why = engine::Microphone::lastDeviceError();
+        PrintError((why.empty() ? std::string("cannot open the default microphone") : why) +
+                   (fromFile ? "" : "; to record from a file instead, give --mic-file WAV"));
         return EXIT_FAILED;
     }
     const long long wanted = std::llround(a.seconds * recorder->GetNativeRate());

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <string_view>
 #include <thread>
 
 #include "app/audio/AudioPlayerComponent.h"
@@ -81,6 +83,16 @@ void LoadRecordingAlertDialog::Awake() {
     if (editButton) editButton->onClick.Add([this] { OnEditButtonClick(); });
     if (deleteButton) deleteButton->onClick.Add([this] { OnDeleteButtonClick(); });
     if (loadRecordingButton) loadRecordingButton->onClick.Add([this] { OnLoadButtonClick(); });
+    openFileButton = ButtonAt(node(), "DialogImage/Content/OpenFile/OpenFileButton");
+    if (engine::Node* n = node()->Find("DialogImage/Content/OpenFile/InputField"))
+        openFileField = n->GetComponent<engine::InputField>();
+    if (openFileButton) openFileButton->onClick.Add([this] { OnOpenFileButtonClick(); });
+    if (openFileField) {
+        openFileField->onSubmit.Add([this](const std::string&) { OnOpenFileButtonClick(); });
+        if (engine::Node* p = node()->Find("DialogImage/Content/OpenFile/InputField/Placeholder"))
+            if (auto* label = p->GetComponent<engine::Label>())
+                label->SetText(ResourceManager::GetString("open_audio_file_hint"));
+    }
     if (previewPlayer) previewPlayer->playOnAwake = false;
     dialogSetup.SetTitle(ResourceManager::GetString("load_recording"))
         .SetNegativeButton([] {}, true);
@@ -89,9 +101,9 @@ void LoadRecordingAlertDialog::Awake() {
 Wendor::PopupHandler* LoadRecordingAlertDialog::Show(
     std::function<void(const Files::AudioFile&)> onOk, const OptionsCallback& options) {
     onOkClick = std::move(onOk);
-    Wendor::PopupHandler* handler =
-        Wendor::PopupManager::instance ? Wendor::PopupManager::instance->ShowNode(node(), options)
-                                       : nullptr;
+    Wendor::PopupHandler* handler = Wendor::PopupManager::instance
+                                        ? Wendor::PopupManager::instance->ShowNode(node(), options)
+                                        : nullptr;
     if (!alertDialog) alertDialog = GetComponent<AlertDialogScript>();
     if (alertDialog) alertDialog->Setup(&dialogSetup);
     RemoveRows();
@@ -237,33 +249,35 @@ void LoadRecordingAlertDialog::OnEditButtonClick() {
 void LoadRecordingAlertDialog::OnDeleteButtonClick() {
     StopPreview();
     if (!selectedItem || !AlertDialogManager::instance) return;
-    AlertDialogManager::instance->ShowConfirm("", ResourceManager::GetString("delete_confirm"), [this] {
-        if (!selectedItem) return;
-        SetStatus(Status::Loading);
-        auto* worker = Wendor::BackgroundWorker::instance;
-        const std::string path = selectedItem->GetAudioFile().filePath;
-        worker->DoWork<bool>(
-            true, true, [path] { return Files::DeleteSavedRecording(path); },
-            [this](const Wendor::BackgroundWorker::Result<bool>& r) {
-                if (r.exception || !r.returnValue) {
-                    ShowError();
-                    SetStatus(Status::ItemSelected);
-                    return;
-                }
-                LoadRecordingListItem* row = selectedItem;
-                auto done = [this, row] {
-                    row->OnClick.Remove(this, &LoadRecordingAlertDialog::OnItemClick);
-                    std::erase(rows, row);
-                    if (Wendor::TemplatePool::instance) Wendor::TemplatePool::instance->Recycle(row->node());
-                    selectedItem = nullptr;
-                    SetStatus(rows.empty() ? Status::NoItems : Status::NoItemSelected);
-                };
-                if (auto* v = row->GetComponent<Wendor::UiVisibility>())
-                    v->FadeOut(DELETE_FADE_SECS, engine::Ease::InSine, done);
-                else
-                    done();
-            });
-    });
+    AlertDialogManager::instance->ShowConfirm(
+        "", ResourceManager::GetString("delete_confirm"), [this] {
+            if (!selectedItem) return;
+            SetStatus(Status::Loading);
+            auto* worker = Wendor::BackgroundWorker::instance;
+            const std::string path = selectedItem->GetAudioFile().filePath;
+            worker->DoWork<bool>(
+                true, true, [path] { return Files::DeleteSavedRecording(path); },
+                [this](const Wendor::BackgroundWorker::Result<bool>& r) {
+                    if (r.exception || !r.returnValue) {
+                        ShowError();
+                        SetStatus(Status::ItemSelected);
+                        return;
+                    }
+                    LoadRecordingListItem* row = selectedItem;
+                    auto done = [this, row] {
+                        row->OnClick.Remove(this, &LoadRecordingAlertDialog::OnItemClick);
+                        std::erase(rows, row);
+                        if (Wendor::TemplatePool::instance)
+                            Wendor::TemplatePool::instance->Recycle(row->node());
+                        selectedItem = nullptr;
+                        SetStatus(rows.empty() ? Status::NoItems : Status::NoItemSelected);
+                    };
+                    if (auto* v = row->GetComponent<Wendor::UiVisibility>())
+                        v->FadeOut(DELETE_FADE_SECS, engine::Ease::InSine, done);
+                    else
+                        done();
+                });
+        });
 }
 
 void LoadRecordingAlertDialog::OnLoadButtonClick() {
@@ -277,6 +291,50 @@ void LoadRecordingAlertDialog::OnLoadButtonClick() {
             if (Wendor::PopupManager::instance) Wendor::PopupManager::instance->Dismiss(node());
             callback(file);
         });
+}
+
+void LoadRecordingAlertDialog::OnOpenFileButtonClick() {
+    StopPreview();
+    const std::string path = PathFromTypedText(openFileField ? openFileField->text() : "");
+    if (path.empty() || !onOpenAudioFile) return;
+    auto callback = onOpenAudioFile;
+    if (openFileField) openFileField->SetTextWithoutNotify("");
+    if (Wendor::PopupManager::instance) Wendor::PopupManager::instance->Dismiss(node());
+    callback(path);
+}
+
+std::string LoadRecordingAlertDialog::PathFromTypedText(const std::string& text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    size_t b = 0, e = text.size();
+    while (b < e && blank(text[b])) ++b;
+    while (e > b && blank(text[e - 1])) --e;
+    std::string s = text.substr(b, e - b);
+    if (s.size() >= 2 && (s.front() == '"' || s.front() == '\'') && s.back() == s.front())
+        s = s.substr(1, s.size() - 2);
+    constexpr std::string_view FILE_URL = "file://";
+    if (s.rfind(FILE_URL, 0) == 0) {
+        std::string decoded;
+        for (size_t i = FILE_URL.size(); i < s.size(); ++i) {
+            const auto hex = [](char c) {
+                return c >= '0' && c <= '9'   ? c - '0'
+                       : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                       : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                              : -1;
+            };
+            if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
+                decoded += static_cast<char>(hex(s[i + 1]) * 16 + hex(s[i + 2]));
+                i += 2;
+            } else {
+                decoded += s[i];
+            }
+        }
+        // "file://host/path": only this machine's files are reachable.
+        if (decoded.rfind("localhost/", 0) == 0) decoded.erase(0, 9);
+        s = decoded;
+    }
+    if (s == "~" || s.rfind("~/", 0) == 0)
+        if (const char* home = std::getenv("HOME"); home && *home) s = home + s.substr(1);
+    return s;
 }
 
 void LoadRecordingAlertDialog::OnDismiss() { StopPreview(); }

@@ -8,6 +8,8 @@
 //   noItemsText           "DialogImage/Content/List/NoItemsText"
 //   play/stop/edit/delete "DialogImage/LeftButtons/{Play,Stop,Edit,Delete}Button"
 //   loadRecordingButton   "DialogImage/RightButtons/LoadRecordingButton"
+//   openFileField/Button  "DialogImage/Content/OpenFile/{InputField,OpenFileButton}": the path
+//                         of any audio file, typed or pasted, to open as the recording
 //   previewPlayer         the AudioPlayerComponent on the dialog node
 //
 // Status: Loading -> (NoItems | NoItemSelected) -> ItemSelected <-> PlayingSelected; a delete
@@ -25,6 +27,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/Label.h"
 #include "framework/ui/popups/IPopupMessages.h"
 #include "framework/ui/popups/PopupHandler.h"
@@ -42,7 +45,13 @@ class Fields;
 
 class LoadRecordingAlertDialog final : public engine::Component, public Wendor::IPopupMessages {
 public:
-    enum class Status { Loading = 0, NoItems = 1, ItemSelected = 2, PlayingSelected = 3, NoItemSelected = 4 };
+    enum class Status {
+        Loading = 0,
+        NoItems = 1,
+        ItemSelected = 2,
+        PlayingSelected = 3,
+        NoItemSelected = 4
+    };
     static constexpr float DELETE_FADE_SECS = 0.4f;
 
     using OptionsCallback = Wendor::PopupManager::OptionsCallback;
@@ -55,6 +64,11 @@ public:
 
     Wendor::PopupHandler* Show(std::function<void(const Files::AudioFile&)> onOkClick,
                                const OptionsCallback& options = nullptr);
+    // Called with the path from the open-file field, once the dialog is on its way out.
+    std::function<void(const std::string&)> onOpenAudioFile;
+    // The path a user means by what was typed or pasted: surrounding blanks and quotes go, a
+    // "file://" address is decoded and a leading "~/" is the home folder. Empty when nothing.
+    static std::string PathFromTypedText(const std::string& text);
     bool IsLoading() const { return status == Status::Loading; }
     Status GetStatus() const { return status; }
 
@@ -64,6 +78,7 @@ public:
     void OnEditButtonClick();
     void OnDeleteButtonClick();
     void OnLoadButtonClick();
+    void OnOpenFileButtonClick();
     void OnItemClick(LoadRecordingListItem* item);
 
     // The rows shown, in grid order.
@@ -75,6 +90,8 @@ public:
     engine::Button* GetEditButton() const { return editButton.get(); }
     engine::Button* GetDeleteButton() const { return deleteButton.get(); }
     engine::Button* GetLoadRecordingButton() const { return loadRecordingButton.get(); }
+    engine::Button* GetOpenFileButton() const { return openFileButton.get(); }
+    engine::InputField* GetOpenFileField() const { return openFileField.get(); }
     engine::Label* GetNoItemsText() const { return noItemsText.get(); }
     engine::Node* GetGrid() const { return grid.get(); }
 
@@ -100,7 +117,8 @@ private:
     Status status = Status::NoItems;
     engine::Ref<engine::Node> grid;
     engine::Ref<engine::Button> playButton, stopButton, editButton, deleteButton,
-        loadRecordingButton;
+        loadRecordingButton, openFileButton;
+    engine::Ref<engine::InputField> openFileField;
     engine::Ref<engine::Label> noItemsText;
     std::vector<Files::AudioFile> savedRecordingsList;
     LoadRecordingListItem* selectedItem = nullptr;

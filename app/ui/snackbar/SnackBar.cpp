@@ -1,7 +1,10 @@
 #include "app/ui/snackbar/SnackBar.h"
 
+#include <utility>
+
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 
 ENGINE_REGISTER_COMPONENT(SnackBar);
@@ -13,9 +16,16 @@ void SnackBar::Awake() {
     instance = this;
     background = engine::RectTransform::Of(node());
     if (engine::Node* t = node()->Find("Text")) textLabel = t->GetComponent<engine::Label>();
-    // The bar only tells: it lies over the toolbar, whose buttons must still take the clicks.
+    // The bar lies over the toolbar, whose buttons must still take the clicks: it catches them
+    // only while its message has something to do on a tap.
     if (auto* image = node()->GetComponent<engine::Image>()) image->raycastTarget = false;
     if (textLabel) textLabel->raycastTarget = false;
+    if (auto* button = GetComponent<engine::Button>())
+        button->onClick.Add([this] {
+            if (status == Status::Hidden || !currentSnackbar.onTap) return;
+            auto action = currentSnackbar.onTap;
+            action();
+        });
     // Starts off screen.
     Vec2 p = background->anchoredPosition();
     background->SetAnchoredPosition({p.x, HiddenY()});
@@ -46,8 +56,13 @@ void SnackBar::CancelTween(engine::TweenId& id) {
 
 void SnackBar::Show(const std::string& text, Length length, int category,
                     bool shouldWaitForOthers) {
+    Show(text, length, category, shouldWaitForOthers, nullptr);
+}
+
+void SnackBar::Show(const std::string& text, Length length, int category, bool shouldWaitForOthers,
+                    std::function<void()> onTap) {
     if (!shouldWaitForOthers) queue.clear();
-    queue.push_back({text, GetDurationSeconds(length), false, category});
+    queue.push_back({text, GetDurationSeconds(length), false, category, std::move(onTap)});
     ShowNext(shouldWaitForOthers);
 }
 
@@ -59,6 +74,10 @@ void SnackBar::ShowNext(bool shouldWait) {
             currentSnackbar = queue.front();
             queue.pop_front();
             if (textLabel) textLabel->SetText(currentSnackbar.text);
+            // Only a message with something to do catches taps; others let the toolbar under
+            // the bar be used.
+            if (auto* image = GetComponent<engine::Image>())
+                image->raycastTarget = static_cast<bool>(currentSnackbar.onTap);
             engine::RectTransform* rt = background.get();
             rt->SetAnchoredPosition({rt->anchoredPosition().x, HiddenY()});
             engine::Ref<engine::RectTransform> ref = rt;

@@ -37,6 +37,9 @@ public:
 
     void Show(const std::string& text, Length length = Length::Short, int category = 0,
               bool shouldWaitForOthers = false);
+    // A message whose bar does `onTap` when tapped (the bar's Button, when it has one).
+    void Show(const std::string& text, Length length, int category, bool shouldWaitForOthers,
+              std::function<void()> onTap);
     // Takes the current message away, or (while hidden or hiding) drops the next waiting one.
     void Dismiss();
     void DismissAll();

@@ -4,9 +4,10 @@
 
 #include <chrono>
 #include <cmath>
-#include <thread>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "ScreensFixture.h"
 #include "app/recordings/FileSystem.h"
@@ -28,7 +29,8 @@ using LoadStatus = LoadRecordingAlertDialog::Status;
 class FullDisk : public FileSystem {
 public:
     [[noreturn]] static void Fail(const fs::path& p) {
-        throw fs::filesystem_error("no space", p, std::make_error_code(std::errc::no_space_on_device));
+        throw fs::filesystem_error("no space", p,
+                                   std::make_error_code(std::errc::no_space_on_device));
     }
     void WriteFile(const fs::path& p, std::string_view) override { Fail(p); }
     void CopyFile(const fs::path&, const fs::path& to) override { Fail(to); }
@@ -71,10 +73,12 @@ protected:
             return t;
         };
         Node* holder = Node::Create("Play");  // the dialogs' home, as on the play screen
-        save = Instantiate(*Load("templates/dialogs/SaveRecordingDialog"), InstantiateParams{holder})
-                   ->GetComponent<SaveRecordingAlertDialog>();
-        load = Instantiate(*Load("templates/dialogs/LoadRecordingDialog"), InstantiateParams{holder})
-                   ->GetComponent<LoadRecordingAlertDialog>();
+        save =
+            Instantiate(*Load("templates/dialogs/SaveRecordingDialog"), InstantiateParams{holder})
+                ->GetComponent<SaveRecordingAlertDialog>();
+        load =
+            Instantiate(*Load("templates/dialogs/LoadRecordingDialog"), InstantiateParams{holder})
+                ->GetComponent<LoadRecordingAlertDialog>();
         ASSERT_NE(save, nullptr);
         ASSERT_NE(load, nullptr);
         load->editRecordingAlertDialog = save;
@@ -186,7 +190,8 @@ TEST_F(DialogsTest, NamesThatCannotBeStoredAreRefusedWithAMessage) {
         }
         save->GetAlertDialog()->GetPositiveButton()->Press();
         Settle();
-        EXPECT_EQ(TopAlertText(), c.message) << "name " << c.name << " typed " << save->GetInputField()->text();
+        EXPECT_EQ(TopAlertText(), c.message)
+            << "name " << c.name << " typed " << save->GetInputField()->text();
         EXPECT_TRUE(popups->IsShowing(save->node())) << "name " << c.name;
         ConfirmTop();
         popups->Dismiss(save->node());
@@ -202,14 +207,46 @@ TEST(RecordingName, ControlCharactersAndSeparatorsAreRefusedOtherTextIsKept) {
         std::string name;
         std::string problem;
     } cases[] = {
-        {"two\nlines", "recording_name_invalid"}, {"bell\a", "recording_name_invalid"},
-        {"del\x7f", "recording_name_invalid"},     {"a/b", "recording_name_invalid"},
-        {" ", "recording_name_blank"},             {"", "field_x_cannot_be_empty"},
-        {std::string(200, 'y'), ""},               {"  Ünïcødé ♪ 2024 ", ""},
+        {"two\nlines", "recording_name_invalid"},
+        {"bell\a", "recording_name_invalid"},
+        {"del\x7f", "recording_name_invalid"},
+        {"a/b", "recording_name_invalid"},
+        {" ", "recording_name_blank"},
+        {"", "field_x_cannot_be_empty"},
+        {std::string(200, 'y'), ""},
+        {"  Ünïcødé ♪ 2024 ", ""},
         {"..", ""},  // only a display name: the file is named from the date
     };
     for (const auto& c : cases)
         EXPECT_EQ(SaveRecordingAlertDialog::NameProblem(c.name), c.problem) << c.name;
+}
+
+// What a user types or pastes into the open-file field, and the path it means.
+TEST(OpenFilePath, PastedAddressesQuotesAndTheHomeFolderBecomePlainPaths) {
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    setenv("HOME", "/home/ana", 1);
+    const struct {
+        std::string typed, path;
+    } cases[] = {
+        {"/music/take.flac", "/music/take.flac"},
+        {"  /music/take.flac \n", "/music/take.flac"},
+        {"'/music/my take.ogg'", "/music/my take.ogg"},
+        {"\"/music/my take.ogg\"", "/music/my take.ogg"},
+        {"file:///music/my%20take%C3%A9.mp3", "/music/my take\xC3\xA9.mp3"},
+        {"file://localhost/music/a.wav", "/music/a.wav"},
+        {"file:///music/100%.wav", "/music/100%.wav"},  // a stray % stays as it is
+        {"~/Music/a.wav", "/home/ana/Music/a.wav"},
+        {"~ana/a.wav", "~ana/a.wav"},  // another user's home is not guessed
+        {"   ", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LoadRecordingAlertDialog::PathFromTypedText(c.typed), c.path) << c.typed;
+    if (home)
+        setenv("HOME", savedHome.c_str(), 1);
+    else
+        unsetenv("HOME");
 }
 
 TEST_F(DialogsTest, AFullDiskGivesTheErrorAlertAndKeepsEveryFile) {
@@ -313,7 +350,8 @@ TEST_F(LibraryDialogsTest, TheListShowsTheSavedRecordingsByNameAndASelectionEnab
     Steps(2);
     Screenshot("load_selected");
     // The chosen row stands out in the theme's purple; the load and edit buttons are coloured.
-    EXPECT_GT(CountColour(60, 365, 480, 415, Color{0x6A / 255.0f, 0x4F / 255.0f, 0xC8 / 255.0f, 1}), 10000);
+    EXPECT_GT(CountColour(60, 365, 480, 415, Color{0x6A / 255.0f, 0x4F / 255.0f, 0xC8 / 255.0f, 1}),
+              10000);
     EXPECT_GT(CountColour(410, 745, 490, 790, Color{1.0f, 0x8F / 255.0f, 0, 1}), 2000);
 }
 
@@ -397,7 +435,8 @@ TEST_F(LibraryDialogsTest, DeletingAfterConfirmationFadesTheRowOutAndRemovesTheF
         ConfirmTop();
         // The row fades for 0.4 s before it goes.
         Seconds(0.2f);
-        ASSERT_TRUE(StepUntil([&] { return load->Rows().size() == static_cast<size_t>(1 - i); }, 60));
+        ASSERT_TRUE(
+            StepUntil([&] { return load->Rows().size() == static_cast<size_t>(1 - i); }, 60));
     }
     EXPECT_EQ(load->GetStatus(), LoadStatus::NoItems);
     EXPECT_TRUE(load->GetNoItemsText()->node()->activeInHierarchy());

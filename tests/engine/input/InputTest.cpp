@@ -315,6 +315,26 @@ TEST_F(InputUiTest, FingersAndTheMouseClickUiButtons) {
     EXPECT_EQ(clicks, 2);
 }
 
+// A file dropped on the window is there for the one frame after it came, in order, and SDL's
+// copy of its path is released (the sanitizer build sees a leak otherwise).
+TEST_F(InputTest, DroppedFilesShowForOneFrameInTheOrderTheyCame) {
+    for (const char* path : {"/music/a take.flac", "/music/b.wav"}) {
+        SDL_Event e{};
+        e.type = SDL_DROPFILE;
+        e.drop.file = SDL_strdup(path);
+        Input::HandleSdlEvent(e);
+    }
+    SDL_Event begin{};
+    begin.type = SDL_DROPBEGIN;  // no path: nothing to open
+    Input::HandleSdlEvent(begin);
+    EXPECT_TRUE(Input::droppedFiles().empty()) << "shown before the latch";
+    world->Step();
+    EXPECT_EQ(Input::droppedFiles(),
+              (std::vector<std::string>{"/music/a take.flac", "/music/b.wav"}));
+    world->Step();
+    EXPECT_TRUE(Input::droppedFiles().empty());
+}
+
 TEST_F(InputUiTest, TypedTextGoesToTheFocusedInputField) {
     Node* f = Node::Create("Field", world->GetRoot(1));  // under the canvas
     RectTransform::Of(f)->SetSizeDelta({200, 40});

@@ -6,12 +6,12 @@ using engine::LaunchOptions;
 
 TEST(LaunchOptions, ReadsEveryFlag) {
     std::string err;
-    auto o = LaunchOptions::Parse({"--headless", "--fixed-dt", "0.016", "--frames", "30",
-                                   "--mic-file", "a.wav", "--data-dir", "/tmp/x", "--lang", "es",
-                                   "--screenshots", "shots", "--scene", "Gallery", "--script",
-                                   "s.json", "--audio-out", "mix.wav", "--permission",
-                                   "deny-forever"},
-                                  err);
+    auto o = LaunchOptions::Parse(
+        {"--headless", "--fixed-dt",   "0.016",       "--frames", "30",     "--mic-file",
+         "a.wav",      "--data-dir",   "/tmp/x",      "--lang",   "es",     "--screenshots",
+         "shots",      "--scene",      "Gallery",     "--script", "s.json", "--audio-out",
+         "mix.wav",    "--permission", "deny-forever"},
+        err);
     ASSERT_TRUE(o) << err;
     EXPECT_TRUE(o->headless);
     EXPECT_FLOAT_EQ(o->fixedDelta, 0.016f);
@@ -29,9 +29,9 @@ TEST(LaunchOptions, ReadsEveryFlag) {
 // The help names every flag the parser takes.
 TEST(LaunchOptions, HelpListsEveryFlag) {
     const std::string help = LaunchOptions::Usage();
-    for (const char* flag : {"--headless", "--fixed-dt", "--frames", "--script", "--mic-file",
-                             "--permission", "--data-dir", "--lang", "--screenshots", "--audio-out",
-                             "--scene", "--help"}) {
+    for (const char* flag :
+         {"--headless", "--fixed-dt", "--frames", "--script", "--mic-file", "--permission",
+          "--data-dir", "--lang", "--screenshots", "--audio-out", "--scene", "--help"}) {
         EXPECT_NE(help.find(std::string("  ") + flag), std::string::npos) << flag;
         std::string err;
         std::vector<std::string> args{flag};
@@ -40,6 +40,28 @@ TEST(LaunchOptions, HelpListsEveryFlag) {
         LaunchOptions::Parse(args, err);
         EXPECT_EQ(err.find("unknown option"), std::string::npos) << flag << ": " << err;
     }
+}
+
+// A word that is not a flag is the audio file to open; "--" lets a name start with a dash.
+TEST(LaunchOptions, APositionalArgumentIsTheFileToOpen) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string file;
+    };
+    const Case cases[] = {
+        {{"take.flac"}, "take.flac"},
+        {{"--headless", "/tmp/my take.ogg", "--frames", "3"}, "/tmp/my take.ogg"},
+        {{"--", "-odd.wav"}, "-odd.wav"},
+        {{"-"}, "-"},
+        {{"--headless"}, ""},
+    };
+    for (const auto& c : cases) {
+        std::string err;
+        auto o = LaunchOptions::Parse(c.args, err);
+        ASSERT_TRUE(o) << err;
+        EXPECT_EQ(o->file, c.file);
+    }
+    EXPECT_NE(std::string(LaunchOptions::Usage()).find("[FILE]"), std::string::npos);
 }
 
 TEST(LaunchOptions, BadInputNamesTheFlag) {
@@ -56,6 +78,8 @@ TEST(LaunchOptions, BadInputNamesTheFlag) {
         {{"--bogus"}, "unknown option '--bogus'"},
         {{"--permission", "maybe"}, "bad value for --permission: 'maybe'"},
         {{"--audio-out"}, "--audio-out needs a value"},
+        {{"a.wav", "b.wav"}, "only one file can be opened (got 'a.wav' and 'b.wav')"},
+        {{"--", "a.wav", "b.wav"}, "only one file can be opened (got 'a.wav' and 'b.wav')"},
     };
     for (const auto& c : cases) {
         std::string err;

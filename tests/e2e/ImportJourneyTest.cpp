@@ -1,0 +1,141 @@
+// Bringing an audio file in with the real binary, by the command line's FILE, by a drop on the
+// window and by a path typed into the load dialog: a readable file becomes the working recording
+// (mono, 16-bit, a microphone rate) and clears the saved-copy marker; an unreadable one gives the
+// alert and leaves the old recording as it was, byte for byte.
+#include <sndfile.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "AppRun.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::AppRun;
+using e2e::SETTLE_FRAMES;
+
+const char* ALERT = "Overlay/Popups/AlertDialog/DialogImage";
+const char* BUSY = "Overlay/Busy/TouchBlocker";
+const char* PLAY_TOOLBAR = "Scenes/Play/Canvas/ToolBar";
+const std::string MORE = "Scenes/Play/Canvas/ToolBar/Buttons/Right/MoreOptionsGroup/";
+const std::string OPEN_ROW = "Overlay/Popups/LoadRecordingDialog/DialogImage/Content/OpenFile/";
+
+std::string ReadBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A stereo sine (left and right a little apart) in the container the extension names.
+void WriteStereo(const fs::path& p, int format, int rate, double seconds) {
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 2;
+    info.format = format;
+    SNDFILE* f = sf_open(p.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+    const auto frames = static_cast<sf_count_t>(seconds * rate);
+    std::vector<float> s(static_cast<size_t>(frames) * 2);
+    for (sf_count_t i = 0; i < frames; ++i) {
+        s[i * 2] = 0.5f * static_cast<float>(std::sin(2 * M_PI * 440.0 * i / rate));
+        s[i * 2 + 1] = 0.3f * static_cast<float>(std::sin(2 * M_PI * 440.0 * i / rate));
+    }
+    sf_writef_float(f, s.data(), frames);
+    sf_close(f);
+}
+
+struct Info {
+    int rate = 0, channels = 0, format = 0;
+    long long frames = 0;
+};
+Info Probe(const fs::path& p) {
+    SF_INFO i{};
+    SNDFILE* f = sf_open(p.c_str(), SFM_READ, &i);
+    if (!f) return {};
+    sf_close(f);
+    return {i.samplerate, i.channels, i.format, static_cast<long long>(i.frames)};
+}
+
+enum class Entry { CommandLine, Drop, LoadDialog };
+
+TEST(ImportJourney, AFileOnTheCommandLineOrDroppedBecomesTheRecordingOrGivesTheAlert) {
+    struct Case {
+        const char* name;
+        Entry entry;
+        const char* input;  // "flac": a stereo 44.1 kHz FLAC; "text": text named .wav;
+                            // "missing": no such file; "folder": a directory
+        bool imported;
+    };
+    const Case cases[] = {
+        {"command line, stereo FLAC", Entry::CommandLine, "flac", true},
+        {"command line, text named .wav", Entry::CommandLine, "text", false},
+        {"drop, stereo FLAC", Entry::Drop, "flac", true},
+        {"drop, missing path", Entry::Drop, "missing", false},
+        {"drop, a folder", Entry::Drop, "folder", false},
+        {"load dialog, stereo FLAC", Entry::LoadDialog, "flac", true},
+        {"load dialog, text named .wav", Entry::LoadDialog, "text", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppRun app;
+        const fs::path recording = app.DataDir() / "record.wav";
+        fs::copy_file(testsupport::Fixture("speech_en_16k.wav"), recording);
+        // A saved copy of the old recording: a new one must clear the marker.
+        { std::ofstream(app.DataDir() / "record.wav.txt") << "/somewhere/saved.wav"; }
+        const std::string before = ReadBytes(recording);
+
+        fs::path input = app.Root() / "in";
+        const std::string kind = c.input;
+        if (kind == "flac") {
+            input += ".flac";
+            WriteStereo(input, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, 1.5);
+        } else if (kind == "text") {
+            input += ".wav";
+            std::ofstream(input) << "not a sound, only words\n";
+        } else if (kind == "folder") {
+            fs::create_directories(input);
+        } else {
+            input = app.Root() / "nowhere.ogg";
+        }
+
+        if (c.entry == Entry::CommandLine) app.extraArgs.push_back(input.string());
+        app.WaitForMenu()
+            .Tap(0, "Scenes/Menu/Canvas/PlayButton")
+            .WaitFor(PLAY_TOOLBAR)
+            .Shot(SETTLE_FRAMES + 20, "play");
+        if (c.entry == Entry::Drop) app.Step({{"after", 2}, {"drop", input.string()}});
+        if (c.entry == Entry::LoadDialog) {
+            // Typed with blanks around it, as a paste often brings them.
+            app.Tap(0, MORE + "MoreOptionsButton")
+                .Tap(SETTLE_FRAMES, MORE + "OptionsPanel/OpenFileButton")
+                .WaitFor(OPEN_ROW + "InputField")
+                .Step({{"after", 6}, {"waitGone", BUSY}})
+                .Tap(SETTLE_FRAMES, OPEN_ROW + "InputField")
+                .Text(2, "  " + input.string() + " ")
+                .Shot(2, "typed")
+                .Tap(2, OPEN_ROW + "OpenFileButton");
+        }
+        app.Step({{"after", 6}, {"waitGone", BUSY}});
+        if (!c.imported) app.WaitFor(ALERT);
+        app.Shot(SETTLE_FRAMES, "after").Quit(2);
+        ASSERT_EQ(app.Run(), 0) << app.output();
+
+        if (c.imported) {
+            const Info got = Probe(recording);
+            EXPECT_EQ(got.channels, 1);
+            EXPECT_EQ(got.rate, 44100);
+            EXPECT_EQ(got.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+            EXPECT_NEAR(got.frames, 66150, 2);
+            EXPECT_FALSE(fs::exists(app.DataDir() / "record.wav.txt"))
+                << "the saved-copy marker outlived the recording it named";
+        } else {
+            EXPECT_EQ(ReadBytes(recording), before) << "a failed import changed the recording";
+        }
+        EXPECT_FALSE(app.Screenshot("after").empty());
+    }
+}
+
+}  // namespace
