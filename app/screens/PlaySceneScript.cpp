@@ -8,9 +8,12 @@
 #include "app/recordings/Files.h"
 #include "app/screens/RecordSceneScript.h"
 #include "app/shell/CommonScene.h"
+#include "app/shell/Constants.h"
+#include "app/ui/dialogs/AlertDialogManager.h"
 #include "app/ui/snackbar/SnackBar.h"
 #include "app/ui/toolbar/MoreOptionsButton.h"
 #include "app/ui/toolbar/TextButtonScript.h"
+#include "app/video/VideoRecorder.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/FieldReader.h"
 #include "engine/core/Node.h"
@@ -64,9 +67,12 @@ void PlaySceneScript::OnSubSceneNodeAwake() {
     if (Node* n = ToolbarButton("Buttons/Right/MoreOptionsGroup/MoreOptionsButton"))
         moreOptionsButton = n->GetComponent<MoreOptionsButton>();
     const std::string panel = "Buttons/Right/MoreOptionsGroup/OptionsPanel/";
-    if (Node* n = ToolbarButton(panel + "OpenFileButton")) loadFileButton = n->GetComponent<TextButtonScript>();
-    if (Node* n = ToolbarButton(panel + "SaveFileButton")) saveFileButton = n->GetComponent<TextButtonScript>();
-    if (Node* n = ToolbarButton(panel + "VideoButton")) createVideoButton = n->GetComponent<TextButtonScript>();
+    if (Node* n = ToolbarButton(panel + "OpenFileButton"))
+        loadFileButton = n->GetComponent<TextButtonScript>();
+    if (Node* n = ToolbarButton(panel + "SaveFileButton"))
+        saveFileButton = n->GetComponent<TextButtonScript>();
+    if (Node* n = ToolbarButton(panel + "VideoButton"))
+        createVideoButton = n->GetComponent<TextButtonScript>();
     debugThemeButton = ToolbarButton("Buttons/Left/DebugThemeButton");
     if (swipePanel) swipePanelOriginalLocalPosY = swipePanel->node()->localPosition().y;
     // The load dialog renames through the save dialog beside it.
@@ -114,10 +120,11 @@ void PlaySceneScript::OnSubSceneResult(SubScene* from, Wendor::Bundle& results) 
 }
 
 void PlaySceneScript::OnSubSceneLoading() {
-    // No video recorder on this platform yet: the entry stays hidden.
-    if (createVideoButton) createVideoButton->node()->SetActive(CommonScene::instance &&
-                                                                CommonScene::instance->videoRecorder);
-    if (debugThemeButton) debugThemeButton->SetActive(false);
+    VideoRecorder* recorder =
+        CommonScene::instance ? CommonScene::instance->videoRecorder : nullptr;
+    if (createVideoButton)
+        createVideoButton->node()->SetActive(recorder && recorder->IsAvailable());
+    if (debugThemeButton) debugThemeButton->SetActive(engine::Application::isDebugBuild);
     if (swipePanel) {
         Node* panel = swipePanel->node();
         for (int i = 0; i < panel->childCount(); ++i) {
@@ -143,10 +150,13 @@ float PlaySceneScript::OnSubSceneShowTransition(Wendor::SubSceneTransitionType t
     const float T = DefaultTransitionSecs();
     if (CommonScene::instance) CommonScene::instance->FadeIn(T);
     if (lastScene && lastScene == RecordScreen()) {
-        engine::Tween::DelayedCall(T, [this] {
-                    if (Node* record = ToolbarButton("Buttons/Left/RecordButton")) record->SetActive(true);
-                    if (fakeRecordButton) fakeRecordButton->SetActive(false);
-                })
+        engine::Tween::DelayedCall(
+            T,
+            [this] {
+                if (Node* record = ToolbarButton("Buttons/Left/RecordButton"))
+                    record->SetActive(true);
+                if (fakeRecordButton) fakeRecordButton->SetActive(false);
+            })
             .SetTarget(this)
             .Start();
     }
@@ -164,10 +174,19 @@ void PlaySceneScript::OnSubSceneStart() {
             [this](uint32_t p, uint32_t l, float f) { OnPlayTick(p, l, f); });
         if (Files::ExistsRecording()) audioEngine->Begin(Files::RECORDING_FILE_PATH, -1);
     }
+    if (VideoRecorder* rec =
+            CommonScene::instance ? CommonScene::instance->videoRecorder : nullptr) {
+        videoStartedHandle = rec->OnStarted.Add([this] { OnVideoStarted(); });
+        videoCanceledHandle = rec->OnCanceled.Add([this] { OnVideoCanceled(); });
+        videoStoppedHandle = rec->OnStopped.Add([this] { OnVideoStopped(); });
+        videoErrorHandle = rec->OnError.Add([this](const std::string& m) { OnVideoError(m); });
+    }
 }
 
 void PlaySceneScript::OnSubSceneStop() {
     ChirpPuppetSwipePanelSceneScript::OnSubSceneStop();
+    VideoRecorder* rec = CommonScene::instance ? CommonScene::instance->videoRecorder : nullptr;
+    if (rec && rec->IsRecording()) rec->CancelRecording();
     StopCharacterTalking();
     if (audioEngine) {
         audioEngine->End();
@@ -176,6 +195,13 @@ void PlaySceneScript::OnSubSceneStop() {
         audioEngine->OnPlayTick.Remove(playTickHandle);
     }
     playStartedHandle = playStoppedHandle = playTickHandle = 0;
+    if (rec) {
+        rec->OnStarted.Remove(videoStartedHandle);
+        rec->OnCanceled.Remove(videoCanceledHandle);
+        rec->OnStopped.Remove(videoStoppedHandle);
+        rec->OnError.Remove(videoErrorHandle);
+    }
+    videoStartedHandle = videoCanceledHandle = videoStoppedHandle = videoErrorHandle = 0;
     UnsubscribeCharacter();
 }
 
@@ -264,6 +290,10 @@ void PlaySceneScript::OnCharacterStatusChanged(CharacterScript::Status s, Charac
             break;
         case CharacterScript::Status::POST_TALKING:
             audioEngine->StopPlaying();
+            if (status == Status::RECORD_VIDEO && CommonScene::instance &&
+                CommonScene::instance->videoRecorder &&
+                CommonScene::instance->videoRecorder->IsRecording())
+                CommonScene::instance->videoRecorder->StopRecording();
             break;
         default:
             break;
@@ -354,12 +384,18 @@ void PlaySceneScript::OnLoadRecordingButtonClick() {
     StopCharacterTalking();
     if (audioEngine) audioEngine->StopPlaying();
     if (loadRecordingAlertDialog)
-        loadRecordingAlertDialog->Show([this](const Files::AudioFile& f) { LoadSavedRecording(f); });
+        loadRecordingAlertDialog->Show(
+            [this](const Files::AudioFile& f) { LoadSavedRecording(f); });
 }
 
 void PlaySceneScript::OnRecordVideoButtonClick() {
-    // The entry shows only with a video recorder, which this platform does not have yet.
     if (!CommonScene::instance || !CommonScene::instance->videoRecorder) return;
+    StopCharacterTalking();
+    if (audioEngine) {
+        audioEngine->StopPlaying();
+        audioEngine->RemoveEffect();
+    }
+    if (swipePanel) swipePanel->Stop();
     SetStatus(Status::RECORD_VIDEO);
 }
 
@@ -376,8 +412,115 @@ void PlaySceneScript::SetStatus(Status newStatus) {
         StopCharacterTalking();
         if (audioEngine) audioEngine->StopPlaying();
     }
+    if (newStatus == Status::RECORD_VIDEO) {
+        StartVideoTake();
+        transition = 1.0f;
+    }
+    if (status == Status::RECORD_VIDEO) {
+        transition = DefaultTransitionSecs();
+        LeaveVideoTake();
+    }
     status = newStatus;
     if (transition > 0.0f) StartRoutine(StatusTransitionRoutine(transition));
+}
+
+void PlaySceneScript::StartVideoTake() {
+    VideoRecorder* rec = CommonScene::instance->videoRecorder;
+    if (ToolBar* bar = GetToolbar()) bar->Hide(DefaultTransitionSecs(), engine::Ease::Linear);
+    if (SnackBar::instance) SnackBar::instance->DismissAll();
+    rec->Prepare();
+    rec->Show(1.0f);
+
+    // The selected character, larger and a little higher, stays in the middle; its neighbours
+    // leave the picture.
+    if (swipePanel) {
+        Node* panel = swipePanel->node();
+        Node* selected = swipePanel->GetSelectedItem();
+        const float x =
+            selected ? swipePanel->GetSelectedPositionXFor(selected) : panel->position().x;
+        const float grow = SWIPE_PANEL_VIDEO_RECORD_SCALE - 1.0f;
+        engine::Tween::Scale(panel, SWIPE_PANEL_VIDEO_RECORD_SCALE, 1.0f)
+            .SetEase(engine::Ease::OutCubic)
+            .SetTarget(panel)
+            .Start();
+        engine::Tween::MoveX(panel, x + grow * x, 1.0f)
+            .SetEase(engine::Ease::OutCubic)
+            .SetTarget(panel)
+            .Start();
+        engine::Tween::MoveLocalY(
+            panel, swipePanelOriginalLocalPosY + SWIPE_PANEL_VIDEO_RECORD_POS_Y_DIFF, 1.0f)
+            .SetEase(engine::Ease::OutQuad)
+            .SetTarget(panel)
+            .OnComplete([this] {
+                if (status != Status::RECORD_VIDEO || !CommonScene::instance) return;
+                if (VideoRecorder* r = CommonScene::instance->videoRecorder) r->StartRecording();
+            })
+            .Start();
+        const int index = swipePanel->selectedItemIndex;
+        for (int i : {index - 1, index + 1}) {
+            Node* item = swipePanel->GetItemAt(i);
+            if (!item) continue;
+            engine::Tween::MoveX(item, i < index ? -21.0f : 21.0f, 1.0f).SetTarget(item).Start();
+        }
+    }
+    // The capture takes its sound at 16000 Hz.
+    if (audioEngine && audioEngine->IsInitialized()) {
+        audioEngine->End();
+        audioEngine->Begin(Files::RECORDING_FILE_PATH,
+                           Constants::ANDROID_VIDEO_CAPTURE_AUDIO_SAMPLE_RATE);
+    }
+}
+
+void PlaySceneScript::LeaveVideoTake() {
+    const float T = DefaultTransitionSecs();
+    if (swipePanel)
+        for (int i = 0; i < swipePanel->ItemCount(); ++i)
+            if (Node* item = swipePanel->GetItemAt(i)) engine::Tween::Cancel(item);
+    if (CommonScene::instance) {
+        if (VideoRecorder* rec = CommonScene::instance->videoRecorder) rec->Hide(T);
+        CommonScene::instance->FadeOut(T, [this, T] {
+            if (swipePanel) {
+                Node* panel = swipePanel->node();
+                panel->SetLocalScale({1.0f, 1.0f, 1.0f});
+                engine::Vec3 p = panel->localPosition();
+                p.x -= (SWIPE_PANEL_VIDEO_RECORD_SCALE - 1.0f) * p.x;
+                p.y = swipePanelOriginalLocalPosY;
+                panel->SetLocalPosition(p);
+                swipePanel->Refresh();
+            }
+            if (ToolBar* bar = GetToolbar()) bar->Show(T, MoveInEase());
+            if (CommonScene::instance) CommonScene::instance->FadeIn(T);
+        });
+    }
+    if (audioEngine && audioEngine->IsInitialized() && IsStarted()) {
+        audioEngine->End();
+        audioEngine->Begin(Files::RECORDING_FILE_PATH, -1);
+    }
+}
+
+void PlaySceneScript::OnVideoStarted() {
+    if (audioEngine && selectedCharacter)
+        audioEngine->PrepareForPlay(selectedCharacter->node()->name());
+    if (selectedCharacter) selectedCharacter->Click();
+}
+
+void PlaySceneScript::OnVideoStopped() {
+    SetStatus(Status::IDLE);
+    if (CommonScene::instance && CommonScene::instance->videoRecorder)
+        CommonScene::instance->videoRecorder->PreviewRecordedVideo();
+}
+
+void PlaySceneScript::OnVideoCanceled() {
+    SetStatus(Status::IDLE);
+    if (!engine::Application::isDebugBuild && AlertDialogManager::instance)
+        AlertDialogManager::instance->ShowAlert("", GetString("video_recording_canceled"));
+}
+
+void PlaySceneScript::OnVideoError(const std::string& message) {
+    if (AlertDialogManager::instance)
+        AlertDialogManager::instance->ShowAlert("", message, [this] { SetStatus(Status::IDLE); });
+    else
+        SetStatus(Status::IDLE);
 }
 
 engine::Routine PlaySceneScript::StatusTransitionRoutine(float seconds) {
@@ -395,8 +538,9 @@ void PlaySceneScript::LoadSavedRecording(const Files::AudioFile& file) {
     const std::string name = file.name;
     auto complete = [this, name](bool ok) {
         if (SnackBar::instance)
-            SnackBar::instance->Show(ok ? GetString("recording_loaded_x", name) : GetString("error"),
-                                     SnackBar::Length::Long, 0, false);
+            SnackBar::instance->Show(
+                ok ? GetString("recording_loaded_x", name) : GetString("error"),
+                SnackBar::Length::Long, 0, false);
         // The working recording either way: a failed copy left it as it was, so the screen goes
         // on playing what a save would store.
         if (audioEngine) audioEngine->Begin(Files::RECORDING_FILE_PATH, -1);
@@ -405,10 +549,11 @@ void PlaySceneScript::LoadSavedRecording(const Files::AudioFile& file) {
         complete(Files::LoadSavedRecording(path));
         return;
     }
-    worker->DoWork<bool>(true, true, [path] { return Files::LoadSavedRecording(path); },
-                         [complete](const Wendor::BackgroundWorker::Result<bool>& r) {
-                             complete(!r.exception && r.returnValue);
-                         });
+    worker->DoWork<bool>(
+        true, true, [path] { return Files::LoadSavedRecording(path); },
+        [complete](const Wendor::BackgroundWorker::Result<bool>& r) {
+            complete(!r.exception && r.returnValue);
+        });
 }
 
 engine::Routine PlaySceneScript::PreloadingRoutine() {
@@ -435,11 +580,10 @@ engine::Routine PlaySceneScript::PreloadingRoutine() {
     // of the sum of them all.
     for (CharacterLoader* loader : characterLoaders) loader->LoadTemplate();
     auto anyLoading = [this] {
-        return std::any_of(characterLoaders.begin(), characterLoaders.end(),
-                           [](CharacterLoader* l) {
-                               return l->IsLoading() && l->node()->activeInHierarchy() &&
-                                      !l->LoadFailed();
-                           });
+        return std::any_of(
+            characterLoaders.begin(), characterLoaders.end(), [](CharacterLoader* l) {
+                return l->IsLoading() && l->node()->activeInHierarchy() && !l->LoadFailed();
+            });
     };
     while (anyLoading()) co_await engine::NextFrame();
     co_await engine::NextFrame();

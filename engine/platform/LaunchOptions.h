@@ -11,6 +11,8 @@
 //   --scene NAME        start this scene instead of the app's first one
 //   --audio-out FILE    write the mixed sound to FILE as a WAV
 //   --permission A      answer every permission request with A: grant, deny, deny-forever
+//   --take NAME         make a video of the character NAME speaking --mic-file, into --take-out
+//   --take-out FILE     where that video goes
 //   --help
 #include <optional>
 #include <string>
@@ -30,10 +32,13 @@ struct LaunchOptions {
     std::string scene;
     std::string audioOut;
     std::string permission;  // "", "grant", "deny" or "deny-forever"
+    std::string take;        // character of a headless take; needs micFile and takeOut
+    std::string takeOut;
     bool help = false;
     bool version = false;  // --version: print "ChirpPuppet <version>" and exit
 
-    // Parses argv; on a bad flag or value returns nullopt and sets `error` to a message that names it.
+    // Parses argv; on a bad flag or value returns nullopt and sets `error` to a message that names
+    // it.
     static std::optional<LaunchOptions> Parse(const std::vector<std::string>& args,
                                               std::string& error);
     // The whole help: every flag and what it does.
