@@ -101,7 +101,8 @@ int main(int argc, char** argv) {
     int frames = options->frames;
     if (headless && frames < 0 && options->script.empty() && !taking) frames = HEADLESS_DEMO_FRAMES;
 
-    if (!options->micFile.empty() &&
+    // A take speaks the clip as its recording; the microphone stays unused.
+    if (!taking && !options->micFile.empty() &&
         !Microphone::SetVirtualInput(options->micFile,
                                      headless || frameSeconds > 0.0f
                                          ? Microphone::VirtualInputMode::FrameClock
