@@ -3,12 +3,15 @@
 // every screen) and runs the frame loop until the app quits or the frame budget is spent.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/audio/AudioEngine.h"
 #include "app/screens/PlaySceneScript.h"
 #include "app/screens/start/SplashScreen.h"
+#include "app/video/CommandLineTake.h"
 #include "app/video/DesktopVideoPreview.h"
 #include "engine/assets/AssetError.h"
 #include "engine/assets/ContentRoots.h"
@@ -56,7 +59,8 @@ int main(int argc, char** argv) {
     }
 
     OutputFile::RemoveTemporariesOnSignals();  // a half-written screenshot or take goes on ^C
-    const bool headless = Display::ShouldRunHeadless(options->headless);
+    const bool taking = !options->take.empty();
+    const bool headless = taking || Display::ShouldRunHeadless(options->headless);
     if (headless) {
         setenv("SDL_AUDIODRIVER", "dummy", 0);  // no sound card: never touch ALSA
         AudioPlayer::SetDefaultOutput(AudioPlayer::Output::FrameClock);
@@ -68,6 +72,27 @@ int main(int argc, char** argv) {
     // when its output goes to a file instead.
     if (headless || !options->audioOut.empty())
         AudioEngine::UseNonRealTimeOutput(options->audioOut);
+    // A take never touches the user's own recording: without --data-dir it works in a folder
+    // of its own, removed afterwards.
+    std::string takeDataDir;
+    if (taking && options->dataDir.empty()) {
+        std::error_code ec;
+        char pattern[] = "/tmp/chirppuppet-take-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        if (!made) {
+            std::fprintf(stderr, "chirppuppet: cannot make a folder for the take\n");
+            return 1;
+        }
+        takeDataDir = made;
+        Application::SetPersistentDataPath(takeDataDir);
+    }
+    struct RemoveTakeData {
+        std::string dir;
+        ~RemoveTakeData() {
+            std::error_code ec;
+            if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+        }
+    } removeTakeData{takeDataDir};
     if (!options->dataDir.empty()) Application::SetPersistentDataPath(options->dataDir);
     if (!options->language.empty())
         Wendor::StringResourceManager::SetLanguageOverride(options->language);
@@ -82,9 +107,10 @@ int main(int argc, char** argv) {
     if (headless && frameSeconds <= 0.0f) frameSeconds = HEADLESS_FRAME_SECONDS;
     Time::SetFixedDelta(frameSeconds);
     int frames = options->frames;
-    if (headless && frames < 0 && options->script.empty()) frames = HEADLESS_DEMO_FRAMES;
+    if (headless && frames < 0 && options->script.empty() && !taking) frames = HEADLESS_DEMO_FRAMES;
 
-    if (!options->micFile.empty() &&
+    // A take speaks the clip as its recording; the microphone stays unused.
+    if (!taking && !options->micFile.empty() &&
         !Microphone::SetVirtualInput(options->micFile,
                                      headless || frameSeconds > 0.0f
                                          ? Microphone::VirtualInputMode::FrameClock
@@ -113,6 +139,16 @@ int main(int argc, char** argv) {
         if (!options->screenshotsDir.empty() && options->script.empty())
             display.SetScreenshotSchedule(options->screenshotsDir);
 
+        std::unique_ptr<CommandLineTake> take;
+        if (taking) {
+            take = std::make_unique<CommandLineTake>(
+                CommandLineTake::Options{options->take, options->micFile, options->takeOut});
+            if (!take->Install(world)) {
+                std::fprintf(stderr, "chirppuppet: %s\n", take->Error().c_str());
+                display.Detach();
+                return 1;
+            }
+        }
         const std::string scene = options->scene.empty() ? FIRST_SCENE : options->scene;
         SceneLoader::Load("scenes/" + scene);
         std::printf("ChirpPuppet: the scene '%s' runs (%s, %s renderer).\n", scene.c_str(),
@@ -124,6 +160,19 @@ int main(int argc, char** argv) {
                         options->screenshotsDir.empty() ? "" : ", writing screenshots");
         std::fflush(stdout);
         world.Run(frames);
+        if (take) {
+            const bool ok = take->Succeeded();
+            if (ok)
+                std::printf("ChirpPuppet: the take of '%s' is in %s\n", options->take.c_str(),
+                            options->takeOut.c_str());
+            else
+                std::fprintf(
+                    stderr, "chirppuppet: %s\n",
+                    take->Error().empty() ? "the take did not finish" : take->Error().c_str());
+            take.reset();
+            display.Detach();
+            return ok ? 0 : 1;
+        }
         if (headless && options->screenshotsDir.empty()) {
             // A headless run shows nothing: leave its last frame where the user can look at it.
             const std::string shot = Application::persistentDataPath() + "/last-frame.png";

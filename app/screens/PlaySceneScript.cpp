@@ -18,6 +18,7 @@
 #include "app/ui/snackbar/SnackBar.h"
 #include "app/ui/toolbar/MoreOptionsButton.h"
 #include "app/ui/toolbar/TextButtonScript.h"
+#include "app/video/VideoRecorder.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/FieldReader.h"
 #include "engine/core/Node.h"
@@ -134,11 +135,11 @@ void PlaySceneScript::OnSubSceneResult(SubScene* from, Wendor::Bundle& results) 
 }
 
 void PlaySceneScript::OnSubSceneLoading() {
-    // No video recorder on this platform yet: the entry stays hidden.
+    VideoRecorder* recorder =
+        CommonScene::instance ? CommonScene::instance->videoRecorder : nullptr;
     if (createVideoButton)
-        createVideoButton->node()->SetActive(CommonScene::instance &&
-                                             CommonScene::instance->videoRecorder);
-    if (debugThemeButton) debugThemeButton->SetActive(false);
+        createVideoButton->node()->SetActive(recorder && recorder->IsAvailable());
+    if (debugThemeButton) debugThemeButton->SetActive(engine::Application::isDebugBuild);
     if (swipePanel) {
         Node* panel = swipePanel->node();
         for (int i = 0; i < panel->childCount(); ++i) {
@@ -188,10 +189,19 @@ void PlaySceneScript::OnSubSceneStart() {
             [this](uint32_t p, uint32_t l, float f) { OnPlayTick(p, l, f); });
         if (Files::ExistsRecording()) audioEngine->Begin(Files::RECORDING_FILE_PATH, -1);
     }
+    if (VideoRecorder* rec =
+            CommonScene::instance ? CommonScene::instance->videoRecorder : nullptr) {
+        videoStartedHandle = rec->OnStarted.Add([this] { OnVideoStarted(); });
+        videoCanceledHandle = rec->OnCanceled.Add([this] { OnVideoCanceled(); });
+        videoStoppedHandle = rec->OnStopped.Add([this] { OnVideoStopped(); });
+        videoErrorHandle = rec->OnError.Add([this](const std::string& m) { OnVideoError(m); });
+    }
 }
 
 void PlaySceneScript::OnSubSceneStop() {
     ChirpPuppetSwipePanelSceneScript::OnSubSceneStop();
+    VideoRecorder* rec = CommonScene::instance ? CommonScene::instance->videoRecorder : nullptr;
+    if (rec && rec->IsRecording()) rec->CancelRecording();
     StopCharacterTalking();
     if (audioEngine) {
         audioEngine->End();
@@ -200,6 +210,13 @@ void PlaySceneScript::OnSubSceneStop() {
         audioEngine->OnPlayTick.Remove(playTickHandle);
     }
     playStartedHandle = playStoppedHandle = playTickHandle = 0;
+    if (rec) {
+        rec->OnStarted.Remove(videoStartedHandle);
+        rec->OnCanceled.Remove(videoCanceledHandle);
+        rec->OnStopped.Remove(videoStoppedHandle);
+        rec->OnError.Remove(videoErrorHandle);
+    }
+    videoStartedHandle = videoCanceledHandle = videoStoppedHandle = videoErrorHandle = 0;
     UnsubscribeCharacter();
 }
 
@@ -300,6 +317,10 @@ void PlaySceneScript::OnCharacterStatusChanged(CharacterScript::Status s, Charac
             break;
         case CharacterScript::Status::POST_TALKING:
             audioEngine->StopPlaying();
+            if (status == Status::RECORD_VIDEO && CommonScene::instance &&
+                CommonScene::instance->videoRecorder &&
+                CommonScene::instance->videoRecorder->IsRecording())
+                CommonScene::instance->videoRecorder->StopRecording();
             break;
         default:
             break;
@@ -399,8 +420,13 @@ void PlaySceneScript::OnLoadRecordingButtonClick() {
 }
 
 void PlaySceneScript::OnRecordVideoButtonClick() {
-    // The entry shows only with a video recorder, which this platform does not have yet.
     if (!CommonScene::instance || !CommonScene::instance->videoRecorder) return;
+    StopCharacterTalking();
+    if (audioEngine) {
+        audioEngine->StopPlaying();
+        audioEngine->RemoveEffect();
+    }
+    if (swipePanel) swipePanel->Stop();
     SetStatus(Status::RECORD_VIDEO);
 }
 
@@ -503,8 +529,115 @@ void PlaySceneScript::SetStatus(Status newStatus) {
         StopCharacterTalking();
         if (audioEngine) audioEngine->StopPlaying();
     }
+    if (newStatus == Status::RECORD_VIDEO) {
+        StartVideoTake();
+        transition = 1.0f;
+    }
+    if (status == Status::RECORD_VIDEO) {
+        transition = DefaultTransitionSecs();
+        LeaveVideoTake();
+    }
     status = newStatus;
     if (transition > 0.0f) StartRoutine(StatusTransitionRoutine(transition));
+}
+
+void PlaySceneScript::StartVideoTake() {
+    VideoRecorder* rec = CommonScene::instance->videoRecorder;
+    if (ToolBar* bar = GetToolbar()) bar->Hide(DefaultTransitionSecs(), engine::Ease::Linear);
+    if (SnackBar::instance) SnackBar::instance->DismissAll();
+    rec->Prepare();
+    rec->Show(1.0f);
+
+    // The selected character, larger and a little higher, stays in the middle; its neighbours
+    // leave the picture.
+    if (swipePanel) {
+        Node* panel = swipePanel->node();
+        Node* selected = swipePanel->GetSelectedItem();
+        const float x =
+            selected ? swipePanel->GetSelectedPositionXFor(selected) : panel->position().x;
+        const float grow = SWIPE_PANEL_VIDEO_RECORD_SCALE - 1.0f;
+        engine::Tween::Scale(panel, SWIPE_PANEL_VIDEO_RECORD_SCALE, 1.0f)
+            .SetEase(engine::Ease::OutCubic)
+            .SetTarget(panel)
+            .Start();
+        engine::Tween::MoveX(panel, x + grow * x, 1.0f)
+            .SetEase(engine::Ease::OutCubic)
+            .SetTarget(panel)
+            .Start();
+        engine::Tween::MoveLocalY(
+            panel, swipePanelOriginalLocalPosY + SWIPE_PANEL_VIDEO_RECORD_POS_Y_DIFF, 1.0f)
+            .SetEase(engine::Ease::OutQuad)
+            .SetTarget(panel)
+            .OnComplete([this] {
+                if (status != Status::RECORD_VIDEO || !CommonScene::instance) return;
+                if (VideoRecorder* r = CommonScene::instance->videoRecorder) r->StartRecording();
+            })
+            .Start();
+        const int index = swipePanel->selectedItemIndex;
+        for (int i : {index - 1, index + 1}) {
+            Node* item = swipePanel->GetItemAt(i);
+            if (!item) continue;
+            engine::Tween::MoveX(item, i < index ? -21.0f : 21.0f, 1.0f).SetTarget(item).Start();
+        }
+    }
+    // The capture takes its sound at 16000 Hz.
+    if (audioEngine && audioEngine->IsInitialized()) {
+        audioEngine->End();
+        audioEngine->Begin(Files::RECORDING_FILE_PATH,
+                           Constants::ANDROID_VIDEO_CAPTURE_AUDIO_SAMPLE_RATE);
+    }
+}
+
+void PlaySceneScript::LeaveVideoTake() {
+    const float T = DefaultTransitionSecs();
+    if (swipePanel)
+        for (int i = 0; i < swipePanel->ItemCount(); ++i)
+            if (Node* item = swipePanel->GetItemAt(i)) engine::Tween::Cancel(item);
+    if (CommonScene::instance) {
+        if (VideoRecorder* rec = CommonScene::instance->videoRecorder) rec->Hide(T);
+        CommonScene::instance->FadeOut(T, [this, T] {
+            if (swipePanel) {
+                Node* panel = swipePanel->node();
+                panel->SetLocalScale({1.0f, 1.0f, 1.0f});
+                engine::Vec3 p = panel->localPosition();
+                p.x -= (SWIPE_PANEL_VIDEO_RECORD_SCALE - 1.0f) * p.x;
+                p.y = swipePanelOriginalLocalPosY;
+                panel->SetLocalPosition(p);
+                swipePanel->Refresh();
+            }
+            if (ToolBar* bar = GetToolbar()) bar->Show(T, MoveInEase());
+            if (CommonScene::instance) CommonScene::instance->FadeIn(T);
+        });
+    }
+    if (audioEngine && audioEngine->IsInitialized() && IsStarted()) {
+        audioEngine->End();
+        audioEngine->Begin(Files::RECORDING_FILE_PATH, -1);
+    }
+}
+
+void PlaySceneScript::OnVideoStarted() {
+    if (audioEngine && selectedCharacter)
+        audioEngine->PrepareForPlay(selectedCharacter->node()->name());
+    if (selectedCharacter) selectedCharacter->Click();
+}
+
+void PlaySceneScript::OnVideoStopped() {
+    SetStatus(Status::IDLE);
+    if (CommonScene::instance && CommonScene::instance->videoRecorder)
+        CommonScene::instance->videoRecorder->PreviewRecordedVideo();
+}
+
+void PlaySceneScript::OnVideoCanceled() {
+    SetStatus(Status::IDLE);
+    if (!engine::Application::isDebugBuild && AlertDialogManager::instance)
+        AlertDialogManager::instance->ShowAlert("", GetString("video_recording_canceled"));
+}
+
+void PlaySceneScript::OnVideoError(const std::string& message) {
+    if (AlertDialogManager::instance)
+        AlertDialogManager::instance->ShowAlert("", message, [this] { SetStatus(Status::IDLE); });
+    else
+        SetStatus(Status::IDLE);
 }
 
 engine::Routine PlaySceneScript::StatusTransitionRoutine(float seconds) {

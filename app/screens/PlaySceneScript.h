@@ -68,6 +68,7 @@ public:
     static inline std::string pendingImport;
 
     Status GetStatus() const { return status; }
+    bool IsDoingStatusTransition() const { return isDoingStatusTransition; }
     CharacterScript* GetSelectedCharacter() const { return selectedCharacter.get(); }
     engine::Node* GetCharacterInSnackbar() const { return characterInSnackbar.get(); }
     engine::Node* GetFakeRecordButton() const { return fakeRecordButton.get(); }
@@ -129,4 +130,13 @@ private:
     bool exporting = false;
     engine::EventHandle characterStatusHandle = 0;
     engine::EventHandle playStartedHandle = 0, playStoppedHandle = 0, playTickHandle = 0;
+    engine::EventHandle videoStartedHandle = 0, videoCanceledHandle = 0, videoStoppedHandle = 0,
+                        videoErrorHandle = 0;
+
+    void StartVideoTake();
+    void LeaveVideoTake();
+    void OnVideoStarted();
+    void OnVideoStopped();
+    void OnVideoCanceled();
+    void OnVideoError(const std::string& message);
 };

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "app/video/VideoRecorder.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/FieldReader.h"
 #include "engine/core/Node.h"
@@ -51,7 +52,10 @@ void CommonScene::OnSubSceneNodeAwake() {
         if (Wendor::SpriteVisibility* v = fadingSpriteVisibility.get()) StretchToScreen(v->node());
     });
 
-    videoRecorder = nullptr;  // "Canvas/VideoRecorder" once the recorder is part of the app
+    if (Node* rec = node()->Find("Canvas/VideoRecorder")) {
+        videoRecorder = rec->GetComponent<VideoRecorder>();
+        if (videoRecorder) videoRecorder->Initialize();
+    }
 
     ChirpPuppetSceneScript::OnSubSceneNodeAwake();
 }

@@ -79,6 +79,16 @@ std::optional<LaunchOptions> LaunchOptions::Parse(const std::vector<std::string>
              o.audioOut = v;
              return !v.empty();
          }},
+        {"--take",
+         [&](const std::string& v) {
+             o.take = v;
+             return !v.empty();
+         }},
+        {"--take-out",
+         [&](const std::string& v) {
+             o.takeOut = v;
+             return !v.empty();
+         }},
         {"--permission",
          [&](const std::string& v) {
              o.permission = v;
@@ -113,6 +123,14 @@ std::optional<LaunchOptions> LaunchOptions::Parse(const std::vector<std::string>
             return std::nullopt;
         }
     }
+    if (!o.take.empty() && (o.micFile.empty() || o.takeOut.empty())) {
+        error = "--take needs --mic-file (the clip) and --take-out (the video file)";
+        return std::nullopt;
+    }
+    if (o.take.empty() && !o.takeOut.empty()) {
+        error = "--take-out needs --take (the character)";
+        return std::nullopt;
+    }
     return o;
 }
 
@@ -142,6 +160,10 @@ const char* LaunchOptions::Usage() {
            "  --audio-out FILE    write the mixed sound, as the speakers would get it, to FILE as "
            "a\n"
            "                      32-bit float WAV (the speakers then stay silent)\n"
+           "  --take NAME         make a video take of the character NAME (its node name, such as\n"
+           "                      Helium) speaking the --mic-file clip, headless, and write it\n"
+           "                      to --take-out FILE as MP4; exit status 1 when it fails\n"
+           "  --take-out FILE     where the video of --take goes\n"
            "  --scene NAME        start the scene NAME (Splash, Game, Gallery, ToolkitDemo)\n"
            "  --help, -h          show this help\n"
            "\n"

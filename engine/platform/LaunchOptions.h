@@ -11,6 +11,8 @@
 //   --scene NAME        start this scene instead of the app's first one
 //   --audio-out FILE    write the mixed sound to FILE as a WAV
 //   --permission A      answer every permission request with A: grant, deny, deny-forever
+//   --take NAME         make a video of the character NAME speaking --mic-file, into --take-out
+//   --take-out FILE     where that video goes
 //   --help
 //   FILE                an audio file to open as the recording
 #include <optional>
@@ -32,6 +34,8 @@ struct LaunchOptions {
     std::string audioOut;
     std::string permission;  // "", "grant", "deny" or "deny-forever"
     std::string file;        // the positional FILE: an audio file to open as the recording
+    std::string take;        // character of a headless take; needs micFile and takeOut
+    std::string takeOut;
     bool help = false;
     bool version = false;  // --version: print "ChirpPuppet <version>" and exit
 
