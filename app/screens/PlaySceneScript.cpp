@@ -184,17 +184,17 @@ void PlaySceneScript::OnSubSceneStart() {
     if (audioEngine) {
         playStartedHandle = audioEngine->OnPlayStarted.Add(
             [this](uint32_t length, float factor) { OnPlayStarted(length, factor); });
-        playStoppedHandle = audioEngine->OnPlayStopped.Add([this] { OnPlayStopped(); });
+        playStoppedHandle = audioEngine->OnPlayStopped.Add(this, [this] { OnPlayStopped(); });
         playTickHandle = audioEngine->OnPlayTick.Add(
             [this](uint32_t p, uint32_t l, float f) { OnPlayTick(p, l, f); });
         if (Files::ExistsRecording()) audioEngine->Begin(Files::RECORDING_FILE_PATH, -1);
     }
     if (VideoRecorder* rec =
             CommonScene::instance ? CommonScene::instance->videoRecorder : nullptr) {
-        videoStartedHandle = rec->OnStarted.Add([this] { OnVideoStarted(); });
-        videoCanceledHandle = rec->OnCanceled.Add([this] { OnVideoCanceled(); });
-        videoStoppedHandle = rec->OnStopped.Add([this] { OnVideoStopped(); });
-        videoErrorHandle = rec->OnError.Add([this](const std::string& m) { OnVideoError(m); });
+        videoStartedHandle = rec->OnStarted.Add(this, [this] { OnVideoStarted(); });
+        videoCanceledHandle = rec->OnCanceled.Add(this, [this] { OnVideoCanceled(); });
+        videoStoppedHandle = rec->OnStopped.Add(this, [this] { OnVideoStopped(); });
+        videoErrorHandle = rec->OnError.Add(this, [this](const std::string& m) { OnVideoError(m); });
     }
 }
 

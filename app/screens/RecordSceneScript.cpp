@@ -80,7 +80,7 @@ void RecordSceneScript::OnSubSceneNodeAwake() {
     // leaving with it); it is not the screen's back button, so the key works while a message
     // covers the arrow.
     if (Node* back = node()->Find("Canvas/ToolBar/Buttons/Left/BackButton"))
-        if (auto* b = back->GetComponent<engine::Button>()) b->onClick.Add([this] { OnBackButtonClick(); });
+        if (auto* b = back->GetComponent<engine::Button>()) b->onClick.Add(this, [this] { OnBackButtonClick(); });
     if (!audioRecorder) Wendor::Logger::WriteError("RecordSceneScript -> no node \"AudioRecorder\"");
     if (!voiceAnalyzer) Wendor::Logger::WriteError("RecordSceneScript -> no node \"VoiceAnalyzer\"");
 }
@@ -158,9 +158,9 @@ float RecordSceneScript::OnSubSceneShowTransition(Wendor::SubSceneTransitionType
 void RecordSceneScript::OnSubSceneResume() {
     ChirpPuppetSceneScript::OnSubSceneResume();
     if (microphone) {
-        wakeUpHandle = microphone->OnWakeUp.Add([this] { SetStatus(Status::WAKE_UP); });
-        startHandle = microphone->OnStartRecording.Add([this] { SetStatus(Status::RECORD); });
-        stopHandle = microphone->OnStopRecording.Add([this] { SetStatus(Status::STOP); });
+        wakeUpHandle = microphone->OnWakeUp.Add(this, [this] { SetStatus(Status::WAKE_UP); });
+        startHandle = microphone->OnStartRecording.Add(this, [this] { SetStatus(Status::RECORD); });
+        stopHandle = microphone->OnStopRecording.Add(this, [this] { SetStatus(Status::STOP); });
     }
     if (status == Status::SLEEP || status == Status::WAKE_UP)
         StartRecordingPaused();

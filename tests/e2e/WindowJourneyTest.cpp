@@ -69,8 +69,11 @@ TEST(WindowJourney, TheMenuAppearsInARealWindow) {
 
     AppRun app;
     app.headless = false;
+    // The OpenGL driver a window loads is opened at run time and its few allocations kept for
+    // the process's life show up from an unknown module, which no suppression can name: a
+    // sanitizer build checks leaks in the headless journeys, not in this one.
     app.environment = {"DISPLAY=" + screen.name(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                       "WAYLAND_DISPLAY="};
+                       "WAYLAND_DISPLAY=", "ASAN_OPTIONS=detect_leaks=0"};
     app.audioOut = true;  // no sound card: the mixer's output goes to a file
     app.WaitForMenu().Shot(4, "menu").Quit(2);
     ASSERT_EQ(app.Run(), 0) << app.output();
