@@ -7,6 +7,9 @@ LAUNCHER   := $(shell command -v ccache >/dev/null 2>&1 && echo "-DCMAKE_CXX_COM
 CMAKE_ARGS ?=
 FUZZ_SECONDS ?= 30
 PREFIX     ?= /usr/local
+# Sanitizer builds keep only line tables (reports still name file and line): with full debug
+# information every test program, which links the whole libraries, makes the tree several times larger.
+SANITIZER_DEBUG := -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
 
 .PHONY: all deps configure build release run test check-sanitize check-tsan fuzz bench install package clean
 
@@ -37,7 +40,7 @@ test: build
 
 # The suite once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 check-sanitize: deps
-	cmake -S . -B build-asan $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug \
+	cmake -S . -B build-asan $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug $(SANITIZER_DEBUG) \
 	    -DCHIRP_SANITIZE=address,undefined -DCHIRP_BUILD_BENCH=OFF
 	cmake --build build-asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
@@ -46,7 +49,7 @@ check-sanitize: deps
 
 # The threaded suites (names ending in "Threaded") under ThreadSanitizer.
 check-tsan: deps
-	cmake -S . -B build-tsan $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug \
+	cmake -S . -B build-tsan $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug $(SANITIZER_DEBUG) \
 	    -DCHIRP_SANITIZE=thread -DCHIRP_BUILD_BENCH=OFF
 	cmake --build build-tsan -j $(JOBS) --target art $$(scripts/threaded-test-targets.sh | tr '\n' ' ')
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
