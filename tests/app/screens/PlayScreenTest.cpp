@@ -16,9 +16,11 @@
 #include "app/ui/dialogs/LoadRecordingAlertDialog.h"
 #include "app/ui/dialogs/SaveRecordingAlertDialog.h"
 #include "app/ui/micro/MicrophoneScript.h"
+#include "app/ui/toolbar/MoreOptionsButton.h"
 #include "engine/anim/Animator.h"
 #include "engine/ui/InputField.h"
 #include "framework/persistence/Preferences.h"
+#include "framework/resources/StringResourceManager.h"
 #include "framework/swipepanel/SwipePanel.h"
 
 namespace screenstest {
@@ -308,6 +310,63 @@ TEST_F(PlayScreenTest, ArrivingFromTheRecordScreenTheFakeRecordButtonStandsInFor
     ASSERT_TRUE(StepUntil([&] { return real->activeSelf(); }, 60));
     EXPECT_FALSE(play->GetFakeRecordButton()->activeSelf());
 }
+
+// The more-options entries keep their texts on one line at their authored size, in each
+// language the app ships.
+class PlayScreenLanguageTest : public PlayScreenTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        Wendor::StringResourceManager::SetLanguageOverride(GetParam());
+        PlayScreenTest::SetUp();
+    }
+    void TearDown() override {
+        PlayScreenTest::TearDown();
+        Wendor::StringResourceManager::SetLanguageOverride("");
+    }
+};
+
+TEST_P(PlayScreenLanguageTest, TheMoreOptionsEntriesFitOnOneLine) {
+    WriteWav(Files::RECORDING_FILE_PATH, 0.5, 0.3f);
+    OpenPlay();
+    Node* panel = play->GetToolbar()->node()->Find("Buttons/Right/MoreOptionsGroup/OptionsPanel");
+    ASSERT_NE(panel, nullptr);
+    auto* more = play->GetToolbar()
+                     ->node()
+                     ->Find("Buttons/Right/MoreOptionsGroup/MoreOptionsButton")
+                     ->GetComponent<MoreOptionsButton>();
+    more->OnClick();
+    Seconds(1.0f);
+    ASSERT_EQ(more->GetStatus(), MoreOptionsButton::Status::OPEN);
+    const std::pair<const char*, const char*> entries[] = {{"OpenFileButton", "load_recording"},
+                                                           {"SaveFileButton", "save_recording"},
+                                                           {"VideoButton", "create_and_share_video"},
+                                                           {"ExportButton", "export_voice"}};
+    const Rect panelRect = RectTransform::Of(panel)->WorldBounds();
+    for (const auto& [entry, key] : entries) {
+        Node* button = panel->Find(entry);
+        ASSERT_NE(button, nullptr) << entry;
+        Label* text = button->Find("Text")->GetComponent<Label>();
+        EXPECT_EQ(text->text, play->GetString(key)) << entry;
+        EXPECT_FALSE(text->text.empty()) << entry;
+        EXPECT_EQ(text->layout().lineCount, 1) << entry << ": " << text->text;
+        EXPECT_LE(text->PreferredSize().x, text->rectTransform()->rect().width) << entry;
+        EXPECT_GE(text->fontSize, 26.0f) << entry;
+        // Inside the panel, and the panel inside the screen.
+        const Rect r = RectTransform::Of(button)->WorldBounds();
+        EXPECT_GE(r.x, panelRect.x) << entry;
+        EXPECT_LE(r.xMax(), panelRect.xMax()) << entry;
+    }
+    EXPECT_GE(panelRect.x, 0.0f);
+    EXPECT_LE(panelRect.xMax(), Canvas::screenSize().x);
+    // The export entry's text stops before its format button.
+    Node* exportButton = panel->Find("ExportButton");
+    EXPECT_LE(RectTransform::Of(exportButton->Find("Text"))->WorldBounds().xMax(),
+              RectTransform::Of(exportButton->Find("FormatButton"))->WorldBounds().x);
+    Screenshot(std::string("more_options_") + GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, PlayScreenLanguageTest, ::testing::Values("en", "es"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace screenstest
