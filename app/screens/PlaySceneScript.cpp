@@ -12,6 +12,7 @@
 #include "app/recordings/Files.h"
 #include "app/recordings/VoiceExporter.h"
 #include "app/screens/RecordSceneScript.h"
+#include "app/services/AdvertisingService.h"
 #include "app/shell/CommonScene.h"
 #include "app/shell/Constants.h"
 #include "app/ui/dialogs/AlertDialogManager.h"
@@ -149,6 +150,17 @@ void PlaySceneScript::OnSubSceneLoading() {
         }
     }
     ChirpPuppetSwipePanelSceneScript::OnSubSceneLoading();
+    // A new recording may be followed by an interstitial; the screen waits behind it.
+    RecordSceneScript* record = RecordSceneScript::instance;
+    if (record && GetLastSubScene() == record && record->MadeNewRecording()) {
+        AdvertisingService& ads = AdvertisingService::Instance();
+        if (ads.CountNewRecording()) ads.TryShowInterstitial();
+    }
+}
+
+bool PlaySceneScript::SubSceneFinishedLoading() {
+    if (AdvertisingService::Instance().IsInterstitialShowing()) return false;
+    return ChirpPuppetSwipePanelSceneScript::SubSceneFinishedLoading();
 }
 
 void PlaySceneScript::OnSubSceneShow() {

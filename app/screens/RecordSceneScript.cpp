@@ -133,6 +133,7 @@ void RecordSceneScript::OnSubSceneLoadingResume() {
 
 void RecordSceneScript::OnSubSceneShow() {
     ChirpPuppetSceneScript::OnSubSceneShow();
+    madeNewRecording = false;
     if (CommonScene::instance) CommonScene::instance->FadeOut(0);
     if (microphone) {
         if (auto* iv = microphone->GetComponent<Wendor::InitialValues>()) {
@@ -317,6 +318,7 @@ void RecordSceneScript::SetStatus(Status newStatus) {
             if (vuMonitor) vuMonitor->StopRecording();
             PauseRecording();
             StopAutoStop();
+            madeNewRecording = true;
             status = newStatus;  // before leaving: the hide hooks see STOP
             SubScene* play = PlayScreen();
             if (play && GetPreviousSubScene() == play)

@@ -12,6 +12,7 @@
 #include "app/characters/CharacterScript.h"
 #include "app/screens/PlaySceneScript.h"
 #include "app/screens/RecordSceneScript.h"
+#include "app/services/InterstitialAdView.h"
 #include "app/ui/dialogs/AlertDialogScript.h"
 #include "app/ui/dialogs/LoadRecordingAlertDialog.h"
 #include "app/ui/dialogs/SaveRecordingAlertDialog.h"
@@ -309,6 +310,101 @@ TEST_F(PlayScreenTest, ArrivingFromTheRecordScreenTheFakeRecordButtonStandsInFor
     EXPECT_TRUE(play->GetFakeRecordButton()->activeSelf());
     ASSERT_TRUE(StepUntil([&] { return real->activeSelf(); }, 60));
     EXPECT_FALSE(play->GetFakeRecordButton()->activeSelf());
+}
+
+// Every second new recording brings up a (simulated) interstitial when the play screen comes
+// in after the record screen; the screen's loading waits behind it, and the count lives in the
+// stored settings. Back from the record screen without a recording counts nothing.
+class PlayScreenInterstitialTest : public PlayScreenTest {
+protected:
+    void SetUp() override {
+        PlayScreenTest::SetUp();
+        AdvertisingService::Settings s;
+        s.simulatedInterstitialSecs = 1.0f;
+        s.interstitialEveryNewRecordings = 2;
+        s.interstitialMinIntervalSecs = 0.0f;
+        AdvertisingService::Instance().Configure(s);
+        AdvertisingService::Instance().EnableAds(0.0f);
+        view = Instantiate(*Load("templates/ui/Interstitial"), InstantiateParams{})
+                   ->GetComponent<InterstitialAdView>();
+        ASSERT_NE(view, nullptr);
+    }
+    // From the play screen: record half a second, stop, and wait until the play screen is in
+    // front and loading (or loaded).
+    void RecordAgain() {
+        play->GetToolbar()->GetButton("RecordButton")->GetComponent<engine::Button>()->Press();
+        ASSERT_TRUE(StepUntilThreaded([&] { return Settled(record) && record->GetStatus() == RecordSceneScript::Status::SLEEP; }));
+        const Vec3 mic = record->GetMicrophone()->node()->position();
+        TapWorld({mic.x, mic.y});
+        ASSERT_TRUE(StepUntil([&] { return record->GetStatus() == RecordSceneScript::Status::RECORD; }, 120));
+        Seconds(0.5f);
+        TapWorld({mic.x, mic.y});
+        ASSERT_TRUE(StepUntil([&] { return nav->GetCurrentSubScene() == play; }, 200));
+    }
+    static int StoredCount() {
+        return SettingsStore::GetInt(AdvertisingService::KEY_NEW_RECORDINGS, -1);
+    }
+    InterstitialAdView* view = nullptr;
+};
+
+TEST_F(PlayScreenInterstitialTest, EverySecondNewRecordingShowsOneAndTheScreenWaitsBehindIt) {
+    AdvertisingService& ads = AdvertisingService::Instance();
+    WriteWav(Files::RECORDING_FILE_PATH, 0.5, 0.3f);
+    OpenPlay();
+    EXPECT_FALSE(ads.IsInterstitialShowing()) << "opened from the menu, not after a recording";
+    EXPECT_EQ(StoredCount(), -1);
+
+    RecordAgain();
+    EXPECT_FALSE(ads.IsInterstitialShowing());
+    EXPECT_EQ(StoredCount(), 1);
+    ASSERT_TRUE(StepUntilThreaded([&] { return Settled(play) && play->IsShowTransitionFinished(); }));
+
+    RecordAgain();
+    ASSERT_TRUE(ads.IsInterstitialShowing());
+    EXPECT_EQ(StoredCount(), 0) << "the count starts again once one is due";
+    // Written to storage at once: what a restart would read.
+    SettingsStore::Unload();
+    EXPECT_EQ(StoredCount(), 0);
+    Steps(1);
+    EXPECT_TRUE(view->IsCardShown());
+    Screenshot("interstitial");
+    EXPECT_GT(CountColour(40, 130, 500, 830, Color{1.0f, 0xF4 / 255.0f, 0xD6 / 255.0f, 1}, 4), 250000)
+        << "the card covers the screen";
+    // Loading holds for the second the advert stays, then goes on.
+    int held = 0;
+    while (ads.IsInterstitialShowing() && held < 100) {
+        EXPECT_TRUE(play->IsLoading());
+        EXPECT_FALSE(play->IsStarted());
+        Steps(1);
+        ++held;
+    }
+    EXPECT_NEAR(held * DT, 1.0f, 2 * DT);
+    ASSERT_TRUE(StepUntilThreaded([&] { return Settled(play) && play->IsShowTransitionFinished(); }));
+    EXPECT_FALSE(view->IsCardShown());
+    EXPECT_TRUE(audioEngine->IsInitialized());
+
+    // Opened and left with the back key: no new recording, nothing counted.
+    play->GetToolbar()->GetButton("RecordButton")->GetComponent<engine::Button>()->Press();
+    ASSERT_TRUE(StepUntilThreaded([&] { return Settled(record) && record->GetStatus() == RecordSceneScript::Status::SLEEP; }));
+    Input::InjectKey(KeyCode::Escape, true);
+    Steps(1);
+    Input::InjectKey(KeyCode::Escape, false);
+    ASSERT_TRUE(StepUntilThreaded([&] { return Settled(play); }));
+    EXPECT_EQ(StoredCount(), 0);
+    EXPECT_FALSE(ads.IsInterstitialShowing());
+}
+
+TEST_F(PlayScreenInterstitialTest, TheDesktopShowsNoneAndNeverHoldsTheScreen) {
+    AdvertisingService::Instance().Configure({});
+    WriteWav(Files::RECORDING_FILE_PATH, 0.5, 0.3f);
+    OpenPlay();
+    for (int i = 0; i < 3; ++i) {
+        RecordAgain();
+        EXPECT_FALSE(AdvertisingService::Instance().IsInterstitialShowing());
+        ASSERT_TRUE(StepUntilThreaded([&] { return Settled(play) && play->IsShowTransitionFinished(); }));
+    }
+    EXPECT_FALSE(view->IsCardShown());
+    EXPECT_EQ(StoredCount(), 0) << "counted all the same: three is one interstitial due";
 }
 
 // The more-options entries keep their texts on one line at their authored size, in each
