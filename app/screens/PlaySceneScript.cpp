@@ -45,32 +45,13 @@ void PlaySceneScript::Describe(engine::Fields<PlaySceneScript>& f) {
         .Field("loadRecordingAlertDialog", &PlaySceneScript::loadRecordingAlertDialog);
 }
 
-namespace {
-
-Node* FindNamed(Node* n, const std::string& name) {
-    if (n->name() == name) return n;
-    for (int i = 0; i < n->childCount(); ++i)
-        if (Node* found = FindNamed(n->GetChild(i), name)) return found;
-    return nullptr;
-}
-
-template <class T>
-T* ComponentOnNodeNamed(engine::World* world, const std::string& name) {
-    if (!world) return nullptr;
-    for (int i = 0; i < world->rootCount(); ++i)
-        if (Node* n = FindNamed(world->GetRoot(i), name)) return n->GetComponent<T>();
-    return nullptr;
-}
-
-}  // namespace
-
 // Hooks ---------------------------------------------------------------------------------------
 
 void PlaySceneScript::OnSubSceneNodeAwake() {
     ChirpPuppetSwipePanelSceneScript::OnSubSceneNodeAwake();
     instance = this;
-    audioEngine = ComponentOnNodeNamed<AudioEngine>(node()->world(), "AudioEngine");
-    voiceAnalyzer = ComponentOnNodeNamed<VoiceAnalyzer>(node()->world(), "VoiceAnalyzer");
+    audioEngine = FindServiceComponent<AudioEngine>("AudioEngine");
+    voiceAnalyzer = FindServiceComponent<VoiceAnalyzer>("VoiceAnalyzer");
     fakeRecordButton = node()->Find("Canvas/FakeRecordButton");
     if (Node* n = ToolbarButton("Buttons/Right/MoreOptionsGroup/MoreOptionsButton"))
         moreOptionsButton = n->GetComponent<MoreOptionsButton>();

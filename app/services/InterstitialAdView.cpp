@@ -14,7 +14,8 @@ void InterstitialAdView::Describe(engine::Fields<InterstitialAdView>&) {}
 
 void InterstitialAdView::Awake() {
     card = node()->Find("Card");
-    if (engine::Node* n = node()->Find("Card/Countdown/Text")) countdown = n->GetComponent<engine::Label>();
+    if (engine::Node* n = node()->Find("Card/Countdown/Text"))
+        countdown = n->GetComponent<engine::Label>();
     if (card) card->SetActive(false);
 }
 

@@ -118,8 +118,8 @@ void MenuSceneScript::OnSubSceneLoading() {
     // the record screen gave up for want of the microphone (the user has just been refused).
     Wendor::SubScene* last = GetLastSubScene();
     if (!last || dynamic_cast<PreloadingSceneScript*>(last)) return;
-    const bool fromRecording = dynamic_cast<RecordSceneScript*>(last) ||
-                               dynamic_cast<AndroidPermissionSceneScript*>(last);
+    const bool fromRecording =
+        dynamic_cast<RecordSceneScript*>(last) || dynamic_cast<AndroidPermissionSceneScript*>(last);
     if (fromRecording && !RecordSceneScript::HasRecordAudioPermission()) return;
     AdvertisingService::Instance().TryShowInterstitial();
 }

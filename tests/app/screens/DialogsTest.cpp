@@ -480,7 +480,8 @@ TEST_F(LibraryDialogsTest, TheBackKeyLeavesBothDialogsOpen) {
 // shows or takes a tap past its edges.
 TEST_F(DialogsTest, ALongListScrollsInsideItsBox) {
     WriteWorkingRecording(0.1);
-    for (int i = 0; i < 30; ++i) ASSERT_TRUE(Files::SaveRecording("Take " + std::to_string(i + 10)));
+    for (int i = 0; i < 30; ++i)
+        ASSERT_TRUE(Files::SaveRecording("Take " + std::to_string(i + 10)));
     load->Show([](const Files::AudioFile&) {});
     Settle();
     ASSERT_EQ(load->Rows().size(), 30u);

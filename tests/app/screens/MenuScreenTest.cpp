@@ -45,7 +45,8 @@ protected:
     // Menu, its play button (no recording yet: the record screen), then the back key.
     void ToTheRecordScreenAndBack() {
         menu->OnPlayButtonClick();
-        ASSERT_TRUE(StepUntilThreaded([&] { return Settled(record) && record->GetStatus() == Status::SLEEP; }));
+        ASSERT_TRUE(StepUntilThreaded(
+            [&] { return Settled(record) && record->GetStatus() == Status::SLEEP; }));
         Input::InjectKey(KeyCode::Escape, true);
         Steps(1);
         Input::InjectKey(KeyCode::Escape, false);
@@ -82,7 +83,8 @@ TEST_F(MenuScreenTest, BackFromTheRecordScreenWithoutTheMicrophonePermissionShow
     AddNavigator(menu, common);
     ASSERT_TRUE(StepUntil([&] { return Settled(menu); }));
     menu->OnPlayButtonClick();
-    ASSERT_TRUE(StepUntilThreaded([&] { return Settled(record) && record->GetStatus() == Status::SLEEP; }));
+    ASSERT_TRUE(
+        StepUntilThreaded([&] { return Settled(record) && record->GetStatus() == Status::SLEEP; }));
     // The permission is withdrawn while the screen is up; leaving it finds none.
     ASSERT_NE(DesktopPermissions(), nullptr);
     DesktopPermissions()->SetScriptedAnswer(PermissionAnswer::Denied);

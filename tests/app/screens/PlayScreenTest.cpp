@@ -333,10 +333,13 @@ protected:
     // front and loading (or loaded).
     void RecordAgain() {
         play->GetToolbar()->GetButton("RecordButton")->GetComponent<engine::Button>()->Press();
-        ASSERT_TRUE(StepUntilThreaded([&] { return Settled(record) && record->GetStatus() == RecordSceneScript::Status::SLEEP; }));
+        ASSERT_TRUE(StepUntilThreaded([&] {
+            return Settled(record) && record->GetStatus() == RecordSceneScript::Status::SLEEP;
+        }));
         const Vec3 mic = record->GetMicrophone()->node()->position();
         TapWorld({mic.x, mic.y});
-        ASSERT_TRUE(StepUntil([&] { return record->GetStatus() == RecordSceneScript::Status::RECORD; }, 120));
+        ASSERT_TRUE(StepUntil(
+            [&] { return record->GetStatus() == RecordSceneScript::Status::RECORD; }, 120));
         Seconds(0.5f);
         TapWorld({mic.x, mic.y});
         ASSERT_TRUE(StepUntil([&] { return nav->GetCurrentSubScene() == play; }, 200));
@@ -357,7 +360,8 @@ TEST_F(PlayScreenInterstitialTest, EverySecondNewRecordingShowsOneAndTheScreenWa
     RecordAgain();
     EXPECT_FALSE(ads.IsInterstitialShowing());
     EXPECT_EQ(StoredCount(), 1);
-    ASSERT_TRUE(StepUntilThreaded([&] { return Settled(play) && play->IsShowTransitionFinished(); }));
+    ASSERT_TRUE(
+        StepUntilThreaded([&] { return Settled(play) && play->IsShowTransitionFinished(); }));
 
     RecordAgain();
     ASSERT_TRUE(ads.IsInterstitialShowing());
@@ -368,7 +372,8 @@ TEST_F(PlayScreenInterstitialTest, EverySecondNewRecordingShowsOneAndTheScreenWa
     Steps(1);
     EXPECT_TRUE(view->IsCardShown());
     Screenshot("interstitial");
-    EXPECT_GT(CountColour(40, 130, 500, 830, Color{1.0f, 0xF4 / 255.0f, 0xD6 / 255.0f, 1}, 4), 250000)
+    EXPECT_GT(CountColour(40, 130, 500, 830, Color{1.0f, 0xF4 / 255.0f, 0xD6 / 255.0f, 1}, 4),
+              250000)
         << "the card covers the screen";
     // Loading holds for the second the advert stays, then goes on.
     int held = 0;
@@ -379,13 +384,16 @@ TEST_F(PlayScreenInterstitialTest, EverySecondNewRecordingShowsOneAndTheScreenWa
         ++held;
     }
     EXPECT_NEAR(held * DT, 1.0f, 2 * DT);
-    ASSERT_TRUE(StepUntilThreaded([&] { return Settled(play) && play->IsShowTransitionFinished(); }));
+    ASSERT_TRUE(
+        StepUntilThreaded([&] { return Settled(play) && play->IsShowTransitionFinished(); }));
     EXPECT_FALSE(view->IsCardShown());
     EXPECT_TRUE(audioEngine->IsInitialized());
 
     // Opened and left with the back key: no new recording, nothing counted.
     play->GetToolbar()->GetButton("RecordButton")->GetComponent<engine::Button>()->Press();
-    ASSERT_TRUE(StepUntilThreaded([&] { return Settled(record) && record->GetStatus() == RecordSceneScript::Status::SLEEP; }));
+    ASSERT_TRUE(StepUntilThreaded([&] {
+        return Settled(record) && record->GetStatus() == RecordSceneScript::Status::SLEEP;
+    }));
     Input::InjectKey(KeyCode::Escape, true);
     Steps(1);
     Input::InjectKey(KeyCode::Escape, false);
@@ -401,7 +409,8 @@ TEST_F(PlayScreenInterstitialTest, TheDesktopShowsNoneAndNeverHoldsTheScreen) {
     for (int i = 0; i < 3; ++i) {
         RecordAgain();
         EXPECT_FALSE(AdvertisingService::Instance().IsInterstitialShowing());
-        ASSERT_TRUE(StepUntilThreaded([&] { return Settled(play) && play->IsShowTransitionFinished(); }));
+        ASSERT_TRUE(
+            StepUntilThreaded([&] { return Settled(play) && play->IsShowTransitionFinished(); }));
     }
     EXPECT_FALSE(view->IsCardShown());
     EXPECT_EQ(StoredCount(), 0) << "counted all the same: three is one interstitial due";
@@ -409,7 +418,8 @@ TEST_F(PlayScreenInterstitialTest, TheDesktopShowsNoneAndNeverHoldsTheScreen) {
 
 // The more-options entries keep their texts on one line at their authored size, in each
 // language the app ships.
-class PlayScreenLanguageTest : public PlayScreenTest, public ::testing::WithParamInterface<const char*> {
+class PlayScreenLanguageTest : public PlayScreenTest,
+                               public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override {
         Wendor::StringResourceManager::SetLanguageOverride(GetParam());
@@ -433,10 +443,11 @@ TEST_P(PlayScreenLanguageTest, TheMoreOptionsEntriesFitOnOneLine) {
     more->OnClick();
     Seconds(1.0f);
     ASSERT_EQ(more->GetStatus(), MoreOptionsButton::Status::OPEN);
-    const std::pair<const char*, const char*> entries[] = {{"OpenFileButton", "load_recording"},
-                                                           {"SaveFileButton", "save_recording"},
-                                                           {"VideoButton", "create_and_share_video"},
-                                                           {"ExportButton", "export_voice"}};
+    const std::pair<const char*, const char*> entries[] = {
+        {"OpenFileButton", "load_recording"},
+        {"SaveFileButton", "save_recording"},
+        {"VideoButton", "create_and_share_video"},
+        {"ExportButton", "export_voice"}};
     const Rect panelRect = RectTransform::Of(panel)->WorldBounds();
     for (const auto& [entry, key] : entries) {
         Node* button = panel->Find(entry);
@@ -462,7 +473,7 @@ TEST_P(PlayScreenLanguageTest, TheMoreOptionsEntriesFitOnOneLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, PlayScreenLanguageTest, ::testing::Values("en", "es"),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& p) { return std::string(p.param); });
 
 }  // namespace
 }  // namespace screenstest

@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "TestSupport.h"
 #include "app/services/AdvertisingService.h"
 #include "app/services/ConsentService.h"
 #include "app/services/IConsentListener.h"
@@ -14,7 +15,6 @@
 #include "engine/core/World.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/SettingsStore.h"
-#include "TestSupport.h"
 
 namespace {
 
@@ -175,7 +175,8 @@ TEST_F(Interstitials, TheSimulationComesFromTheEnvironment) {
     const auto s = AdvertisingService::Settings::FromEnvironment();
     EXPECT_FLOAT_EQ(s.simulatedInterstitialSecs, 2.5f);
     EXPECT_EQ(s.interstitialEveryNewRecordings, 1);
-    EXPECT_FLOAT_EQ(s.interstitialMinIntervalSecs, AdvertisingService::Settings{}.interstitialMinIntervalSecs);
+    EXPECT_FLOAT_EQ(s.interstitialMinIntervalSecs,
+                    AdvertisingService::Settings{}.interstitialMinIntervalSecs);
     unsetenv("CHIRPPUPPET_SIM_INTERSTITIAL_SECS");
     unsetenv("CHIRPPUPPET_INTERSTITIAL_EVERY");
     unsetenv("CHIRPPUPPET_INTERSTITIAL_MIN_INTERVAL");

@@ -209,7 +209,7 @@ TEST_P(UiMaskScreenshot, EveryGraphicUnderAMaskIsClippedToItAndNestedMasksInters
 }
 
 INSTANTIATE_TEST_SUITE_P(DrawPaths, UiMaskScreenshot, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "OwnRasterizer" : "SdlRenderer"; });
+                         [](const auto& p) { return p.param ? "OwnRasterizer" : "SdlRenderer"; });
 
 TEST_F(UiScreenshot, FilledImagesShowOnlyTheirPart) {
     Image* bar = AddImage("Bar", Color::FromBytes(0, 255, 0), 270, 200, 200, 20);
