@@ -42,7 +42,6 @@ public:
 protected:
     void SetUp() override {
         PlayScreenTest::SetUp();
-        env.test = this;
         // The desktop's preview: the preview screen over the play screen.
         preview = AddScreen<VideoPreviewScene>("templates/video/VideoPreview");
         ASSERT_NE(preview, nullptr);
@@ -80,6 +79,7 @@ protected:
         cam->SetActive(true);
     }
     void TearDown() override {
+        AdvertisingService::Instance().SetBannerAdsEnabled(true);  // a take stopped halfway
         PlayScreenTest::TearDown();
         Wendor::VideoCapture::IAndroidEnvironment::SetCurrent(nullptr);
     }
@@ -131,8 +131,6 @@ protected:
     }
 
     struct Environment : Wendor::VideoCapture::DesktopAndroidEnvironment {
-        PlayScreenTakeThreaded* test = nullptr;
-        std::string codec = "libx264";
         Wendor::VideoCapture::DesktopCapturing* made = nullptr;
         std::unique_ptr<Wendor::VideoCapture::ICapturing> NewObject(
             Wendor::VideoCapture::AndroidActivity& a, int w, int h, const std::string& f,
