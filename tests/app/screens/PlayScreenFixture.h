@@ -31,26 +31,31 @@ inline std::string TalkController() {
     for (int n = 0; n <= 6; ++n) {
         const std::string s = "Talk" + std::to_string(n);
         states += R"(, {"name": ")" + s + R"(", "clip": {"length": 0.2, "loop": true}})";
-        transitions += R"(, {"from": "PreTalk", "to": ")" + s +
-                       R"(", "exitTime": 1, "conditions": [{"parameter": "talk_level", "mode": "equals", "threshold": )" +
-                       std::to_string(n) + "}]}";
-        transitions += R"(, {"from": ")" + s +
-                       R"(", "to": "PostTalk", "conditions": [{"parameter": "stop_talk", "mode": "if"}]})";
+        transitions +=
+            R"(, {"from": "PreTalk", "to": ")" + s +
+            R"(", "exitTime": 1, "conditions": [{"parameter": "talk_level", "mode": "equals", "threshold": )" +
+            std::to_string(n) + "}]}";
+        transitions +=
+            R"(, {"from": ")" + s +
+            R"(", "to": "PostTalk", "conditions": [{"parameter": "stop_talk", "mode": "if"}]})";
         for (int m = 0; m <= 6; ++m)
             if (m != n)
-                transitions += R"(, {"from": ")" + s + R"(", "to": "Talk)" + std::to_string(m) +
-                               R"(", "conditions": [{"parameter": "talk_level", "mode": "equals", "threshold": )" +
-                               std::to_string(m) + "}]}";
+                transitions +=
+                    R"(, {"from": ")" + s + R"(", "to": "Talk)" + std::to_string(m) +
+                    R"(", "conditions": [{"parameter": "talk_level", "mode": "equals", "threshold": )" +
+                    std::to_string(m) + "}]}";
     }
     return R"({"parameters": [{"name": "talk_level", "type": "int"}, {"name": "click", "type": "trigger"},
                {"name": "stop_talk", "type": "trigger"}, {"name": "reset", "type": "trigger"}],
-               "layers": [{"states": [)" + states + R"(], "transitions": [)" + transitions + "]}]}";
+               "layers": [{"states": [)" +
+           states + R"(], "transitions": [)" + transitions + "]}]}";
 }
 
-inline const char* const EFFECTS[] = {"Helium", "Devil", "Robot", "Alien", "DarthVader", "Squirrel",
-    "Extraterrestrial", "Hamster", "Duck", "Giant", "Overlord", "Zombie", "Monster", "Ogre",
-    "Backwards", "Terminator", "SantaClaus", "Drunk", "LowBattery", "Death", "Rabbit",
-    "RobotMecha", "MonkeyRapper", "Poop"};
+inline const char* const EFFECTS[] = {
+    "Helium",           "Devil",   "Robot",     "Alien",      "DarthVader",   "Squirrel",
+    "Extraterrestrial", "Hamster", "Duck",      "Giant",      "Overlord",     "Zombie",
+    "Monster",          "Ogre",    "Backwards", "Terminator", "SantaClaus",   "Drunk",
+    "LowBattery",       "Death",   "Rabbit",    "RobotMecha", "MonkeyRapper", "Poop"};
 
 inline void WriteWav(const std::filesystem::path& path, double seconds, float amplitude) {
     SF_INFO info{};
@@ -79,11 +84,15 @@ protected:
         };
         write("anim/test/Talk.json", TalkController());
         for (const char* e : EFFECTS)
-            write(std::string("templates/characters/") + e + ".json",
-                  std::string(R"({"name": ")") + e + R"(Visual", "components": [{"type": "Animator", "controller": "anim/test/Talk"}],
+            write(
+                std::string("templates/characters/") + e + ".json",
+                std::string(R"({"name": ")") + e +
+                    R"(Visual", "components": [{"type": "Animator", "controller": "anim/test/Talk"}],
                   "children": [{"name": "body", "position": [0, 1.2, 0], "components": [{"type": "SpriteRenderer",
-                  "sprite": "characters/)" + e + R"(#body", "sortingLayerName": "Characters"}]}]})");
-        ContentRoots::SetRoots({characters.path(), CHIRP_GENERATED_CONTENT_DIR, CHIRP_SOURCE_CONTENT_DIR});
+                  "sprite": "characters/)" +
+                    e + R"(#body", "sortingLayerName": "Characters"}]}]})");
+        ContentRoots::SetRoots(
+            {characters.path(), CHIRP_GENERATED_CONTENT_DIR, CHIRP_SOURCE_CONTENT_DIR});
         UseMicrophone(testsupport::Fixture("speech_en_16k.wav"));
         common = AddCommonScene();
         record = AddScreen<RecordSceneScript>("templates/screens/Record");
@@ -95,7 +104,8 @@ protected:
 
     void OpenPlay() {
         AddNavigator(play, common);
-        ASSERT_TRUE(StepUntilThreaded([&] { return Settled(play) && play->IsShowTransitionFinished(); }));
+        ASSERT_TRUE(
+            StepUntilThreaded([&] { return Settled(play) && play->IsShowTransitionFinished(); }));
         Steps(2);
     }
     Wendor::SwipePanel* Panel() const { return play->GetSwipePanel(); }
@@ -116,7 +126,8 @@ protected:
     std::vector<std::string> LoadedNames() const {
         std::vector<std::string> names;
         for (CharacterLoader* l : play->GetCharacterLoaders())
-            if (l->GetStatus() != Wendor::TemplateLoader::Status::NotLoaded) names.push_back(l->node()->name());
+            if (l->GetStatus() != Wendor::TemplateLoader::Status::NotLoaded)
+                names.push_back(l->node()->name());
         std::sort(names.begin(), names.end());
         return names;
     }

@@ -12,13 +12,16 @@
 #include "app/characters/CharacterScript.h"
 #include "app/screens/PlaySceneScript.h"
 #include "app/screens/RecordSceneScript.h"
+#include "app/services/InterstitialAdView.h"
 #include "app/ui/dialogs/AlertDialogScript.h"
 #include "app/ui/dialogs/LoadRecordingAlertDialog.h"
 #include "app/ui/dialogs/SaveRecordingAlertDialog.h"
 #include "app/ui/micro/MicrophoneScript.h"
+#include "app/ui/toolbar/MoreOptionsButton.h"
 #include "engine/anim/Animator.h"
 #include "engine/ui/InputField.h"
 #include "framework/persistence/Preferences.h"
+#include "framework/resources/StringResourceManager.h"
 #include "framework/swipepanel/SwipePanel.h"
 
 namespace screenstest {
@@ -29,14 +32,18 @@ using CStatus = CharacterScript::Status;
 
 TEST_F(PlayScreenTest, FirstRunGoesThroughTheRecordScreenAndTheCharacterSpeaksTheClip) {
     AddNavigator(play, common);
-    ASSERT_TRUE(StepUntilThreaded([&] { return Settled(record) && record->GetStatus() == RecordSceneScript::Status::SLEEP; }));
+    ASSERT_TRUE(StepUntilThreaded([&] {
+        return Settled(record) && record->GetStatus() == RecordSceneScript::Status::SLEEP;
+    }));
     EXPECT_EQ(nav->SubSceneStack(), (std::vector<Wendor::SubScene*>{play, record}));
     const Vec3 mic = record->GetMicrophone()->node()->position();
     TapWorld({mic.x, mic.y});
-    ASSERT_TRUE(StepUntil([&] { return record->GetStatus() == RecordSceneScript::Status::RECORD; }, 120));
+    ASSERT_TRUE(
+        StepUntil([&] { return record->GetStatus() == RecordSceneScript::Status::RECORD; }, 120));
     Seconds(2.5f);
     TapWorld({mic.x, mic.y});
-    ASSERT_TRUE(StepUntilThreaded([&] { return Settled(play) && play->IsShowTransitionFinished(); }));
+    ASSERT_TRUE(
+        StepUntilThreaded([&] { return Settled(play) && play->IsShowTransitionFinished(); }));
     EXPECT_EQ(nav->SubSceneStack(), std::vector<Wendor::SubScene*>{play});
     ASSERT_TRUE(audioEngine->IsInitialized());
 
@@ -117,7 +124,8 @@ TEST_F(PlayScreenTest, SwipingToAnotherCharacterStopsTheVoiceAtOnce) {
     ASSERT_TRUE(StepUntil([&] { return Selected() != first; }, 60));
     EXPECT_FALSE(audioEngine->IsPlaying());
     // The new character's status drives the engine now, the old one's no longer.
-    ASSERT_TRUE(StepUntilThreaded([&] { return Panel()->IsStopped() && Selected()->GetStatus() == CStatus::IDLE; }));
+    ASSERT_TRUE(StepUntilThreaded(
+        [&] { return Panel()->IsStopped() && Selected()->GetStatus() == CStatus::IDLE; }));
     first->Click();
     Steps(10);
     EXPECT_FALSE(audioEngine->IsPlaying());
@@ -133,7 +141,8 @@ TEST_F(PlayScreenTest, ACharacterOutOfSeasonIsNotOnThePanel) {
     const bool christmas = Wendor::SeasonsMethods::IsNow(Wendor::Seasons::Christmas);
     EXPECT_EQ(santa->activeSelf(), christmas);
     EXPECT_EQ(Panel()->ItemCount(), christmas ? 24 : 23);
-    for (int i = 0; i < Panel()->ItemCount(); ++i) EXPECT_NE(Panel()->GetItemAt(i)->name(), christmas ? "" : "SantaClaus");
+    for (int i = 0; i < Panel()->ItemCount(); ++i)
+        EXPECT_NE(Panel()->GetItemAt(i)->name(), christmas ? "" : "SantaClaus");
 }
 
 TEST_F(PlayScreenTest, SavingTwiceTellsWhereTheUnchangedRecordingIsAlreadySaved) {
@@ -150,9 +159,13 @@ TEST_F(PlayScreenTest, SavingTwiceTellsWhereTheUnchangedRecordingIsAlreadySaved)
     play->OnSaveRecordingButtonClick();
     Steps(2);
     EXPECT_FALSE(popups->IsShowing());
-    EXPECT_TRUE(StepUntil([&] {
-        return snackBar->GetCurrent().text == "This recording is already saved as \"Hello there\".";
-    }, 60)) << snackBar->GetCurrent().text;
+    EXPECT_TRUE(StepUntil(
+        [&] {
+            return snackBar->GetCurrent().text ==
+                   "This recording is already saved as \"Hello there\".";
+        },
+        60))
+        << snackBar->GetCurrent().text;
 }
 
 TEST_F(PlayScreenTest, LoadingASavedRecordingMakesItTheWorkingOneAndSaysSo) {
@@ -162,7 +175,8 @@ TEST_F(PlayScreenTest, LoadingASavedRecordingMakesItTheWorkingOneAndSaysSo) {
     OpenPlay();
     play->OnLoadRecordingButtonClick();
     auto* load = play->loadRecordingAlertDialog.get();
-    ASSERT_TRUE(StepUntilThreaded([&] { return !load->IsLoading() && !popups->IsDoingTransition(); }));
+    ASSERT_TRUE(
+        StepUntilThreaded([&] { return !load->IsLoading() && !popups->IsDoingTransition(); }));
     ASSERT_EQ(load->Rows().size(), 1u);
     load->OnItemClick(load->Rows()[0]);
     load->OnLoadButtonClick();
@@ -170,11 +184,14 @@ TEST_F(PlayScreenTest, LoadingASavedRecordingMakesItTheWorkingOneAndSaysSo) {
     // The confirmation on top.
     Node* top = popups->StackNodes().back();
     top->GetComponent<AlertDialogScript>()->GetPositiveButton()->Press();
-    ASSERT_TRUE(StepUntilThreaded([&] { return snackBar->GetCurrent().text.find("Short one") != std::string::npos; }));
+    ASSERT_TRUE(StepUntilThreaded(
+        [&] { return snackBar->GetCurrent().text.find("Short one") != std::string::npos; }));
     std::vector<Files::AudioFile> list;
     Files::GetSavedRecordings(list);
-    std::ifstream a(Files::RECORDING_FILE_PATH, std::ios::binary), b(list[0].filePath, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}), std::string(std::istreambuf_iterator<char>(b), {}));
+    std::ifstream a(Files::RECORDING_FILE_PATH, std::ios::binary),
+        b(list[0].filePath, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}),
+              std::string(std::istreambuf_iterator<char>(b), {}));
     EXPECT_TRUE(audioEngine->IsInitialized());
 }
 
@@ -185,10 +202,13 @@ TEST_F(PlayScreenTest, ArrivingFromTheRecordScreenTheFakeRecordButtonStandsInFor
     EXPECT_TRUE(real->activeInHierarchy());
     EXPECT_FALSE(play->GetFakeRecordButton()->activeSelf());
     real->GetComponent<engine::Button>()->Press();
-    ASSERT_TRUE(StepUntilThreaded([&] { return Settled(record) && record->GetStatus() == RecordSceneScript::Status::SLEEP; }));
+    ASSERT_TRUE(StepUntilThreaded([&] {
+        return Settled(record) && record->GetStatus() == RecordSceneScript::Status::SLEEP;
+    }));
     const Vec3 mic = record->GetMicrophone()->node()->position();
     TapWorld({mic.x, mic.y});
-    ASSERT_TRUE(StepUntil([&] { return record->GetStatus() == RecordSceneScript::Status::RECORD; }, 120));
+    ASSERT_TRUE(
+        StepUntil([&] { return record->GetStatus() == RecordSceneScript::Status::RECORD; }, 120));
     Seconds(0.5f);
     TapWorld({mic.x, mic.y});
     ASSERT_TRUE(StepUntil([&] { return nav->GetCurrentSubScene() == play; }, 120));
@@ -197,6 +217,169 @@ TEST_F(PlayScreenTest, ArrivingFromTheRecordScreenTheFakeRecordButtonStandsInFor
     ASSERT_TRUE(StepUntil([&] { return real->activeSelf(); }, 60));
     EXPECT_FALSE(play->GetFakeRecordButton()->activeSelf());
 }
+
+// Every second new recording brings up a (simulated) interstitial when the play screen comes
+// in after the record screen; the screen's loading waits behind it, and the count lives in the
+// stored settings. Back from the record screen without a recording counts nothing.
+class PlayScreenInterstitialTest : public PlayScreenTest {
+protected:
+    void SetUp() override {
+        PlayScreenTest::SetUp();
+        AdvertisingService::Settings s;
+        s.simulatedInterstitialSecs = 1.0f;
+        s.interstitialEveryNewRecordings = 2;
+        s.interstitialMinIntervalSecs = 0.0f;
+        AdvertisingService::Instance().Configure(s);
+        AdvertisingService::Instance().EnableAds(0.0f);
+        view = Instantiate(*Load("templates/ui/Interstitial"), InstantiateParams{})
+                   ->GetComponent<InterstitialAdView>();
+        ASSERT_NE(view, nullptr);
+    }
+    // From the play screen: record half a second, stop, and wait until the play screen is in
+    // front and loading (or loaded).
+    void RecordAgain() {
+        play->GetToolbar()->GetButton("RecordButton")->GetComponent<engine::Button>()->Press();
+        ASSERT_TRUE(StepUntilThreaded([&] {
+            return Settled(record) && record->GetStatus() == RecordSceneScript::Status::SLEEP;
+        }));
+        const Vec3 mic = record->GetMicrophone()->node()->position();
+        TapWorld({mic.x, mic.y});
+        ASSERT_TRUE(StepUntil(
+            [&] { return record->GetStatus() == RecordSceneScript::Status::RECORD; }, 120));
+        Seconds(0.5f);
+        TapWorld({mic.x, mic.y});
+        ASSERT_TRUE(StepUntil([&] { return nav->GetCurrentSubScene() == play; }, 200));
+    }
+    static int StoredCount() {
+        return SettingsStore::GetInt(AdvertisingService::KEY_NEW_RECORDINGS, -1);
+    }
+    InterstitialAdView* view = nullptr;
+};
+
+TEST_F(PlayScreenInterstitialTest, EverySecondNewRecordingShowsOneAndTheScreenWaitsBehindIt) {
+    AdvertisingService& ads = AdvertisingService::Instance();
+    WriteWav(Files::RECORDING_FILE_PATH, 0.5, 0.3f);
+    OpenPlay();
+    EXPECT_FALSE(ads.IsInterstitialShowing()) << "opened from the menu, not after a recording";
+    EXPECT_EQ(StoredCount(), -1);
+
+    RecordAgain();
+    EXPECT_FALSE(ads.IsInterstitialShowing());
+    EXPECT_EQ(StoredCount(), 1);
+    ASSERT_TRUE(
+        StepUntilThreaded([&] { return Settled(play) && play->IsShowTransitionFinished(); }));
+
+    RecordAgain();
+    ASSERT_TRUE(ads.IsInterstitialShowing());
+    EXPECT_EQ(StoredCount(), 0) << "the count starts again once one is due";
+    // Written to storage at once: what a restart would read.
+    SettingsStore::Unload();
+    EXPECT_EQ(StoredCount(), 0);
+    Steps(1);
+    EXPECT_TRUE(view->IsCardShown());
+    Screenshot("interstitial");
+    EXPECT_GT(CountColour(40, 130, 500, 830, Color{1.0f, 0xF4 / 255.0f, 0xD6 / 255.0f, 1}, 4),
+              250000)
+        << "the card covers the screen";
+    // Loading holds for the second the advert stays, then goes on.
+    int held = 0;
+    while (ads.IsInterstitialShowing() && held < 100) {
+        EXPECT_TRUE(play->IsLoading());
+        EXPECT_FALSE(play->IsStarted());
+        Steps(1);
+        ++held;
+    }
+    EXPECT_NEAR(held * DT, 1.0f, 2 * DT);
+    ASSERT_TRUE(
+        StepUntilThreaded([&] { return Settled(play) && play->IsShowTransitionFinished(); }));
+    EXPECT_FALSE(view->IsCardShown());
+    EXPECT_TRUE(audioEngine->IsInitialized());
+
+    // Opened and left with the back key: no new recording, nothing counted.
+    play->GetToolbar()->GetButton("RecordButton")->GetComponent<engine::Button>()->Press();
+    ASSERT_TRUE(StepUntilThreaded([&] {
+        return Settled(record) && record->GetStatus() == RecordSceneScript::Status::SLEEP;
+    }));
+    Input::InjectKey(KeyCode::Escape, true);
+    Steps(1);
+    Input::InjectKey(KeyCode::Escape, false);
+    ASSERT_TRUE(StepUntilThreaded([&] { return Settled(play); }));
+    EXPECT_EQ(StoredCount(), 0);
+    EXPECT_FALSE(ads.IsInterstitialShowing());
+}
+
+TEST_F(PlayScreenInterstitialTest, TheDesktopShowsNoneAndNeverHoldsTheScreen) {
+    AdvertisingService::Instance().Configure({});
+    WriteWav(Files::RECORDING_FILE_PATH, 0.5, 0.3f);
+    OpenPlay();
+    for (int i = 0; i < 3; ++i) {
+        RecordAgain();
+        EXPECT_FALSE(AdvertisingService::Instance().IsInterstitialShowing());
+        ASSERT_TRUE(
+            StepUntilThreaded([&] { return Settled(play) && play->IsShowTransitionFinished(); }));
+    }
+    EXPECT_FALSE(view->IsCardShown());
+    EXPECT_EQ(StoredCount(), 0) << "counted all the same: three is one interstitial due";
+}
+
+// The more-options entries keep their texts on one line at their authored size, in each
+// language the app ships.
+class PlayScreenLanguageTest : public PlayScreenTest,
+                               public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        Wendor::StringResourceManager::SetLanguageOverride(GetParam());
+        PlayScreenTest::SetUp();
+    }
+    void TearDown() override {
+        PlayScreenTest::TearDown();
+        Wendor::StringResourceManager::SetLanguageOverride("");
+    }
+};
+
+TEST_P(PlayScreenLanguageTest, TheMoreOptionsEntriesFitOnOneLine) {
+    WriteWav(Files::RECORDING_FILE_PATH, 0.5, 0.3f);
+    OpenPlay();
+    Node* panel = play->GetToolbar()->node()->Find("Buttons/Right/MoreOptionsGroup/OptionsPanel");
+    ASSERT_NE(panel, nullptr);
+    auto* more = play->GetToolbar()
+                     ->node()
+                     ->Find("Buttons/Right/MoreOptionsGroup/MoreOptionsButton")
+                     ->GetComponent<MoreOptionsButton>();
+    more->OnClick();
+    Seconds(1.0f);
+    ASSERT_EQ(more->GetStatus(), MoreOptionsButton::Status::OPEN);
+    const std::pair<const char*, const char*> entries[] = {
+        {"OpenFileButton", "load_recording"},
+        {"SaveFileButton", "save_recording"},
+        {"VideoButton", "create_and_share_video"},
+        {"ExportButton", "export_voice"}};
+    const Rect panelRect = RectTransform::Of(panel)->WorldBounds();
+    for (const auto& [entry, key] : entries) {
+        Node* button = panel->Find(entry);
+        ASSERT_NE(button, nullptr) << entry;
+        Label* text = button->Find("Text")->GetComponent<Label>();
+        EXPECT_EQ(text->text, play->GetString(key)) << entry;
+        EXPECT_FALSE(text->text.empty()) << entry;
+        EXPECT_EQ(text->layout().lineCount, 1) << entry << ": " << text->text;
+        EXPECT_LE(text->PreferredSize().x, text->rectTransform()->rect().width) << entry;
+        EXPECT_GE(text->fontSize, 26.0f) << entry;
+        // Inside the panel, and the panel inside the screen.
+        const Rect r = RectTransform::Of(button)->WorldBounds();
+        EXPECT_GE(r.x, panelRect.x) << entry;
+        EXPECT_LE(r.xMax(), panelRect.xMax()) << entry;
+    }
+    EXPECT_GE(panelRect.x, 0.0f);
+    EXPECT_LE(panelRect.xMax(), Canvas::screenSize().x);
+    // The export entry's text stops before its format button.
+    Node* exportButton = panel->Find("ExportButton");
+    EXPECT_LE(RectTransform::Of(exportButton->Find("Text"))->WorldBounds().xMax(),
+              RectTransform::Of(exportButton->Find("FormatButton"))->WorldBounds().x);
+    Screenshot(std::string("more_options_") + GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, PlayScreenLanguageTest, ::testing::Values("en", "es"),
+                         [](const auto& p) { return std::string(p.param); });
 
 }  // namespace
 }  // namespace screenstest
