@@ -45,32 +45,13 @@ void PlaySceneScript::Describe(engine::Fields<PlaySceneScript>& f) {
         .Field("loadRecordingAlertDialog", &PlaySceneScript::loadRecordingAlertDialog);
 }
 
-namespace {
-
-Node* FindNamed(Node* n, const std::string& name) {
-    if (n->name() == name) return n;
-    for (int i = 0; i < n->childCount(); ++i)
-        if (Node* found = FindNamed(n->GetChild(i), name)) return found;
-    return nullptr;
-}
-
-template <class T>
-T* ComponentOnNodeNamed(engine::World* world, const std::string& name) {
-    if (!world) return nullptr;
-    for (int i = 0; i < world->rootCount(); ++i)
-        if (Node* n = FindNamed(world->GetRoot(i), name)) return n->GetComponent<T>();
-    return nullptr;
-}
-
-}  // namespace
-
 // Hooks ---------------------------------------------------------------------------------------
 
 void PlaySceneScript::OnSubSceneNodeAwake() {
     ChirpPuppetSwipePanelSceneScript::OnSubSceneNodeAwake();
     instance = this;
-    audioEngine = ComponentOnNodeNamed<AudioEngine>(node()->world(), "AudioEngine");
-    voiceAnalyzer = ComponentOnNodeNamed<VoiceAnalyzer>(node()->world(), "VoiceAnalyzer");
+    audioEngine = FindServiceComponent<AudioEngine>("AudioEngine");
+    voiceAnalyzer = FindServiceComponent<VoiceAnalyzer>("VoiceAnalyzer");
     fakeRecordButton = node()->Find("Canvas/FakeRecordButton");
     if (Node* n = ToolbarButton("Buttons/Right/MoreOptionsGroup/MoreOptionsButton"))
         moreOptionsButton = n->GetComponent<MoreOptionsButton>();
@@ -150,6 +131,17 @@ void PlaySceneScript::OnSubSceneLoading() {
         }
     }
     ChirpPuppetSwipePanelSceneScript::OnSubSceneLoading();
+    // A new recording may be followed by an interstitial; the screen waits behind it.
+    RecordSceneScript* record = RecordSceneScript::instance;
+    if (record && GetLastSubScene() == record && record->MadeNewRecording()) {
+        AdvertisingService& ads = AdvertisingService::Instance();
+        if (ads.CountNewRecording()) ads.TryShowInterstitial();
+    }
+}
+
+bool PlaySceneScript::SubSceneFinishedLoading() {
+    if (AdvertisingService::Instance().IsInterstitialShowing()) return false;
+    return ChirpPuppetSwipePanelSceneScript::SubSceneFinishedLoading();
 }
 
 void PlaySceneScript::OnSubSceneShow() {

@@ -6,7 +6,8 @@
 //
 // Playback follows the selected character's status: TALKING starts its effect, IDLE and
 // POST_TALKING stop it. The audio engine lives from the screen's start (with a working
-// recording) to its stop.
+// recording) to its stop. Arriving with a new recording from the record screen, the screen counts
+// it with the advertising service and waits behind the interstitial that may bring up.
 //
 //   audioEngine / voiceAnalyzer   on the nodes "AudioEngine" / "VoiceAnalyzer"
 //   fakeRecordButton              "Canvas/FakeRecordButton" (stands in for the record button
@@ -83,6 +84,7 @@ public:
     void OnSubSceneCreate() override;
     void OnSubSceneResult(Wendor::SubScene* from, Wendor::Bundle& results) override;
     void OnSubSceneLoading() override;
+    bool SubSceneFinishedLoading() override;
     void OnSubSceneShow() override;
     float OnSubSceneShowTransition(Wendor::SubSceneTransitionType type,
                                    SubScene* lastScene) override;

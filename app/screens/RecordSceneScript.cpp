@@ -41,22 +41,6 @@ void RecordSceneScript::Describe(engine::Fields<RecordSceneScript>& f) {
 
 namespace {
 
-// The first node of that name anywhere in the world, depth first in scene order.
-Node* FindNamed(Node* n, const std::string& name) {
-    if (n->name() == name) return n;
-    for (int i = 0; i < n->childCount(); ++i)
-        if (Node* found = FindNamed(n->GetChild(i), name)) return found;
-    return nullptr;
-}
-
-template <class T>
-T* ComponentOnNodeNamed(engine::World* world, const std::string& name) {
-    if (!world) return nullptr;
-    for (int i = 0; i < world->rootCount(); ++i)
-        if (Node* n = FindNamed(world->GetRoot(i), name)) return n->GetComponent<T>();
-    return nullptr;
-}
-
 template <class T>
 T* ComponentAt(Node* root, const char* path) {
     Node* n = root->Find(path);
@@ -70,8 +54,8 @@ T* ComponentAt(Node* root, const char* path) {
 void RecordSceneScript::OnSubSceneNodeAwake() {
     ChirpPuppetSceneScript::OnSubSceneNodeAwake();
     instance = this;
-    audioRecorder = ComponentOnNodeNamed<AudioRecorder>(node()->world(), "AudioRecorder");
-    voiceAnalyzer = ComponentOnNodeNamed<VoiceAnalyzer>(node()->world(), "VoiceAnalyzer");
+    audioRecorder = FindServiceComponent<AudioRecorder>("AudioRecorder");
+    voiceAnalyzer = FindServiceComponent<VoiceAnalyzer>("VoiceAnalyzer");
     microphone = ComponentAt<MicrophoneScript>(node(), "Content/Microphone");
     timeMonitor = ComponentAt<MonitorTimeScript>(node(), "Content/MonitorTime");
     vuMonitor = ComponentAt<MonitorVuScript>(node(), "Content/MonitorVU");
@@ -133,6 +117,7 @@ void RecordSceneScript::OnSubSceneLoadingResume() {
 
 void RecordSceneScript::OnSubSceneShow() {
     ChirpPuppetSceneScript::OnSubSceneShow();
+    madeNewRecording = false;
     if (CommonScene::instance) CommonScene::instance->FadeOut(0);
     if (microphone) {
         if (auto* iv = microphone->GetComponent<Wendor::InitialValues>()) {
@@ -317,6 +302,7 @@ void RecordSceneScript::SetStatus(Status newStatus) {
             if (vuMonitor) vuMonitor->StopRecording();
             PauseRecording();
             StopAutoStop();
+            madeNewRecording = true;
             status = newStatus;  // before leaving: the hide hooks see STOP
             SubScene* play = PlayScreen();
             if (play && GetPreviousSubScene() == play)

@@ -52,6 +52,10 @@ public:
 
     Status GetStatus() const { return status; }
     bool IsRecording() const;  // the recorder is capturing
+    // A recording was made (and stopped) since the screen was last shown: the screen that
+    // comes next counts it as a new recording.
+    bool MadeNewRecording() const { return madeNewRecording; }
+    static bool HasRecordAudioPermission();
 
     AudioRecorder* GetAudioRecorder() const { return audioRecorder; }
     MicrophoneScript* GetMicrophone() const { return microphone; }
@@ -93,11 +97,11 @@ private:
     engine::Routine AutoStopRoutine();
     void StopAutoStop();
 
-    static bool HasRecordAudioPermission();
     Wendor::SubScene* PermissionScreen() const;
     Wendor::SubScene* PlayScreen() const;
 
     Status status = Status::UNDEFINED;
+    bool madeNewRecording = false;
     AudioRecorder* audioRecorder = nullptr;
     VoiceAnalyzer* voiceAnalyzer = nullptr;
     MicrophoneScript* microphone = nullptr;

@@ -19,6 +19,7 @@
 #include "app/shell/ChirpPuppetCanvas.h"
 #include "app/ui/toolbar/ToolBar.h"
 #include "engine/core/Event.h"
+#include "engine/core/Node.h"
 #include "engine/core/Ref.h"
 #include "engine/tween/Ease.h"
 #include "engine/tween/TweenRecord.h"
@@ -71,6 +72,16 @@ public:
 
 protected:
     void OnDestroy() override;
+
+    // The component T on the first node named `name` anywhere in the screen's world (depth
+    // first, in scene order): the app's service nodes, such as "AudioEngine" or
+    // "VoiceAnalyzer". Null without such a node or component.
+    template <class T>
+    T* FindServiceComponent(const std::string& name) const {
+        engine::Node* n = FindNodeNamed(name);
+        return n ? n->GetComponent<T>() : nullptr;
+    }
+    engine::Node* FindNodeNamed(const std::string& name) const;
 
     engine::Ref<ToolBar> toolbar;
     engine::Ref<ChirpPuppetCanvas> chirpPuppetCanvas;

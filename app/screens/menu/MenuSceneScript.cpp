@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "app/recordings/Files.h"
+#include "app/screens/RecordSceneScript.h"
+#include "app/screens/permission/AndroidPermissionSceneScript.h"
 #include "app/screens/start/PreloadingSceneScript.h"
+#include "app/services/AdvertisingService.h"
 #include "app/services/AppRater.h"
 #include "app/shell/Constants.h"
 #include "app/ui/dialogs/AlertDialogManager.h"
@@ -107,6 +110,23 @@ void MenuSceneScript::FadePlayButton(bool in) {
         playButtonVisibility->FadeIn(DefaultTransitionSecs(), FadeInEase());
     else
         playButtonVisibility->FadeOut(DefaultTransitionSecs(), FadeOutEase());
+}
+
+void MenuSceneScript::OnSubSceneLoading() {
+    ChirpPuppetSceneScript::OnSubSceneLoading();
+    // Back from another screen an interstitial may come up, except after the start-up and when
+    // the record screen gave up for want of the microphone (the user has just been refused).
+    Wendor::SubScene* last = GetLastSubScene();
+    if (!last || dynamic_cast<PreloadingSceneScript*>(last)) return;
+    const bool fromRecording =
+        dynamic_cast<RecordSceneScript*>(last) || dynamic_cast<AndroidPermissionSceneScript*>(last);
+    if (fromRecording && !RecordSceneScript::HasRecordAudioPermission()) return;
+    AdvertisingService::Instance().TryShowInterstitial();
+}
+
+bool MenuSceneScript::SubSceneFinishedLoading() {
+    if (AdvertisingService::Instance().IsInterstitialShowing()) return false;
+    return ChirpPuppetSceneScript::SubSceneFinishedLoading();
 }
 
 void MenuSceneScript::OnSubSceneShow() {

@@ -12,6 +12,9 @@
 //   Canvas/BottomButtons/RightButtons/RateAppButton  rateAppButton, with its button message
 //
 // The rate-app button shows once the app rater first found the prompt due (stored "apprtbtvs").
+// Entered from another screen than the preloading one, the menu may bring up an interstitial
+// advert (not when the record screen gave up without the microphone permission) and ends its
+// loading once none shows.
 #include <memory>
 
 #include "app/shell/ChirpPuppetSceneScript.h"
@@ -43,6 +46,8 @@ public:
     void OnSubSceneNodeAwake() override;
     void OnSubSceneNodeStart() override;
     void OnSubSceneNodeDestroy() override;
+    void OnSubSceneLoading() override;
+    bool SubSceneFinishedLoading() override;
     void OnSubSceneShow() override;
     float OnSubSceneShowTransition(Wendor::SubSceneTransitionType type,
                                    Wendor::SubScene* lastScene) override;

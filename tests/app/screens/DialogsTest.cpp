@@ -18,6 +18,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/ScrollRect.h"
 
 namespace screenstest {
 namespace {
@@ -475,5 +476,65 @@ TEST_F(LibraryDialogsTest, TheBackKeyLeavesBothDialogsOpen) {
     EXPECT_EQ(popups->StackNodes(), (std::vector<Node*>{load->node(), save->node()}));
 }
 
+// Thirty recordings overflow the list's box: the rows scroll inside it, and nothing of them
+// shows or takes a tap past its edges.
+TEST_F(DialogsTest, ALongListScrollsInsideItsBox) {
+    WriteWorkingRecording(0.1);
+    for (int i = 0; i < 30; ++i)
+        ASSERT_TRUE(Files::SaveRecording("Take " + std::to_string(i + 10)));
+    load->Show([](const Files::AudioFile&) {});
+    Settle();
+    ASSERT_EQ(load->Rows().size(), 30u);
+    Node* list = load->node()->Find("DialogImage/Content/List");
+    Node* grid = list->Find("Grid");
+    const float h = Canvas::screenSize().y;
+    const Rect box = RectTransform::Of(list)->WorldBounds();  // y up
+    // Pixel edges as the renderer rounds them.
+    const int left = static_cast<int>(std::lround(box.x));
+    const int right = static_cast<int>(std::lround(box.xMax()));
+    const int top = static_cast<int>(std::lround(h - box.yMax()));
+    const int bottom = static_cast<int>(std::lround(h - box.y));
+    ASSERT_GT(RectTransform::Of(grid)->WorldBounds().height, 3 * box.height);
+    Screenshot("load_long_list");
+
+    // Halfway down, rows straddle both edges of the box.
+    list->GetComponent<engine::ScrollRect>()->SetNormalizedPosition({0, 0.5f});
+    Steps(2);
+    int straddling = 0;
+    for (LoadRecordingListItem* row : load->Rows()) {
+        const Rect r = RectTransform::Of(row->node())->WorldBounds();
+        if ((r.y < box.y && r.yMax() > box.y) || (r.y < box.yMax() && r.yMax() > box.yMax()))
+            ++straddling;
+    }
+    ASSERT_EQ(straddling, 2);
+    Screenshot("load_long_list_scrolled");
+    const FrameImage withRows = display->CaptureFrame();
+    grid->SetActive(false);
+    display->RenderFrame(*world);
+    const FrameImage withoutRows = display->CaptureFrame();
+    grid->SetActive(true);
+    int changedInside = 0, changedOutside = 0;
+    std::pair<int, int> firstOutside;
+    for (int y = 0; y < withRows.height; ++y)
+        for (int x = 0; x < withRows.width; ++x) {
+            if (withRows.At(x, y) == withoutRows.At(x, y)) continue;
+            const bool inside = x >= left && x < right && y >= top && y < bottom;
+            if (!inside && changedOutside == 0) firstOutside = {x, y};
+            (inside ? changedInside : changedOutside)++;
+        }
+    EXPECT_GT(changedInside, (right - left) * (bottom - top) / 3) << "the rows show in the box";
+    EXPECT_EQ(changedOutside, 0) << "nothing of the rows past the box's edges; the first at "
+                                 << firstOutside.first << ", " << firstOutside.second;
+
+    // A row scrolled out of sight below the dialog takes no tap there.
+    LoadRecordingListItem* hidden = nullptr;
+    for (LoadRecordingListItem* row : load->Rows())
+        if (RectTransform::Of(row->node())->WorldBounds().yMax() < box.y - 150) hidden = row;
+    ASSERT_NE(hidden, nullptr);
+    const Rect r = RectTransform::Of(hidden->node())->WorldBounds();
+    TapScreen({r.x + r.width / 2, h - (r.y + r.height / 2)});
+    Steps(2);
+    EXPECT_EQ(load->GetSelectedItem(), nullptr);
+}
 }  // namespace
 }  // namespace screenstest

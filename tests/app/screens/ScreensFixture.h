@@ -6,7 +6,8 @@
 // microphone delivered on the frame clock and the mixer in step with the frame clock.
 //
 // Screens are added as authored (from their template files) under "Scenes" before the navigator,
-// which registers them when it is made.
+// which registers them when it is made. The app world itself (clock, data folder, display,
+// camera, navigator, stepping) is the shell fixture's.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -30,6 +31,7 @@
 #include "app/shell/ChirpPuppetSceneManager.h"
 #include "app/shell/ChirpPuppetSceneScript.h"
 #include "app/shell/CommonScene.h"
+#include "app/shell/ShellFixture.h"
 #include "app/ui/dialogs/AlertDialogManager.h"
 #include "app/ui/snackbar/SnackBar.h"
 #include "engine/assets/Assets.h"
@@ -47,8 +49,8 @@
 #include "engine/render/Camera.h"
 #include "engine/render/SortingLayers.h"
 #include "engine/render/Sprite.h"
-#include "engine/render/SpriteSheet.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/render/SpriteSheet.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasScaler.h"
@@ -70,37 +72,19 @@ using namespace engine;
 
 inline constexpr float DT = 1.0f / 30.0f;
 
-class ScreensFixture : public ::testing::Test {
+class ScreensFixture : public shelltest::ShellFixture {
 protected:
     void SetUp() override {
-        Time::SetFixedDelta(DT);
-        Time::Reset();
-        Application::ClearQuitRequest();
-        Application::SetPersistentDataPath(dataDir.path().string());
-        SettingsStore::Unload();
-        Wendor::Logger::active = false;
         Assets::Clear();
         // Sheets cached by an earlier test hold textures of that test's (closed) display.
         SpriteSheet::ClearCache();
         ContentRoots::SetRoots({CHIRP_GENERATED_CONTENT_DIR, CHIRP_SOURCE_CONTENT_DIR});
-        SortingLayers::SetNames({"Background", "Shadows", "Default", "Characters", "Microphone",
-                                 "FadingImage", "InFrontOfFadingImage", "UI", "Popups",
-                                 "Foreground"});
-        AdvertisingService::Instance().Configure({});
-        Wendor::SubSceneManager::numLoads = 0;
-        Files::Initialize();
         AudioPlayer::SetDefaultOutput(AudioPlayer::Output::FrameClock);
         AudioEngine::UseNonRealTimeOutput();
-        display = std::make_unique<Display>(DisplayOptions{DisplayOptions::Mode::Headless, 540, 960});
-        world = std::make_unique<World>();
-        Input::Install(*world);
+        SetUpAppWorld(DT, {"Background", "Shadows", "Default", "Characters", "Microphone",
+                           "FadingImage", "InFrontOfFadingImage", "UI", "Popups", "Foreground"});
+        Files::Initialize();
         world->AddSystem(FramePhase::Input, [] { Microphone::Pump(); }, 100);
-
-        Node* cam = Node::Create("Main Camera");
-        cam->SetLocalPosition({0, 0, -10});
-        camera = cam->AddComponent<Camera>();
-        camera->orthographicSize = 4.8f;
-        camera->isMainCamera = true;
         camera->backgroundColor = Color{0.55f, 0.78f, 0.95f, 1};
 
         Node::Create("Resources")->AddComponent<Wendor::ResourceManager>();
@@ -181,18 +165,11 @@ protected:
         Microphone::ClearVirtualInput();
         AudioPlayer::SetDefaultOutput(AudioPlayer::Output::Auto);
         AudioEngine::RestoreDefaultOutput();
-        AdvertisingService::Instance().Configure({});
-        SortingLayers::SetNames({});
-        SettingsStore::Unload();
+        ShellFixture::TearDown();
         Wendor::ResourceManager::stringResources.reset();
         ContentRoots::SetRoots({});
         Assets::Clear();
         SpriteSheet::ClearCache();
-        Application::SetPersistentDataPath("");
-        Application::ClearQuitRequest();
-        Time::setTimeScale(1.0f);
-        Time::SetFixedDelta(0.0f);
-        Wendor::Logger::active = true;
     }
 
     static TemplateHandle Load(const std::string& path) {
@@ -231,24 +208,15 @@ protected:
         return n->GetComponent<S>();
     }
 
+    using ShellFixture::AddNavigator;
     ChirpPuppetSceneManager* AddNavigator(Wendor::SubScene* initial, Wendor::SubScene* common) {
-        Node* n = Node::Create("Navigator");
-        n->SetActive(false);
-        nav = n->AddComponent<ChirpPuppetSceneManager>();
-        nav->log = false;
-        nav->initialSubScene = initial;
-        nav->commonSubScene = common;
-        n->SetActive(true);
-        return nav;
+        return ShellFixture::AddNavigator(initial, nullptr, common);
     }
 
     void UseMicrophone(const std::filesystem::path& wav) {
         ASSERT_TRUE(Microphone::SetVirtualInput(wav.string())) << wav;
     }
 
-    void Steps(int n) {
-        for (int i = 0; i < n; ++i) world->Step();
-    }
     void Seconds(float s) { Steps(static_cast<int>(s / DT + 0.5f)); }
     template <class Pred>
     bool StepUntil(Pred pred, int maxFrames = 600) {
@@ -307,19 +275,12 @@ protected:
         display->SaveScreenshot((dir / (name + ".png")).string());
     }
 
-    testsupport::TempDir dataDir;
-    std::unique_ptr<Display> display;
-    std::unique_ptr<World> world;
-    Camera* camera = nullptr;
-    Node* scenes = nullptr;
-    SnackBar* snackBar = nullptr;
     Wendor::PopupManager* popups = nullptr;
     AlertDialogManager* alerts = nullptr;
     Wendor::TouchInputManager* touch = nullptr;
     AudioRecorder* recorder = nullptr;
     VoiceAnalyzer* analyzer = nullptr;
     AudioEngine* audioEngine = nullptr;
-    ChirpPuppetSceneManager* nav = nullptr;
 };
 
 }  // namespace screenstest

@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
+#include "TestSupport.h"
 #include "app/services/AdvertisingService.h"
 #include "app/services/ConsentService.h"
 #include "app/services/IConsentListener.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/SettingsStore.h"
 
 namespace {
 
@@ -82,6 +86,101 @@ TEST_F(BannerAds, TheSimulatedHeightComesFromTheEnvironment) {
     }
     unsetenv("CHIRPPUPPET_SIM_BANNER_HEIGHT");
     EXPECT_EQ(AdvertisingService::Settings::FromEnvironment().simulatedBannerHeight, 0.0f);
+}
+
+// Interstitials: simulated ones stay their time on the frame clock, one at a time, only once
+// adverts are on and not sooner than the interval after the last; the count of new recordings
+// lives in the stored settings.
+class Interstitials : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::Time::SetFixedDelta(0.5f);
+        engine::Time::Reset();
+        engine::Application::SetPersistentDataPath(dir.path().string());
+        engine::SettingsStore::Unload();
+        world.Step();  // the clock's first frame lasts 0 s
+    }
+    void TearDown() override {
+        engine::SettingsStore::Unload();
+        engine::Application::SetPersistentDataPath("");
+        engine::Time::SetFixedDelta(0.0f);
+    }
+    static AdvertisingService::Settings Simulated(float secs, float interval, int every = 3) {
+        AdvertisingService::Settings s;
+        s.simulatedInterstitialSecs = secs;
+        s.interstitialMinIntervalSecs = interval;
+        s.interstitialEveryNewRecordings = every;
+        return s;
+    }
+    void Seconds(float s) {
+        for (int i = 0; i < static_cast<int>(s / 0.5f + 0.5f); ++i) world.Step();
+    }
+    testsupport::TempDir dir;
+    engine::World world;
+};
+
+TEST_F(Interstitials, OneShowsItsTimeOnlyWithAdvertsOnAndNotTooSoonAfterTheLast) {
+    AdvertisingService ads(Simulated(2.0f, 10.0f));
+    EXPECT_FALSE(ads.TryShowInterstitial()) << "adverts not on yet";
+    ads.EnableAds(0.0f);
+    ASSERT_TRUE(ads.TryShowInterstitial());
+    EXPECT_TRUE(ads.IsInterstitialShowing());
+    EXPECT_FALSE(ads.TryShowInterstitial()) << "one at a time";
+    Seconds(1.5f);
+    EXPECT_TRUE(ads.IsInterstitialShowing());
+    EXPECT_FLOAT_EQ(ads.GetInterstitialSecsLeft(), 0.5f);
+    Seconds(0.5f);
+    EXPECT_FALSE(ads.IsInterstitialShowing());
+    EXPECT_FALSE(ads.TryShowInterstitial()) << "within the interval after the last";
+    Seconds(9.5f);
+    EXPECT_FALSE(ads.TryShowInterstitial());
+    Seconds(0.5f);
+    EXPECT_TRUE(ads.TryShowInterstitial());
+
+    // The desktop's own settings: none, ever.
+    AdvertisingService desktop;
+    desktop.EnableAds(0.0f);
+    EXPECT_FALSE(desktop.TryShowInterstitial());
+    EXPECT_FALSE(desktop.IsInterstitialShowing());
+    // Bad values mean none as well.
+    for (float bad : {-1.0f, std::numeric_limits<float>::quiet_NaN()}) {
+        AdvertisingService b(Simulated(bad, 0.0f));
+        b.EnableAds(0.0f);
+        EXPECT_FALSE(b.TryShowInterstitial()) << bad;
+    }
+}
+
+TEST_F(Interstitials, EveryNthNewRecordingIsDueAndTheCountSurvivesARestart) {
+    AdvertisingService ads(Simulated(1.0f, 0.0f, 3));
+    std::vector<bool> due;
+    for (int i = 0; i < 7; ++i) {
+        due.push_back(ads.CountNewRecording());
+        engine::SettingsStore::Unload();  // a restart between recordings
+    }
+    EXPECT_EQ(due, (std::vector<bool>{false, false, true, false, false, true, false}));
+    EXPECT_EQ(engine::SettingsStore::GetInt(AdvertisingService::KEY_NEW_RECORDINGS, -1), 1);
+    // A count below 1 counts every recording; a stored count gone wrong starts from 0.
+    AdvertisingService always(Simulated(1.0f, 0.0f, 0));
+    EXPECT_TRUE(always.CountNewRecording());
+    engine::SettingsStore::SetInt(AdvertisingService::KEY_NEW_RECORDINGS, -40);
+    EXPECT_FALSE(ads.CountNewRecording());
+    EXPECT_EQ(engine::SettingsStore::GetInt(AdvertisingService::KEY_NEW_RECORDINGS, -1), 1);
+}
+
+TEST_F(Interstitials, TheSimulationComesFromTheEnvironment) {
+    engine::Log::ScopedSink quiet([](engine::LogLevel, std::string_view) {});
+    setenv("CHIRPPUPPET_SIM_INTERSTITIAL_SECS", "2.5", 1);
+    setenv("CHIRPPUPPET_INTERSTITIAL_EVERY", "1", 1);
+    setenv("CHIRPPUPPET_INTERSTITIAL_MIN_INTERVAL", "abc", 1);
+    const auto s = AdvertisingService::Settings::FromEnvironment();
+    EXPECT_FLOAT_EQ(s.simulatedInterstitialSecs, 2.5f);
+    EXPECT_EQ(s.interstitialEveryNewRecordings, 1);
+    EXPECT_FLOAT_EQ(s.interstitialMinIntervalSecs,
+                    AdvertisingService::Settings{}.interstitialMinIntervalSecs);
+    unsetenv("CHIRPPUPPET_SIM_INTERSTITIAL_SECS");
+    unsetenv("CHIRPPUPPET_INTERSTITIAL_EVERY");
+    unsetenv("CHIRPPUPPET_INTERSTITIAL_MIN_INTERVAL");
+    EXPECT_EQ(AdvertisingService::Settings::FromEnvironment().simulatedInterstitialSecs, 0.0f);
 }
 
 class Consent : public ::testing::Test, public IConsentListener {

@@ -3,7 +3,8 @@
 // per world unit, canvases at scale 1, so one layer unit is 0.01 world units), stepped 1/8 s a
 // frame. Under "Scenes": "_CommonScene" (a 100 x 100 pixel background), screens with and without
 // a toolbar, built as authored (inactive, "Canvas" with a ChirpPuppetCanvas, "Content"), and the
-// app's navigator created after them. A snack bar sits on its own canvas.
+// app's navigator created after them. A snack bar sits on its own canvas. SetUpAppWorld is the
+// part the screens' fixture builds on.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -11,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "app/services/AdvertisingService.h"
@@ -49,27 +51,8 @@ inline constexpr float UNITS_PER_LAYER_UNIT = 0.01f;
 class ShellFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        Time::SetFixedDelta(DT);
-        Time::Reset();
-        Application::ClearQuitRequest();
-        Application::SetPersistentDataPath(dataDir.path().string());
-        SettingsStore::Unload();
-        Wendor::Logger::active = false;
-        SortingLayers::SetNames({"Background", "Default", "Characters", "FadingImage",
-                                 "InFrontOfFadingImage", "UI"});
-        AdvertisingService::Instance().Configure({});
-        AdvertisingService::Instance().SetBannerAdsEnabled(true);
-        Wendor::SubSceneManager::numLoads = 0;
-        display = std::make_unique<Display>(DisplayOptions{DisplayOptions::Mode::Headless, 540, 960});
-        world = std::make_unique<World>();
-        Input::Install(*world);
-
-        Node* cam = Node::Create("Main Camera");
-        cam->SetLocalPosition({0, 0, -10});
-        camera = cam->AddComponent<Camera>();
-        camera->orthographicSize = 4.8f;
-        camera->isMainCamera = true;
-
+        SetUpAppWorld(DT, {"Background", "Default", "Characters", "FadingImage",
+                           "InFrontOfFadingImage", "UI"});
         scenes = Node::Create("Scenes");
         Node* snackCanvas = Node::Create("SnackCanvas");
         snackCanvas->AddComponent<Canvas>();
@@ -93,6 +76,33 @@ protected:
         Time::setTimeScale(1.0f);
         Time::SetFixedDelta(0.0f);
         Wendor::Logger::active = true;
+    }
+
+    // What every app-level fixture starts from: a fixed frame clock, a data folder of its own
+    // with settings loaded afresh, quiet logs, adverts as on the desktop (the banner switched
+    // on), no navigator loads counted, a headless 540 x 960 display with its world and input,
+    // and the main camera (orthographic size 4.8) at z = -10.
+    void SetUpAppWorld(float frameSecs, const std::vector<std::string>& sortingLayers) {
+        Time::SetFixedDelta(frameSecs);
+        Time::Reset();
+        Application::ClearQuitRequest();
+        Application::SetPersistentDataPath(dataDir.path().string());
+        SettingsStore::Unload();
+        Wendor::Logger::active = false;
+        SortingLayers::SetNames(sortingLayers);
+        AdvertisingService::Instance().Configure({});
+        AdvertisingService::Instance().SetBannerAdsEnabled(true);
+        Wendor::SubSceneManager::numLoads = 0;
+        display =
+            std::make_unique<Display>(DisplayOptions{DisplayOptions::Mode::Headless, 540, 960});
+        world = std::make_unique<World>();
+        Input::Install(*world);
+
+        Node* cam = Node::Create("Main Camera");
+        cam->SetLocalPosition({0, 0, -10});
+        camera = cam->AddComponent<Camera>();
+        camera->orthographicSize = 4.8f;
+        camera->isMainCamera = true;
     }
 
     // A sub-scene node as authored; with a toolbar "Canvas/ToolBar" (a 100 high bar at the top

@@ -124,6 +124,93 @@ TEST_F(UiScreenshot, MaskClipsChildrenAndGroupsFade) {
     EXPECT_NEAR(p.g, 40 / 2, 3);
 }
 
+// Everything drawable under a mask is clipped to it, on both draw paths (the own rasterizer and
+// SDL's renderer): a sprite image (drawn as a texture copy), a plain one (triangles), a raw image
+// and a label; a mask inside a mask clips to the intersection of the two.
+class UiMaskScreenshot : public UiScreenshot, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UiMaskScreenshot, EveryGraphicUnderAMaskIsClippedToItAndNestedMasksIntersect) {
+    display->sceneRenderer().SetOwnRasterizer(GetParam());
+    auto solid = [](Pixel p, const char* name) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGBA32);
+        SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, p.r, p.g, p.b, p.a));
+        auto t = Texture::FromSurface(s, name);
+        SDL_FreeSurface(s);
+        return t;
+    };
+    // The mask spans x 170..370, y 300..500 (from the top); it draws nothing itself.
+    Node* mask = Node::Create("Mask", canvas->node());
+    RectTransform::Of(mask)->SetSizeDelta({200, 200});
+    mask->SetPosition({270, 960 - 400, 0});
+    mask->AddComponent<RectMask>();
+    // Strips twice as wide as the mask, each reaching past both side edges.
+    Image* sprite = AddImage("Sprite", Color::White(), 270, 330, 400, 30, mask);
+    sprite->sprite = Sprite::Create(solid(BLUE, "blue"));
+    AddImage("Plain", Color::FromBytes(255, 0, 0), 270, 380, 400, 30, mask);
+    Node* rawNode = Node::Create("Raw", mask);
+    RectTransform::Of(rawNode)->SetSizeDelta({400, 30});
+    rawNode->SetPosition({270, 960 - 430, 0});
+    rawNode->AddComponent<RawImage>()->texture = solid(GREEN, "green");
+    Node* labelNode = Node::Create("Label", mask);
+    RectTransform::Of(labelNode)->SetSizeDelta({500, 50});
+    labelNode->SetPosition({270, 960 - 475, 0});
+    auto* label = labelNode->AddComponent<Label>();
+    label->text = "<b>HHHHHHHHHHHHHHHHHHHHHHHHHHHH</b>";
+    label->fontSize = 30;
+    label->alignment = TextAnchor::MiddleCenter;
+    label->color = Color::White();
+    // A second mask over the first one's top-right corner and past it: x 320..420, y 250..350;
+    // its square child shows only in the overlap, x 320..370, y 300..350.
+    Node* inner = Node::Create("Inner", mask);
+    RectTransform::Of(inner)->SetSizeDelta({100, 100});
+    inner->SetPosition({370, 960 - 300, 0});
+    inner->AddComponent<RectMask>();
+    AddImage("Square", Color::FromBytes(255, 255, 0), 370, 300, 300, 300, inner);
+    const Pixel YELLOW{255, 255, 0, 255};
+
+    const FrameImage f = Frame();
+    struct Probe {
+        int x, y;
+        Pixel expected;
+        const char* what;
+    };
+    for (const Probe& p : std::initializer_list<Probe>{
+             {180, 330, BLUE, "sprite inside"},
+             {300, 330, BLUE, "sprite inside, below the inner mask"},
+             {160, 330, GREY, "sprite left of the mask"},
+             {380, 330, GREY, "sprite right of the mask"},
+             {180, 380, RED, "plain inside"},
+             {365, 380, RED, "plain inside at the right edge"},
+             {165, 380, GREY, "plain left of the mask"},
+             {375, 380, GREY, "plain right of the mask"},
+             {180, 430, GREEN, "raw inside"},
+             {160, 430, GREY, "raw left of the mask"},
+             {380, 430, GREY, "raw right of the mask"},
+             {330, 310, YELLOW, "nested: in both masks"},
+             {360, 345, YELLOW, "nested: in both masks, near the corner"},
+             {330, 290, GREY, "nested: in the inner mask only (above the outer)"},
+             {390, 320, GREY, "nested: in the inner mask only (right of the outer)"},
+             {310, 305, GREY, "nested: in the outer mask only"},
+             {330, 360, GREY, "nested: below the inner mask"},
+         })
+        EXPECT_EQ(f.At(p.x, p.y), p.expected) << p.what;
+    int inked = 0, outside = 0;
+    for (int y = 450; y < 500; ++y)
+        for (int x = 0; x < 540; ++x)
+            if (Brightness(f.At(x, y)) > 600) (x >= 170 && x < 370 ? inked : outside)++;
+    EXPECT_GT(inked, 500) << "the label's glyphs inside the mask";
+    EXPECT_EQ(outside, 0) << "nothing of the label past the mask's sides";
+
+    // Scrolled half out of the mask, a strip shows only its part inside it.
+    sprite->node()->SetPosition({270, 960 - 295, 0});  // y 280..310
+    const FrameImage g = Frame();
+    EXPECT_EQ(g.At(200, 305), BLUE);
+    EXPECT_EQ(g.At(200, 295), GREY);
+}
+
+INSTANTIATE_TEST_SUITE_P(DrawPaths, UiMaskScreenshot, ::testing::Values(true, false),
+                         [](const auto& p) { return p.param ? "OwnRasterizer" : "SdlRenderer"; });
+
 TEST_F(UiScreenshot, FilledImagesShowOnlyTheirPart) {
     Image* bar = AddImage("Bar", Color::FromBytes(0, 255, 0), 270, 200, 200, 20);
     bar->type = Image::Type::Filled;
