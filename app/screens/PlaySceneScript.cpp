@@ -187,14 +187,23 @@ void PlaySceneScript::OnSubSceneStart() {
         videoStartedHandle = rec->OnStarted.Add(this, [this] { OnVideoStarted(); });
         videoCanceledHandle = rec->OnCanceled.Add(this, [this] { OnVideoCanceled(); });
         videoStoppedHandle = rec->OnStopped.Add(this, [this] { OnVideoStopped(); });
-        videoErrorHandle = rec->OnError.Add(this, [this](const std::string& m) { OnVideoError(m); });
+        videoErrorHandle =
+            rec->OnError.Add(this, [this](const std::string& m) { OnVideoError(m); });
     }
 }
 
 void PlaySceneScript::OnSubSceneStop() {
     ChirpPuppetSwipePanelSceneScript::OnSubSceneStop();
     VideoRecorder* rec = CommonScene::instance ? CommonScene::instance->videoRecorder : nullptr;
+    leavingScreen = true;
     if (rec && rec->IsRecording()) rec->CancelRecording();
+    // A take still in its framing second (or waiting on its error alert) ends with the screen,
+    // so no capture starts behind the next one.
+    if (status == Status::RECORD_VIDEO) SetStatus(Status::IDLE);
+    leavingScreen = false;
+    // A take that ended as the screen went (the preview opening over it) had its fade cut short
+    // by the navigator's: the layout comes back now, while the screen is covered.
+    if (takeLayoutToRestore) RestoreLayoutAfterTake(0.0f);
     StopCharacterTalking();
     if (audioEngine) {
         audioEngine->End();
@@ -540,6 +549,8 @@ void PlaySceneScript::StartVideoTake() {
     if (SnackBar::instance) SnackBar::instance->DismissAll();
     rec->Prepare();
     rec->Show(1.0f);
+    // No banner over the picture being recorded.
+    AdvertisingService::Instance().SetBannerAdsEnabled(false);
 
     // The selected character, larger and a little higher, stays in the middle; its neighbours
     // leave the picture.
@@ -586,19 +597,18 @@ void PlaySceneScript::LeaveVideoTake() {
     if (swipePanel)
         for (int i = 0; i < swipePanel->ItemCount(); ++i)
             if (Node* item = swipePanel->GetItemAt(i)) engine::Tween::Cancel(item);
-    if (CommonScene::instance) {
-        if (VideoRecorder* rec = CommonScene::instance->videoRecorder) rec->Hide(T);
+    takeLayoutToRestore = true;
+    VideoRecorder* rec = CommonScene::instance ? CommonScene::instance->videoRecorder : nullptr;
+    if (leavingScreen || !CommonScene::instance) {
+        // The navigator's own fade hides the screen (and would cut this one short): the layout
+        // comes back at once.
+        if (rec) rec->Hide(0.0f);
+        RestoreLayoutAfterTake(0.0f);
+    } else {
+        if (rec) rec->Hide(T);
         CommonScene::instance->FadeOut(T, [this, T] {
-            if (swipePanel) {
-                Node* panel = swipePanel->node();
-                panel->SetLocalScale({1.0f, 1.0f, 1.0f});
-                engine::Vec3 p = panel->localPosition();
-                p.x -= (SWIPE_PANEL_VIDEO_RECORD_SCALE - 1.0f) * p.x;
-                p.y = swipePanelOriginalLocalPosY;
-                panel->SetLocalPosition(p);
-                swipePanel->Refresh();
-            }
-            if (ToolBar* bar = GetToolbar()) bar->Show(T, MoveInEase());
+            if (!takeLayoutToRestore) return;
+            RestoreLayoutAfterTake(T);
             if (CommonScene::instance) CommonScene::instance->FadeIn(T);
         });
     }
@@ -606,6 +616,21 @@ void PlaySceneScript::LeaveVideoTake() {
         audioEngine->End();
         audioEngine->Begin(Files::RECORDING_FILE_PATH, -1);
     }
+}
+
+void PlaySceneScript::RestoreLayoutAfterTake(float seconds) {
+    takeLayoutToRestore = false;
+    AdvertisingService::Instance().SetBannerAdsEnabled(true);
+    if (swipePanel) {
+        Node* panel = swipePanel->node();
+        panel->SetLocalScale({1.0f, 1.0f, 1.0f});
+        engine::Vec3 p = panel->localPosition();
+        p.x -= (SWIPE_PANEL_VIDEO_RECORD_SCALE - 1.0f) * p.x;
+        p.y = swipePanelOriginalLocalPosY;
+        panel->SetLocalPosition(p);
+        swipePanel->Refresh();
+    }
+    if (ToolBar* bar = GetToolbar()) bar->Show(seconds, MoveInEase());
 }
 
 void PlaySceneScript::OnVideoStarted() {

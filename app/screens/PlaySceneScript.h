@@ -137,6 +137,10 @@ private:
 
     void StartVideoTake();
     void LeaveVideoTake();
+    // Scale, place and toolbar as before the take, the banner back (once per take).
+    void RestoreLayoutAfterTake(float seconds);
+    bool takeLayoutToRestore = false;
+    bool leavingScreen = false;  // in OnSubSceneStop: a take ending now needs no fade
     void OnVideoStarted();
     void OnVideoStopped();
     void OnVideoCanceled();

@@ -93,6 +93,37 @@ int FirstStream(const AVFormatContext* fmt, AVMediaType type) {
     return -1;
 }
 
+// Whether a file's data ends before its index does (a take whose writing stopped keeps the index
+// it wrote first): the demuxer then reports a plain end, so the packets are counted against the
+// samples the index promises, and a sample cut through is marked corrupt.
+class Completeness {
+public:
+    explicit Completeness(const AVFormatContext* f) : seen(f->nb_streams, 0) {}
+    void Saw(const AVPacket& p) {
+        if (p.stream_index >= 0 && static_cast<size_t>(p.stream_index) < seen.size())
+            ++seen[static_cast<size_t>(p.stream_index)];
+        if (p.flags & AV_PKT_FLAG_CORRUPT) corrupt = true;
+    }
+    // Of every stream, or of one.
+    bool CutShort(const AVFormatContext* f, int onlyStream = -1) const {
+        if (corrupt) return true;
+        for (unsigned i = 0; i < f->nb_streams && i < seen.size(); ++i) {
+            if (onlyStream >= 0 && static_cast<int>(i) != onlyStream) continue;
+            const int64_t promised = f->streams[i]->nb_frames;
+            if (promised > 0 && seen[i] < promised) return true;
+        }
+        return false;
+    }
+
+private:
+    std::vector<int64_t> seen;
+    bool corrupt = false;
+};
+
+std::runtime_error Incomplete(const std::string& url, const std::string& why) {
+    return std::runtime_error(url + " is damaged or incomplete: " + why);
+}
+
 }  // namespace
 
 struct VideoPlayer::Decoder {
@@ -212,13 +243,19 @@ private:
                 av_frame_unref(frame.get());
             }
         };
-        while (av_read_frame(fmt.get(), packet.get()) >= 0) {
+        int rc = 0;
+        Completeness completeness(fmt.get());
+        while ((rc = av_read_frame(fmt.get(), packet.get())) >= 0) {
+            completeness.Saw(*packet);
             if (packet->stream_index == index && avcodec_send_packet(dec.get(), packet.get()) >= 0)
                 drain();
             av_packet_unref(packet.get());
             std::lock_guard lock(mutex);
             if (quit) return;
         }
+        // A file cut short is reported, not played up to the cut as if it ended there.
+        if (rc != AVERROR_EOF) throw Incomplete(url, AvError(rc));
+        if (completeness.CutShort(fmt.get())) throw Incomplete(url, "its data ends early");
         avcodec_send_packet(dec.get(), nullptr);
         drain();
         if (samples.empty()) return;
@@ -260,6 +297,9 @@ private:
         uint64_t gen = 0;
         bool sentEnd = false;
         bool anyPicture = false;
+        // The count holds while reading runs from the start (a rewind starts it again).
+        Completeness completeness(fmt.get());
+        bool countFromStart = true;
         for (;;) {
             {
                 std::unique_lock lock(mutex);
@@ -276,6 +316,8 @@ private:
                                                                        fps / timeBase);
                     av_seek_frame(fmt.get(), videoIndex, ts, AVSEEK_FLAG_BACKWARD);
                     avcodec_flush_buffers(dec.get());
+                    completeness = Completeness(fmt.get());
+                    countFromStart = target == 0;
                     sentEnd = false;
                     continue;
                 }
@@ -285,11 +327,15 @@ private:
             if (rc == AVERROR(EAGAIN)) {
                 if (sentEnd)
                     rc = AVERROR_EOF;
-                else if (av_read_frame(fmt.get(), packet.get()) < 0) {
+                else if (const int read = av_read_frame(fmt.get(), packet.get()); read < 0) {
+                    if (read != AVERROR_EOF) throw Incomplete(url, AvError(read));
+                    if (countFromStart && completeness.CutShort(fmt.get(), videoIndex))
+                        throw Incomplete(url, "its data ends early");
                     avcodec_send_packet(dec.get(), nullptr);
                     sentEnd = true;
                     continue;
                 } else {
+                    completeness.Saw(*packet);
                     if (packet->stream_index == videoIndex)
                         avcodec_send_packet(dec.get(), packet.get());
                     av_packet_unref(packet.get());

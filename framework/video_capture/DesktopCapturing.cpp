@@ -1,6 +1,8 @@
 #include "framework/video_capture/DesktopCapturing.h"
 
 #include <unistd.h>
+#include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -106,6 +108,24 @@ bool DesktopCapturing::startCapturing(int audioSampleRate, int /*audioBlockLengt
     return true;
 }
 
+DesktopCapturing::Region DesktopCapturing::VideoRegion(int w, int h, int videoWidth,
+                                                       int videoHeight) {
+    Region r{0, 0, w, h};
+    if (w <= 0 || h <= 0 || videoWidth <= 0 || videoHeight <= 0) return r;
+    const double aspect = static_cast<double>(videoWidth) / videoHeight;
+    if (w >= h * aspect) {
+        r.width = std::max(1, static_cast<int>(std::lround(h * aspect)));
+        r.x = (w - r.width) / 2;
+        return r;
+    }
+    const int cropped = static_cast<int>(std::lround(w / aspect));
+    r.height = std::min(h, std::max(cropped, static_cast<int>(std::lround(h * TALL_KEEP))));
+    r.width = std::max(w, static_cast<int>(std::lround(r.height * aspect)));
+    r.x = -((r.width - w) / 2);
+    r.y = (h - r.height) / 2;
+    return r;
+}
+
 void DesktopCapturing::captureFrame(int textureId) {
     if (!writer.isOpen()) return;
     SDL_Texture* texture = NativeTextures::Lookup(textureId);
@@ -113,13 +133,27 @@ void DesktopCapturing::captureFrame(int textureId) {
     if (!texture || !renderer) return;
     int w = 0, h = 0;
     if (SDL_QueryTexture(texture, nullptr, nullptr, &w, &h) != 0 || w <= 0 || h <= 0) return;
-    uint32_t* pixels = writer.BeginFrame(w, h);
+    const Region r = VideoRegion(w, h, settings.width, settings.height);
+    uint32_t* pixels = writer.BeginFrame(r.width, r.height);
     if (!pixels) return;  // the encoder is behind: this picture is dropped
+    const int left = std::max(0, -r.x);
+    const SDL_Rect source{std::max(0, r.x), r.y, std::min(w, r.width), r.height};
     SDL_Texture* previous = SDL_GetRenderTarget(renderer);
     SDL_SetRenderTarget(renderer, texture);
-    const int rc = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels, w * 4);
+    const int rc = SDL_RenderReadPixels(renderer, &source, SDL_PIXELFORMAT_ARGB8888, pixels + left,
+                                        r.width * 4);
     SDL_SetRenderTarget(renderer, previous);
-    if (rc == 0) writer.CommitFrame(engine::Time::time() - startTime);
+    if (rc != 0) return;
+    // The sides past the picture continue its edge columns (the background's gradient).
+    if (left > 0) {
+        const int right = left + source.w;
+        for (int y = 0; y < r.height; ++y) {
+            uint32_t* row = pixels + static_cast<ptrdiff_t>(y) * r.width;
+            std::fill(row, row + left, row[left]);
+            std::fill(row + right, row + r.width, row[right - 1]);
+        }
+    }
+    writer.CommitFrame(engine::Time::time() - startTime);
 }
 
 void DesktopCapturing::captureAudioChunk(const float* samples, int length) {
@@ -137,12 +171,13 @@ void DesktopCapturing::showNativeUiOverlay(AndroidActivity& /*activity*/) {
     // Into the part of the screen the video leaves out when there is one: the top band of a
     // tall screen, the right band of a wide one.
     const engine::Vec2 screen = engine::Canvas::screenSize();
-    const float videoAspect = settings.height > 0 ? static_cast<float>(settings.width) /
-                                                        static_cast<float>(settings.height)
-                                                  : 4.0f / 3.0f;
     engine::Vec2 offset{-BUTTON_MARGIN, -BUTTON_MARGIN};
-    if (screen.y > 0 && screen.x / screen.y < videoAspect) {
-        const float band = (screen.y - screen.x / videoAspect) / 2.0f;
+    const int height = static_cast<int>(std::lround(screen.y));
+    const Region shown = VideoRegion(static_cast<int>(std::lround(screen.x)), height,
+                                     settings.width > 0 ? settings.width : 4,
+                                     settings.height > 0 ? settings.height : 3);
+    if (shown.height < height) {
+        const float band = static_cast<float>(height - shown.height) / 2.0f;
         if (band >= BUTTON_SIZE + BUTTON_MARGIN) offset.y = -(band - BUTTON_SIZE) / 2.0f;
     }
 
@@ -159,6 +194,9 @@ void DesktopCapturing::showNativeUiOverlay(AndroidActivity& /*activity*/) {
 
     engine::Node* icon = engine::Node::Create("StopIcon", buttonNode);
     auto* iconRt = engine::RectTransform::Of(icon);
+    iconRt->SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+    iconRt->SetPivot({0.5f, 0.5f});
+    iconRt->SetAnchoredPosition({0, 0});
     iconRt->SetSizeDelta({BUTTON_SIZE * 0.38f, BUTTON_SIZE * 0.38f});
     auto* iconImage = icon->AddComponent<engine::Image>();
     iconImage->color = engine::Color::White();

@@ -6,6 +6,9 @@
 // Pictures: captureFrame reads the texture behind the id back on the main thread (the only
 // main-thread cost) and hands it to the encoder's worker; the take's clock is engine time since
 // startCapturing, so fixed-step batch takes are reproducible and run faster than real time.
+// Framing (VideoRegion): a picture wider than the video loses its sides; a tall one (a phone
+// held upright) keeps the middle TALL_KEEP of its height, where the take puts the performer,
+// widened to the video's shape with its own edge columns, so the performer is seen whole.
 // Sound: captureAudioChunk copies into a lock-free ring (mixer thread).
 // The on-screen control: a stop button in a corner of the screen that the video does not show;
 // pressing it sends OnRecordButtonClick to the node named at construction, as the library's
@@ -26,6 +29,14 @@ class DesktopCapturing final : public ICapturing {
 public:
     static inline const std::string OVERLAY_NODE_NAME = "~CaptureOverlay";
     static inline const std::string OVERLAY_BUTTON_NAME = "StopButton";
+    static constexpr float TALL_KEEP = 0.75f;
+
+    // The part of a w x h picture that becomes the video of videoWidth x videoHeight, in picture
+    // pixels: the video's aspect ratio; x < 0 when it reaches past the picture's sides.
+    struct Region {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    static Region VideoRegion(int w, int h, int videoWidth, int videoHeight);
 
     DesktopCapturing(int screenWidth, int screenHeight, std::string folderName,
                      std::string fileNamePrefix, std::string nodeName);

@@ -132,10 +132,24 @@ TEST_F(VideoPreviewSceneThreaded, ShowsPlaysSharesAndDeletesAfterTheConfirmation
 TEST_F(VideoPreviewSceneThreaded, ABrokenFileEndsTheLoadingWithAnAlert) {
     const fs::path folder = dataDir.path() / "VideoCaptures";
     fs::create_directories(folder);
+    // A take cut short: its index (written first) promises more than its data holds.
+    const fs::path whole = Video();
+    const fs::path indexed = folder / "indexed.mp4";
+    ASSERT_EQ(std::system(("ffmpeg -v error -y -i '" + whole.string() +
+                           "' -c copy -movflags +faststart '" + indexed.string() + "'")
+                              .c_str()),
+              0);
+    std::ifstream in(indexed, std::ios::binary);
+    const std::string take{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    fs::remove(whole);
+    fs::remove(indexed);
     const struct {
         const char* name;
         std::string bytes;
-    } cases[] = {{"text.mp4", "not a video"}, {"empty.mp4", ""}};
+    } cases[] = {{"text.mp4", "not a video"},
+                 {"empty.mp4", ""},
+                 {"half.mp4", take.substr(0, take.size() / 2)},
+                 {"header.mp4", take.substr(0, 1500)}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         const fs::path file = folder / k.name;

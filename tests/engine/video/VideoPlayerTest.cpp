@@ -44,6 +44,15 @@ std::filesystem::path MakeClip(const testsupport::TempDir& dir, const std::strin
     return path;
 }
 
+// The clip rewritten with its index before its data (as takes are written), as bytes.
+std::string Indexed(const std::filesystem::path& clip, const std::filesystem::path& out) {
+    const std::string cmd = "ffmpeg -v error -y -i '" + clip.string() +
+                            "' -c copy -movflags +faststart '" + out.string() + "'";
+    if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "ffmpeg failed: " << cmd;
+    std::ifstream in(out, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 struct Rgb {
     int r, g, b;
 };
@@ -219,6 +228,8 @@ TEST_F(VideoPlayerThreaded, BadFilesReportAnErrorAndNeverPrepare) {
         std::ofstream(dir / name, std::ios::binary) << content;
         return dir / name;
     };
+    // A take's file has its index first: cut short, it still opens, but its data ends early.
+    const std::string indexed = Indexed(good, dir / "indexed.mp4");
     const auto soundOnly = dir / "sound.m4a";
     ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i sine=duration=0.5 -c:a aac '" +
                            soundOnly.string() + "'")
@@ -230,6 +241,7 @@ TEST_F(VideoPlayerThreaded, BadFilesReportAnErrorAndNeverPrepare) {
         write("text.mp4", "this is not a video at all\n"),
         write("truncated.mp4", bytes.substr(0, bytes.size() / 2)),
         write("head.mp4", bytes.substr(0, 64)),
+        write("indexed-half.mp4", indexed.substr(0, indexed.size() / 2)),
         soundOnly,
     };
     for (const auto& file : cases) {
@@ -246,6 +258,22 @@ TEST_F(VideoPlayerThreaded, BadFilesReportAnErrorAndNeverPrepare) {
         EXPECT_FALSE(player.isPlaying());
         EXPECT_EQ(errors.size(), 1u);
     }
+}
+
+// Without sound only the picture decoding reads the file: the cut shows as soon as it reaches
+// it (while preparing, for a clip this short, or while playing).
+TEST_F(VideoPlayerThreaded, ASilentFileCutShortReportsTheError) {
+    const std::string indexed = Indexed(MakeClip(dir, "silent", false), dir / "indexed.mp4");
+    const auto cut = dir / "cut.mp4";
+    std::ofstream(cut, std::ios::binary) << indexed.substr(0, indexed.size() * 2 / 3);
+    PrepareAndWait(cut);
+    player.Play();
+    for (int i = 0; i < 40 && errors.empty(); ++i) Step();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors.front().find("incomplete"), std::string::npos) << errors.front();
+    Step(3);
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_EQ(errors.size(), 1u);
 }
 
 }  // namespace

@@ -248,10 +248,19 @@ TEST_F(DesktopCapturingThreaded, ATakeMakesAFileAnyPlayerOpens) {
             }
         }
     const int w = maxX - minX + 1, h = maxY - minY + 1;
-    EXPECT_NEAR(w, 178, 4);  // 200 px of a 540 px wide screen in 480
+    // The tall screen's middle part, widened to 4:3: 200 px of it in 360 video rows.
+    const DesktopCapturing::Region region = DesktopCapturing::VideoRegion(540, 960, 480, 360);
+    EXPECT_EQ(region.height, 720);
+    EXPECT_NEAR(w, 200.0 * 360.0 / region.height, 3);
     EXPECT_NEAR(h, w, 2);
     EXPECT_NEAR((minX + maxX) / 2.0, 239.5, 2);
     EXPECT_NEAR((minY + maxY) / 2.0, 179.5, 2);
+    // Past the screen's sides the picture goes on with its edge colour (the grey background).
+    for (int x : {2, 477}) {
+        const uint8_t* side = &early[static_cast<size_t>((180 * 480 + x) * 3)];
+        EXPECT_NEAR(side[0], 40, 8) << x;
+        EXPECT_NEAR(side[1], 40, 8) << x;
+    }
     const std::vector<uint8_t> late = frameAt(45);
     ASSERT_EQ(late.size(), early.size());
     const uint8_t* c = &late[static_cast<size_t>((180 * 480 + 240) * 3)];
@@ -308,7 +317,9 @@ TEST_F(DesktopCapturingThreaded, TheOverlayButtonStopsTheTake) {
     ASSERT_NE(button, nullptr);
     // It sits in the band above the part of the screen the video shows.
     const engine::Vec3 p = button->node()->position();
-    EXPECT_GT(p.y, 960 - (960 - 405) / 2.0);
+    const DesktopCapturing::Region region = DesktopCapturing::VideoRegion(540, 960, 480, 360);
+    EXPECT_GE(p.y - 88.0, 960 - (960 - region.height) / 2.0);
+    EXPECT_LE(p.y, 960.0);
     events.log.clear();
     button->Press();
     EXPECT_THAT(events.log, ::testing::ElementsAre("stopping", "stopped"));
@@ -358,6 +369,35 @@ TEST_F(DesktopCapturingThreaded, AFullDiskFailsTheStopAndLeavesNoFile) {
                     "stopFailed:" + Wendor::ResourceManager::GetString("record_video_error")));
     EXPECT_TRUE(Videos().empty());
     umount(folder.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// The framing: the video's shape always; a wide picture loses its sides, a tall one keeps the
+// middle part of its height (at least its full width) and is widened past its sides.
+TEST(DesktopCapturingFraming, TheRegionHasTheVideosShape) {
+    const struct {
+        int w, h;
+        DesktopCapturing::Region expected;
+    } cases[] = {
+        {480, 360, {0, 0, 480, 360}},     // the video's own shape: all of it
+        {1280, 720, {160, 0, 960, 720}},  // wide: the centred 4:3 part
+        {540, 960, {-210, 120, 960, 720}},  // a phone upright: 3/4 of the height
+        {600, 700, {-50, 87, 700, 525}},
+        {400, 1600, {-600, 200, 1600, 1200}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::to_string(k.w) + " x " + std::to_string(k.h));
+        const auto r = DesktopCapturing::VideoRegion(k.w, k.h, 480, 360);
+        EXPECT_EQ(r.x, k.expected.x);
+        EXPECT_EQ(r.y, k.expected.y);
+        EXPECT_EQ(r.width, k.expected.width);
+        EXPECT_EQ(r.height, k.expected.height);
+        EXPECT_NEAR(r.width * 3.0, r.height * 4.0, 4.0);
+        EXPECT_LE(r.height, k.h);
+    }
 }
 
 }  // namespace
