@@ -98,6 +98,9 @@ protected:
         recorder = recorderNode->AddComponent<AudioRecorder>();
         recorderNode->SetActive(true);
         analyzer = Node::Create("VoiceAnalyzer")->AddComponent<VoiceAnalyzer>();
+        // Each frame's level is that frame's spectrum however busy the machine is (a starved worker
+        // let the record meter fall dark at the moment a test looked at it).
+        analyzer->waitForReduction = true;
         audioEngine = Node::Create("AudioEngine")->AddComponent<AudioEngine>();
 
         scenes = Node::Create("Scenes");
