@@ -33,7 +33,6 @@ constexpr Rgb ACCENT{0x6A, 0x4F, 0xC8};
 constexpr Rgb INK{0x2B, 0x1D, 0x2E};
 constexpr Rgb CANCEL_PILL{0xEC, 0xE7, 0xF5};
 constexpr Rgb OK_ORANGE{0xFF, 0x8F, 0x00};
-constexpr Rgb ALERT_CANCEL{0xE0, 0xE0, 0xE0};
 
 std::string Bytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -169,11 +168,13 @@ TEST(LibraryJourney, SaveListPreviewRenameDeleteAndLoad) {
     EXPECT_GT(Differences(renamed, selected, 70, 240, 470, 285), 100);
     EXPECT_EQ(Differences(renamed, selected, 70, 305, 470, 348), 0);
 
-    // The delete confirmation: a white card with the orange yes and the grey no.
+    // The delete confirmation in the same look: card, accent, the question in ink, two pills.
     const auto del = app.Screenshot("delete");
-    EXPECT_GT(del.Count(40, 380, 500, 580, CARD, 3), 40000) << "no card";
-    EXPECT_GT(del.Count(0, 0, 540, 960, OK_ORANGE, 6), 3000) << "no OK";
-    EXPECT_GT(del.Count(0, 0, 540, 960, ALERT_CANCEL, 6), 3000) << "no Cancel";
+    EXPECT_GT(del.Count(40, 420, 500, 540, CARD, 3), 40000) << "no card";
+    EXPECT_GT(del.Count(40, 322, 500, 328, ACCENT, 6), 2000) << "no accent";
+    EXPECT_GT(del.Count(54, 380, 330, 408, INK, 40), 300) << "no question";
+    EXPECT_GT(del.Count(190, 572, 315, 608, CANCEL_PILL, 6), 3000) << "no Cancel";
+    EXPECT_GT(del.Count(350, 572, 478, 608, OK_ORANGE, 6), 3000) << "no OK";
     // After it the list holds one row.
     const auto deleted = app.Screenshot("deleted");
     EXPECT_GT(
