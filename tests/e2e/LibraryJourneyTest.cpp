@@ -148,7 +148,21 @@ TEST(LibraryJourney, SaveListPreviewRenameDeleteAndLoad) {
     EXPECT_GT(list.Count(70, 305, 470, 348, CARD, 3), 12000) << "no second row";
     EXPECT_LT(list.Count(70, 370, 470, 412, CARD, 3), 1000) << "a third row";
     EXPECT_GT(app.Screenshot("selected").Count(70, 240, 470, 285, ACCENT, 6), 12000);
-    // The preview: the row's playing marker and the stop button in place of play.
+    // The preview played Apple's clip (the engine's player, outside the mix) from its start until
+    // the stop button, a frame's worth of samples a frame.
+    int appleRate = 0;
+    const size_t appleSamples = e2e::ReadMono(apple, &appleRate).size();
+    const std::string previewed = "LoadRecordingAlertDialog -> preview " + apple.string() + ", " +
+                                  std::to_string(appleSamples) + " samples at " +
+                                  std::to_string(appleRate) + " Hz";
+    ASSERT_TRUE(app.Logged(previewed)) << app.output();
+    const std::string stoppedAt = "LoadRecordingAlertDialog -> preview stopped at sample ";
+    const int previewFrom = app.FrameOf(previewed), previewTo = app.FrameOf(stoppedAt);
+    ASSERT_GT(previewTo, previewFrom);
+    const size_t at = app.output().find(stoppedAt) + stoppedAt.size();
+    const double playedSeconds = std::atof(app.output().c_str() + at) / appleRate;
+    EXPECT_NEAR(playedSeconds, (previewTo - previewFrom) * app.fixedDt, 2.5 * app.fixedDt);
+    // On screen: the row's playing marker and the stop button in place of play.
     const auto preview = app.Screenshot("preview");
     const auto selected = app.Screenshot("selected");
     EXPECT_GT(Differences(preview, selected, 430, 240, 480, 285), 200) << "no playing marker";
