@@ -1,8 +1,9 @@
-// The recording library with the real binary, as a user goes through it: saving the working
-// recording under a name, the second save that is told where it already is, the load dialog's
-// list, a preview, a rename, a delete after its confirmation and a load that makes a saved
-// recording the working one, which the next performance then speaks. Judged by the files in the
-// data folder, the log, the screenshots and the mixed sound.
+// The recording library with the real binary, as a user goes through it: a first run that
+// records a clip and saves it under a name, then saves again and is told where it already is;
+// a second start with the load dialog's list, a preview, a rename, a delete after its
+// confirmation and a load that makes a saved recording the working one, which the next
+// performance then speaks. Judged by the files in the data folder, the log, the screenshots and
+// the mixed sound.
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -81,11 +82,11 @@ AppRun& TypeAndConfirm(AppRun& app, const std::string& name, const std::string& 
 
 TEST(LibraryJourney, SaveListPreviewRenameDeleteAndLoad) {
     AppRun app;
+    app.permission = "grant";
     app.audioOut = true;
     app.micFile = testsupport::Fixture("speech_en_48k.wav").string();
-    // A working recording and, in the library, one saved before of another clip.
+    // In the library, one recording saved before, of another clip.
     const fs::path working = app.DataDir() / "record.wav";
-    fs::copy_file(testsupport::Fixture("speech_en_16k.wav"), working);
     const fs::path library = app.DataDir() / "saved_recordings";
     fs::create_directories(library);
     const fs::path apple = library / "chirppuppet-20240101-1200.wav";
@@ -93,13 +94,42 @@ TEST(LibraryJourney, SaveListPreviewRenameDeleteAndLoad) {
     std::ofstream(apple.string() + ".txt", std::ios::binary) << "\xEF\xBB\xBF"
                                                              << "Apple";
 
-    app.WaitForMenu().Tap(0, "Scenes/Menu/Canvas/PlayButton").WaitFor("Scenes/Play/Canvas/ToolBar");
-    // Saved under a name, then saved again unchanged.
+    // The first run: a clip spoken into the microphone, saved under a name, then saved again
+    // unchanged.
+    const std::string mic = "Scenes/Record/Content/Microphone";
+    app.WaitForMenu()
+        .Tap(0, "Scenes/Menu/Canvas/PlayButton")
+        .WaitFor(mic)
+        .Tap(SETTLE_FRAMES, mic)
+        .Tap(60, mic)
+        .WaitFor("Scenes/Play/Canvas/ToolBar");
     OpenMore(app, SETTLE_FRAMES + 20, "SaveFileButton");
     TypeAndConfirm(app, "Birthday song", "save");
-    OpenMore(app, 10, "SaveFileButton").Shot(10, "saved-again");
-    // The list, the first row (Apple) chosen and previewed.
-    OpenMore(app, 2, "OpenFileButton")
+    OpenMore(app, 10, "SaveFileButton").Shot(10, "saved-again").Quit(2);
+    ASSERT_EQ(app.Run(), 0) << app.output();
+    EXPECT_TRUE(app.Reached("Record")) << app.output();
+    EXPECT_TRUE(app.Logged("SnackBar -> Recording saved")) << app.output();
+    EXPECT_TRUE(app.Logged("SnackBar -> This recording is already saved as \"Birthday song\"."))
+        << app.output();
+    EXPECT_LT(app.FrameOf("SnackBar -> Recording saved"),
+              app.FrameOf("SnackBar -> This recording is already saved as"));
+    EXPECT_GT(app.Screenshot("save").Count(60, 450, 480, 495, INK, 40), 150) << "no typed name";
+    // The library holds a copy of the working recording under the typed name, once.
+    const auto saved = Library(app.DataDir());
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0].second, "Apple");
+    EXPECT_EQ(saved[1].second, "Birthday song");
+    const fs::path song = library / saved[1].first;
+    EXPECT_EQ(Bytes(song), Bytes(working));
+    EXPECT_GT(e2e::ReadMono(working).size(), 48000u) << "less than a second recorded";
+    EXPECT_EQ(Bytes(app.DataDir() / "record.wav.txt"), song.string());
+
+    // Started again: the list, the first row (Apple) chosen and previewed.
+    app.ClearSteps()
+        .WaitForMenu()
+        .Tap(0, "Scenes/Menu/Canvas/PlayButton")
+        .WaitFor("Scenes/Play/Canvas/ToolBar");
+    OpenMore(app, SETTLE_FRAMES + 20, "OpenFileButton")
         .WaitFor(LOAD + "/DialogImage/Content/List/Grid")
         .Step({{"after", 6}, {"waitGone", BUSY}})
         .Shot(SETTLE_FRAMES, "list")
@@ -130,17 +160,9 @@ TEST(LibraryJourney, SaveListPreviewRenameDeleteAndLoad) {
         .Shot(10, "loaded")
         .TapWorld(SETTLE_FRAMES, 0.0f, -1.5f)
         .Quit(90);
+    const std::string recorded = Bytes(working);
     ASSERT_EQ(app.Run(), 0) << app.output();
-
-    // Saved: the library holds a copy of the working recording under the typed name; the
-    // second save only said where it is.
-    const std::string sixteen = Bytes(testsupport::Fixture("speech_en_16k.wav"));
-    EXPECT_TRUE(app.Logged("SnackBar -> Recording saved")) << app.output();
-    EXPECT_TRUE(app.Logged("SnackBar -> This recording is already saved as \"Birthday song\"."))
-        << app.output();
-    EXPECT_LT(app.FrameOf("SnackBar -> Recording saved"),
-              app.FrameOf("SnackBar -> This recording is already saved as"));
-    EXPECT_GT(app.Screenshot("save").Count(60, 450, 480, 495, INK, 40), 150) << "no typed name";
+    EXPECT_FALSE(app.Reached("Record")) << app.output();
 
     // The list showed both rows (white on the list's pale ground); the chosen one turned purple.
     const auto list = app.Screenshot("list");
@@ -205,7 +227,7 @@ TEST(LibraryJourney, SaveListPreviewRenameDeleteAndLoad) {
     EXPECT_EQ(Bytes(app.DataDir() / "record.wav.txt"), apple.string());
     EXPECT_TRUE(app.Logged("SnackBar -> Recording \"Zucchini\" loaded")) << app.output();
     EXPECT_TRUE(app.Logged("AudioEngine -> Begin " + working.string()));
-    EXPECT_NE(Bytes(working), sixteen);
+    EXPECT_NE(Bytes(working), recorded);
 
     // The performance after the load speaks the loaded clip: the offline render of Apple's
     // file through the same voice, sample for sample (to within the render file's rounding).
