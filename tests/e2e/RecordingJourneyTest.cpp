@@ -1,6 +1,7 @@
 // Recording with the real binary when something else happens: the app sent to the background
 // mid-recording, the time limit reached, the process killed mid-recording and started again.
 // Judged by the working recording in the data folder, the log and the screenshots.
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -114,7 +115,16 @@ TEST(RecordingJourney, AtTheTimeLimitItStopsByItselfAfterTheDigitsBlink) {
     const int stopped = app.FrameOf("Record: OnSubSceneHideTransition");
     ASSERT_GT(recording, 0) << app.output();
     EXPECT_NEAR((stopped - recording) * app.fixedDt, 300.0, 0.5) << app.output();
-    EXPECT_NEAR(Seconds(app.DataDir() / "record.wav"), 300.0, 0.5);
+    int rate = 0;
+    const auto clip = e2e::ReadMono(app.DataDir() / "record.wav", &rate);
+    ASSERT_GT(rate, 0);
+    EXPECT_NEAR(static_cast<double>(clip.size()) / rate, 300.0, 0.5);
+    // The virtual microphone speaks its 12.45 s file, then silence to the end.
+    EXPECT_GT(Rms({clip.begin(), clip.begin() + 12 * rate}), 0.02);
+    float after = 0;
+    for (size_t i = 14 * static_cast<size_t>(rate); i < clip.size(); ++i)
+        after = std::max(after, std::fabs(clip[i]));
+    EXPECT_EQ(after, 0.0f);
     EXPECT_TRUE(app.Reached("Play")) << app.output();
 
     const int before1 = Digits(app.Screenshot("before-1"));
