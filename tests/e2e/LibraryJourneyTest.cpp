@@ -226,6 +226,9 @@ TEST(LibraryJourney, SaveListPreviewRenameDeleteAndLoad) {
     EXPECT_EQ(Bytes(working), Bytes(apple));
     EXPECT_EQ(Bytes(app.DataDir() / "record.wav.txt"), apple.string());
     EXPECT_TRUE(app.Logged("SnackBar -> Recording \"Zucchini\" loaded")) << app.output();
+    const auto loaded = app.Screenshot("loaded");
+    EXPECT_GT(loaded.Count(0, 0, 540, 80, CARD, 10), 300) << "no message on the play screen";
+    EXPECT_LT(loaded.Count(40, 300, 500, 700, CARD, 3), 5000) << "a dialog is still open";
     EXPECT_TRUE(app.Logged("AudioEngine -> Begin " + working.string()));
     EXPECT_NE(Bytes(working), recorded);
 
