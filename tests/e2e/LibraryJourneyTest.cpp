@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "AppRun.h"
+#include "PlayScreenJourney.h"
 
 namespace {
 
@@ -20,11 +20,10 @@ using e2e::AppRun;
 using e2e::Rgb;
 using e2e::SETTLE_FRAMES;
 
-const std::string MORE = "Scenes/Play/Canvas/ToolBar/Buttons/Right/MoreOptionsGroup/";
 const std::string SAVE = "Overlay/Popups/SaveRecordingDialog";
 const std::string LOAD = "Overlay/Popups/LoadRecordingDialog";
-const std::string ALERT = "Overlay/Popups/AlertDialog/DialogImage/";
-const char* BUSY = "Overlay/Busy/TouchBlocker";
+const std::string ALERT = std::string(e2e::ALERT) + "/";
+using e2e::BUSY;
 const std::string FIRST_ROW = LOAD + "/DialogImage/Content/List/Grid/LoadRecordingListItem";
 
 // The dialogs' colours (their templates follow the style's palette: white cards, the theme's
@@ -64,11 +63,6 @@ int Differences(const e2e::Image& a, const e2e::Image& b, int x0, int y0, int x1
     return n;
 }
 
-AppRun& OpenMore(AppRun& app, int after, const std::string& entry) {
-    return app.Tap(after, MORE + "MoreOptionsButton")
-        .Tap(SETTLE_FRAMES, MORE + "OptionsPanel/" + entry);
-}
-
 // Types `name` into the save (or rename) dialog and confirms; on until its work is done.
 AppRun& TypeAndConfirm(AppRun& app, const std::string& name, const std::string& shot) {
     app.WaitFor(SAVE + "/DialogImage/Content/InputField")
@@ -103,9 +97,11 @@ TEST(LibraryJourney, SaveListPreviewRenameDeleteAndLoad) {
         .Tap(SETTLE_FRAMES, mic)
         .Tap(60, mic)
         .WaitFor("Scenes/Play/Canvas/ToolBar");
-    OpenMore(app, SETTLE_FRAMES + 20, "SaveFileButton");
+    app.Step({{"after", SETTLE_FRAMES + 20}, {"waitGone", BUSY}});
+    e2e::ChooseOption(app, "SaveFileButton");
     TypeAndConfirm(app, "Birthday song", "save");
-    OpenMore(app, 10, "SaveFileButton").Shot(10, "saved-again").Quit(2);
+    app.Step({{"after", 10}, {"waitGone", BUSY}});
+    e2e::ChooseOption(app, "SaveFileButton").Shot(10, "saved-again").Quit(2);
     ASSERT_EQ(app.Run(), 0) << app.output();
     EXPECT_TRUE(app.Reached("Record")) << app.output();
     EXPECT_TRUE(app.Logged("SnackBar -> Recording saved")) << app.output();
@@ -125,11 +121,8 @@ TEST(LibraryJourney, SaveListPreviewRenameDeleteAndLoad) {
     EXPECT_EQ(Bytes(app.DataDir() / "record.wav.txt"), song.string());
 
     // Started again: the list, the first row (Apple) chosen and previewed.
-    app.ClearSteps()
-        .WaitForMenu()
-        .Tap(0, "Scenes/Menu/Canvas/PlayButton")
-        .WaitFor("Scenes/Play/Canvas/ToolBar");
-    OpenMore(app, SETTLE_FRAMES + 20, "OpenFileButton")
+    e2e::ToPlayScreen(app.ClearSteps());
+    e2e::ChooseOption(app, "OpenFileButton")
         .WaitFor(LOAD + "/DialogImage/Content/List/Grid")
         .Step({{"after", 6}, {"waitGone", BUSY}})
         .Shot(SETTLE_FRAMES, "list")
