@@ -164,7 +164,7 @@ TEST(RecordingJourney, AKillDuringARecordingKeepsThePreviousOneForTheNextStart) 
         .WaitFor(MIC)
         .Tap(MOVE_FRAMES, MIC)
         .Shot(45, "recording")
-        .Tap(60, MIC)  // only if the kill did not come
+        .Tap(300, MIC)  // only if the kill never came (then the exit status says so)
         .Quit(60);
     EXPECT_EQ(app.Run(), 128 + SIGKILL) << app.output();
     EXPECT_TRUE(app.WasKilled());
