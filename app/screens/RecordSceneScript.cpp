@@ -229,8 +229,10 @@ void RecordSceneScript::OnSubSceneHide() {
 
 void RecordSceneScript::OnSubSceneUpdate() {
     ChirpPuppetSceneScript::OnSubSceneUpdate();
-    // A microphone that went away (unplugged) ends the recording with what it captured.
-    if (status == Status::RECORD && audioRecorder && !audioRecorder->IsRecording()) {
+    // A microphone that went away (unplugged) ends the recording with what it captured. While
+    // the screen is paused (the app in the background) the capture was stopped on purpose, and
+    // the resume moves on.
+    if (status == Status::RECORD && IsResumed() && audioRecorder && !audioRecorder->IsRecording()) {
         Wendor::Logger::WriteWarning("RecordSceneScript -> the microphone stopped delivering");
         StopRecording();
         if (microphone && microphone->IsRecording())

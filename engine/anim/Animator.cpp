@@ -249,6 +249,8 @@ void Animator::FireEvents(const AnimatorController::State& s, double from, doubl
     const double len = s.clip->length();
     const bool loop = s.looping() && len > 0.0;
     // Each event at e (+ k lengths when looping) in [lo, hi) going forward, (lo, hi] backwards.
+    // A clip played once ends at its end (or start, backwards): a frame that lands exactly there
+    // fires the events there too, since the clip plays no further.
     struct Hit {
         double t;
         const AnimationEvent* e;
@@ -257,7 +259,8 @@ void Animator::FireEvents(const AnimatorController::State& s, double from, doubl
     for (const AnimationEvent& e : s.clip->events()) {
         const double et = e.time;
         if (!loop) {
-            const bool in = forward ? (et >= lo && et < hi) : (et > lo && et <= hi);
+            const bool in = forward ? lo < len && et >= lo && (et < hi || (hi >= len && et <= len))
+                                    : hi > 0.0 && et <= hi && (et > lo || (lo <= 0.0 && et >= 0.0));
             if (in) hits.push_back({et, &e});
             continue;
         }

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include <SDL.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
@@ -22,8 +23,8 @@ namespace {
 
 using json = nlohmann::json;
 
-const char* ACTION_KEYS[] = {"touch", "key",  "text",     "screenshot",
-                             "quit",  "wait", "waitGone", "drop"};
+const char* ACTION_KEYS[] = {"touch", "key",      "text", "screenshot", "quit",
+                             "wait",  "waitGone", "drop", "app"};
 
 std::string Where(const std::string& file, size_t index) {
     return file + ": step " + std::to_string(index + 1) + ": ";
@@ -88,11 +89,12 @@ ScriptedInput::Step ReadStep(const json& j, const std::string& where) {
     if (actions != 1)
         throw ScriptError(
             where +
-            "give exactly one action: touch, key, text, drop, screenshot, wait, waitGone or quit");
+            "give exactly one action: touch, key, text, drop, app, screenshot, wait, waitGone or "
+            "quit");
 
-    static const char* known[] = {"frame", "time",       "after",  "touch", "key",
-                                  "text",  "screenshot", "quit",   "wait",  "waitGone",
-                                  "drop",  "at",         "finger", "mouse"};
+    static const char* known[] = {"frame", "time",       "after", "touch",  "key",
+                                  "text",  "screenshot", "quit",  "wait",   "waitGone",
+                                  "drop",  "app",        "at",    "finger", "mouse"};
     for (auto it = j.begin(); it != j.end(); ++it) {
         bool ok = false;
         for (const char* k : known) ok = ok || it.key() == k;
@@ -143,6 +145,15 @@ ScriptedInput::Step ReadStep(const json& j, const std::string& where) {
         if (!j["drop"].is_string() || j["drop"].get<std::string>().empty())
             throw ScriptError(where + "\"drop\" must be the path of a file");
         s.text = j["drop"].get<std::string>();
+    } else if (j.contains("app")) {
+        const json& a = j["app"];
+        const std::string what = a.is_string() ? a.get<std::string>() : "";
+        if (what == "background")
+            s.action = Action::Background;
+        else if (what == "foreground")
+            s.action = Action::Foreground;
+        else
+            throw ScriptError(where + "\"app\" must be \"background\" or \"foreground\"");
     } else if (j.contains("screenshot")) {
         s.action = Action::Screenshot;
         const json& n = j["screenshot"];
@@ -331,6 +342,10 @@ void ScriptedInput::RunDue() {
             case Step::Action::Drop:
                 Input::InjectDroppedFile(s.text);
                 break;
+            case Step::Action::Background:
+            case Step::Action::Foreground:
+                SendWindowState(s.action == Step::Action::Background);
+                break;
             case Step::Action::Screenshot:
                 pendingMarks.push_back(s.text);
                 break;
@@ -341,6 +356,27 @@ void ScriptedInput::RunDue() {
             case Step::Action::WaitGone:
                 break;
         }
+    }
+}
+
+void ScriptedInput::SendWindowState(bool minimised) {
+    // What a desktop window gets when it is minimised and restored, through SDL's queue, so the
+    // display and the input map it as they map the real ones (in the next frame's pump).
+    // Without SDL's events (no display) the app is told directly.
+    if (SDL_WasInit(SDL_INIT_EVENTS) == 0) {
+        Application::NotifyPause(minimised);
+        return;
+    }
+    const Uint8 order[2] = {
+        static_cast<Uint8>(minimised ? SDL_WINDOWEVENT_FOCUS_LOST : SDL_WINDOWEVENT_RESTORED),
+        static_cast<Uint8>(minimised ? SDL_WINDOWEVENT_MINIMIZED : SDL_WINDOWEVENT_FOCUS_GAINED)};
+    for (Uint8 event : order) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = event;
+        if (SDL_PushEvent(&e) < 0)
+            Log::Warning(std::string("ScriptedInput: cannot send the window event: ") +
+                         SDL_GetError());
     }
 }
 
@@ -358,6 +394,7 @@ void ScriptedInput::WriteMarks() {
         std::filesystem::create_directories(shotsDir);
         const std::string path = (std::filesystem::path(shotsDir) / (name + ".png")).string();
         d->SaveScreenshot(path);
+        Log::Info("ScriptedInput: screenshot " + path);
         written.push_back(path);
     }
 }

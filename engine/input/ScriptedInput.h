@@ -56,7 +56,9 @@ public:
             Quit,
             Wait,
             WaitGone,
-            Drop
+            Drop,
+            Background,  // the window is minimised: the app goes to the background
+            Foreground   // and is brought back
         };
         std::optional<int64_t> frame;  // exactly one of frame, time and after
         std::optional<double> time;
@@ -99,6 +101,7 @@ private:
     void Hook(World& world, const std::string& screenshotsDir, std::shared_ptr<ScriptedInput> keep);
     void RunDue();
     void WriteMarks();
+    void SendWindowState(bool minimised);
     bool Due(const Step& s) const;
     [[noreturn]] void Fail(size_t stepIndex, const std::string& problem) const;
 

@@ -21,8 +21,12 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <sndfile.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -93,6 +97,28 @@ struct Image {
     }
 };
 
+// A sound file's first channel (empty when it cannot be read).
+inline std::vector<float> ReadMono(const fs::path& p, int* rate = nullptr) {
+    SF_INFO info{};
+    SNDFILE* f = sf_open(p.c_str(), SFM_READ, &info);
+    if (!f) return {};
+    std::vector<float> all(static_cast<size_t>(info.frames) * info.channels);
+    sf_readf_float(f, all.data(), info.frames);
+    sf_close(f);
+    std::vector<float> mono(static_cast<size_t>(info.frames));
+    for (sf_count_t i = 0; i < info.frames; ++i) mono[i] = all[i * info.channels];
+    if (rate) *rate = info.samplerate;
+    return mono;
+}
+
+// The first sample from `from` on louder than `above` (a clip's low noise floor is not its
+// start); s.size() when there is none.
+inline size_t FirstSound(const std::vector<float>& s, size_t from = 0, float above = 1e-4f) {
+    for (size_t i = from; i < s.size(); ++i)
+        if (std::fabs(s[i]) > above) return i;
+    return s.size();
+}
+
 class AppRun {
 public:
     // Options
@@ -107,6 +133,8 @@ public:
     bool headless = true;                  // false: a real window (needs DISPLAY in `environment`)
     std::vector<std::string> environment;  // "NAME=value", for the app only
     int timeoutSecs = 120;
+    // The app is killed (SIGKILL, no chance to clean up) as soon as its log shows this text.
+    std::string killWhenLogged;
 
     AppRun() { fs::create_directories(DataDir()); }
 
@@ -145,6 +173,14 @@ public:
         return Step({{"after", after}, {"screenshot", name}});
     }
     AppRun& Quit(int after) { return Step({{"after", after}, {"quit", true}}); }
+    AppRun& App(int after, const std::string& state) {  // "background" or "foreground"
+        return Step({{"after", after}, {"app", state}});
+    }
+    // A new script for the next Run, in the same folders: the app started again.
+    AppRun& ClearSteps() {
+        steps.clear();
+        return *this;
+    }
 
     // Runs the app to its end; the exit status (128 + signal when killed).
     int Run() {
@@ -169,22 +205,38 @@ public:
         if (!permission.empty()) args.insert(args.end(), {"--permission", permission});
         if (audioOut) args.insert(args.end(), {"--audio-out", AudioOut().string()});
         args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-        std::string command = "env";
+        // The shell gives its process id to `timeout` (exec), which leads a process group of its
+        // own with the app in it: the group is what a kill ends.
+        const bool kill = !killWhenLogged.empty();
+        std::string command = kill ? "echo $$; exec env" : "env";
         for (const auto& e : environment) command += " " + Quote(e);
         command += " timeout " + std::to_string(timeoutSecs);
         for (const auto& a : args) command += " " + Quote(a);
         command += " 2>&1";
         log.clear();
+        killed = false;
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe) return -1;
         char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) log.append(buffer, n);
+        ssize_t n;
+        pid_t group = 0;
+        while ((n = read(fileno(pipe), buffer, sizeof(buffer))) > 0) {
+            log.append(buffer, static_cast<size_t>(n));
+            if (kill && group == 0 && log.find('\n') != std::string::npos) {
+                group = static_cast<pid_t>(std::atol(log.c_str()));
+                log.erase(0, log.find('\n') + 1);
+            }
+            if (kill && group > 0 && !killed && Logged(killWhenLogged)) {
+                ::kill(-group, SIGKILL);
+                killed = true;
+            }
+        }
         const int status = pclose(pipe);
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
     const std::string& output() const { return log; }
+    bool WasKilled() const { return killed; }
     bool Logged(const std::string& text) const { return log.find(text) != std::string::npos; }
     // The navigator brought the screen (its node name) fully in.
     bool Reached(const std::string& screen) const {
@@ -223,6 +275,7 @@ private:
     testsupport::TempDir dir;
     std::vector<nlohmann::json> steps;
     std::string log;
+    bool killed = false;
 };
 
 }  // namespace e2e

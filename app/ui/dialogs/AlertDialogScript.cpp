@@ -1,6 +1,9 @@
 #include "app/ui/dialogs/AlertDialogScript.h"
 
+#include <cmath>
+
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/ui/RectTransform.h"
 #include "framework/ui/popups/PopupManager.h"
 
 ENGINE_REGISTER_COMPONENT(AlertDialogScript);
@@ -26,12 +29,26 @@ void AlertDialogScript::Awake() {
     positiveButton = Part<engine::Button>(n, "DialogImage/RightButtons/PositiveButton");
     negativeButton = Part<engine::Button>(n, "DialogImage/RightButtons/NegativeButton");
     if (closeButton) closeButton->onClick.Add(this, &AlertDialogScript::OnCloseButtonClick);
+    authoredHeight = engine::RectTransform::Of(n)->sizeDelta().y;
+}
+
+void AlertDialogScript::FitText() {
+    // The text's box keeps its margins (the title above, the buttons below); a text longer than
+    // it would run under the buttons, so the dialog grows by what is missing.
+    if (!textLabel) return;
+    engine::RectTransform* root = engine::RectTransform::Of(node());
+    const engine::Vec2 authored{root->sizeDelta().x, authoredHeight};
+    root->SetSizeDelta(authored);
+    if (textLabel->text.empty()) return;
+    const float missing = textLabel->PreferredSize().y - textLabel->rectTransform()->size().y;
+    if (missing > 0.0f) root->SetSizeDelta({authored.x, authored.y + std::ceil(missing)});
 }
 
 AlertDialogScript* AlertDialogScript::Setup(const SetupArgs* args) {
     if (!args) return this;
     if (titleLabel) titleLabel->SetText(args->GetTitle());
     if (textLabel) textLabel->SetText(args->GetText());
+    FitText();
     if (closeButton) closeButton->node()->SetActive(args->GetCloseButtonVisible());
     SetupButton(positiveButton.get(), args->GetPositiveButtonAction(),
                 args->GetPositiveButtonAutoDismiss());

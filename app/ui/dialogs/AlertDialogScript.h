@@ -50,6 +50,7 @@ protected:
 private:
     void SetupButton(engine::Button* button, const SetupArgs::Action& action, bool autoDismiss);
     void DismissSelf();
+    void FitText();
 
     engine::Ref<engine::Label> titleLabel;
     engine::Ref<engine::Label> textLabel;
@@ -60,4 +61,5 @@ private:
     engine::Ref<engine::Button> positiveButton;
     engine::Ref<engine::Button> negativeButton;
     int result = ResultCancel;
+    float authoredHeight = 0.0f;  // the template's height; a long text makes the dialog taller
 };

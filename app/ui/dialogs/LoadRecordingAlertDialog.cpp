@@ -212,6 +212,9 @@ engine::Routine LoadRecordingAlertDialog::PreviewRoutine() {
         if (loader->clip) {
             previewPlayer->player().SetClip(loader->clip);
             previewPlayer->player().Play();
+            Wendor::Logger::Write("LoadRecordingAlertDialog -> preview " + path + ", " +
+                                  std::to_string(loader->clip->samples()) + " samples at " +
+                                  std::to_string(loader->clip->frequency()) + " Hz");
         } else {
             Wendor::Logger::WriteError("LoadRecordingAlertDialog -> cannot read " + path);
             StopPreview();
@@ -229,6 +232,9 @@ void LoadRecordingAlertDialog::Update() {
 void LoadRecordingAlertDialog::StopPreview() {
     if (previewPlayer) {
         engine::AudioPlayer& p = previewPlayer->player();
+        if (p.clip())
+            Wendor::Logger::Write("LoadRecordingAlertDialog -> preview stopped at sample " +
+                                  std::to_string(p.timeSamples()));
         if (p.isPlaying()) p.Stop();
         p.SetClip(nullptr);
     }

@@ -6,6 +6,7 @@
 #include "engine/tween/Tween.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
+#include "framework/logging/Logger.h"
 
 ENGINE_REGISTER_COMPONENT(SnackBar);
 
@@ -74,6 +75,7 @@ void SnackBar::ShowNext(bool shouldWait) {
             currentSnackbar = queue.front();
             queue.pop_front();
             if (textLabel) textLabel->SetText(currentSnackbar.text);
+            Wendor::Logger::Write("SnackBar -> " + currentSnackbar.text);
             // Only a message with something to do catches taps; others let the toolbar under
             // the bar be used.
             if (auto* image = GetComponent<engine::Image>())

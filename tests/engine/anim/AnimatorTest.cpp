@@ -233,6 +233,34 @@ TEST_F(AnimatorTest, ClipEventsFireOncePerPass) {
     EXPECT_TRUE(probe->calls.empty());
 }
 
+// A clip played once ends at its end: frames that land exactly on it (0.4 + 0.4 = 0.8 in float)
+// fire the event there, once, before an exit-time transition leaves the state.
+TEST_F(AnimatorTest, AnEventAtTheEndOfAClipPlayedOnceFiresWhenAFrameEndsThere) {
+    Use(R"({"layers": [{"states": [
+      {"name": "Wake", "clip": {"length": 0.8, "events": [{"time": 0.8, "function": "Say", "string": "end"}]}},
+      {"name": "Hold", "clip": {"length": 0.8, "events": [{"time": 0.8, "function": "Say", "string": "held"}]}},
+      {"name": "Back", "clip": {"length": 0.8, "events": [{"time": 0, "function": "Say", "string": "start"}]}},
+      {"name": "After"}],
+      "transitions": [{"from": "Wake", "to": "After", "exitTime": 1.0}]}]})");
+    animator->Play("Wake");
+    animator->Evaluate(0.4f);
+    EXPECT_TRUE(probe->calls.empty());
+    animator->Evaluate(0.4f);
+    EXPECT_EQ(probe->calls, std::vector<std::string>{"Say(end)"});
+    EXPECT_EQ(State(), "After");
+    // Held at the end (no way out), it does not fire again.
+    probe->calls.clear();
+    animator->Play("Hold");
+    for (int i = 0; i < 4; ++i) animator->Evaluate(0.4f);
+    EXPECT_EQ(probe->calls, std::vector<std::string>{"Say(held)"});
+    // Played backwards onto its start.
+    probe->calls.clear();
+    animator->Play("Back", 0, 1.0f);
+    animator->speed = -1.0f;
+    for (int i = 0; i < 3; ++i) animator->Evaluate(0.4f);
+    EXPECT_EQ(probe->calls, std::vector<std::string>{"Say(start)"});
+}
+
 TEST_F(AnimatorTest, EventsReachOnlyEnabledComponentsOfTheAnimatorsNode) {
     Use(R"({"layers": [{"states": [{"name": "S", "clip": {"length": 1, "events": [
           {"time": 0.05, "function": "Ping"}, {"time": 0.15, "function": "Ping"}]}}]}]})");

@@ -67,6 +67,8 @@ TEST(ScriptParse, BadScriptsNameTheFileAndTheStep) {
         {"[{\"frame\": 1, \"screenshot\": \"../x\"}]",
          "step 1: \"screenshot\" must be a file name"},
         {"[{\"frame\": 1, \"quit\": false}]", "step 1: \"quit\" must be true"},
+        {"[{\"frame\": 1, \"app\": \"minimise\"}]",
+         "step 1: \"app\" must be \"background\" or \"foreground\""},
         {"[{\"frame\": 1, \"key\": \"back\", \"when\": 3}]", "step 1: unknown field \"when\""},
         {"[{\"frame\": 5, \"key\": \"back\"}, {\"frame\": 4, \"key\": \"back\"}]",
          "step 2: frame 4 comes before frame 5"},
@@ -266,6 +268,35 @@ TEST_F(ScriptReplay, AMissingNodeStopsTheRunNamingTheStep) {
                   std::string::npos)
             << e.what();
     }
+}
+
+// "app" steps minimise and restore the window through SDL's queue: the display reports the
+// pause in the next frame's pump, as for a real window, and a finger that was down is cancelled.
+TEST_F(ScriptReplay, BackgroundAndForegroundReachTheAppThroughTheWindowsEvents) {
+    world.reset();
+    Display display(DisplayOptions{DisplayOptions::Mode::Headless, 64, 48});
+    world = std::make_unique<World>();
+    display.Attach(*world);
+    std::vector<std::pair<int64_t, bool>> pauses;
+    const auto listener = Application::OnApplicationPause.Add(
+        [&](bool paused) { pauses.emplace_back(Time::frameCount(), paused); });
+    Play(R"([{"frame": 1, "touch": "down", "at": {"screen": [10, 10]}},
+             {"frame": 2, "app": "background"},
+             {"frame": 5, "app": "foreground"}])");
+    for (int i = 0; i < 2; ++i) world->Step();
+    EXPECT_EQ(Input::touchCount(), 1);
+    EXPECT_TRUE(pauses.empty()) << "told before the window's events were pumped";
+    world->Step();
+    EXPECT_EQ(pauses, (std::vector<std::pair<int64_t, bool>>{{3, true}}));
+    EXPECT_TRUE(Application::isPaused());
+    EXPECT_TRUE(Input::touchCount() == 0 || Input::GetTouch(0).phase == TouchPhase::Canceled)
+        << "the finger outlived the focus";
+    for (int i = 0; i < 4; ++i) world->Step();
+    EXPECT_EQ(pauses, (std::vector<std::pair<int64_t, bool>>{{3, true}, {6, false}}));
+    EXPECT_FALSE(Application::isPaused());
+    Application::OnApplicationPause.Remove(listener);
+    display.Detach();
+    world.reset();
 }
 
 TEST_F(ScriptReplay, ScreenshotMarksWriteTheDrawnFrame) {

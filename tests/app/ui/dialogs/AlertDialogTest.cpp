@@ -42,6 +42,34 @@ protected:
     AlertDialogManager* alerts = nullptr;
 };
 
+// A text longer than the box grows the dialog so none of it hides under the buttons; the next,
+// short one gets the authored size back (dialogs are reused).
+TEST_F(AlertDialogTest, ALongTextMakesTheDialogTallerAndAShortOneTakesItsSizeBack) {
+    std::string longText;
+    for (int i = 0; i < 12; ++i) longText += "The microphone is needed to record your voice. ";
+    PopupHandler* h = alerts->ShowAlert("", "Saved", nullptr);
+    AlertDialogScript* d = Dialog(h);
+    ASSERT_NE(d, nullptr);
+    RectTransform* box = RectTransform::Of(d->node());
+    const float authored = box->sizeDelta().y;
+    Settle();
+    d->GetPositiveButton()->Press();
+    Settle();
+    h = alerts->ShowAlert("", longText, nullptr);
+    ASSERT_EQ(Dialog(h), d);
+    Label* text = d->GetTextLabel();
+    EXPECT_GT(box->sizeDelta().y, authored);
+    EXPECT_GE(text->rectTransform()->size().y + 0.5f, text->PreferredSize().y);
+    const float textBottom = text->rectTransform()->WorldBounds().y;
+    const Rect ok = RectTransform::Of(d->GetPositiveButton()->node())->WorldBounds();
+    EXPECT_GE(textBottom, ok.y + ok.height - 0.5f) << "the text reaches the buttons";
+    Settle();
+    d->GetPositiveButton()->Press();
+    Settle();
+    alerts->ShowAlert("", "Saved", nullptr);
+    EXPECT_EQ(box->sizeDelta().y, authored);
+}
+
 TEST_F(AlertDialogTest, AlertWithoutActionStillShowsOneButtonThatClosesIt) {
     int hidden = 0;
     PopupHandler* h = alerts->ShowAlert("", "Saved", nullptr, [&] { ++hidden; });
