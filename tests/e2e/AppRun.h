@@ -78,6 +78,13 @@ struct Image {
             for (int x = x0; x < x1; ++x) n += At(x, y).Near(colour, tolerance) ? 1 : 0;
         return n;
     }
+    // How many pixels of the rectangle differ from `other`'s by more than `tolerance` somewhere.
+    int Differences(const Image& other, int x0, int y0, int x1, int y1, int tolerance = 24) const {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) n += At(x, y).Near(other.At(x, y), tolerance) ? 0 : 1;
+        return n;
+    }
     static Image Load(const fs::path& png) {
         Image s;
         SDL_Surface* loaded = IMG_Load(png.c_str());

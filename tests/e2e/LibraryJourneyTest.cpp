@@ -54,15 +54,6 @@ std::vector<std::pair<std::string, std::string>> Library(const fs::path& dataDir
     return list;
 }
 
-// Pixels of the two shots inside the rectangle that differ by more than `tolerance`.
-int Differences(const e2e::Image& a, const e2e::Image& b, int x0, int y0, int x1, int y1,
-                int tolerance = 24) {
-    int n = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) n += a.At(x, y).Near(b.At(x, y), tolerance) ? 0 : 1;
-    return n;
-}
-
 // Types `name` into the save (or rename) dialog and confirms; on until its work is done.
 AppRun& TypeAndConfirm(AppRun& app, const std::string& name, const std::string& shot) {
     app.WaitFor(SAVE + "/DialogImage/Content/InputField")
@@ -180,8 +171,8 @@ TEST(LibraryJourney, SaveListPreviewRenameDeleteAndLoad) {
     // On screen: the row's playing marker and the stop button in place of play.
     const auto preview = app.Screenshot("preview");
     const auto selected = app.Screenshot("selected");
-    EXPECT_GT(Differences(preview, selected, 430, 240, 480, 285), 200) << "no playing marker";
-    EXPECT_GT(Differences(preview, selected, 50, 742, 105, 792), 300) << "no stop button";
+    EXPECT_GT(preview.Differences(selected, 430, 240, 480, 285), 200) << "no playing marker";
+    EXPECT_GT(preview.Differences(selected, 50, 742, 105, 792), 300) << "no stop button";
 
     // The rename dialog over the dimmed list: a white card with the purple accent, the ink
     // title, the pale Cancel and the orange OK.
@@ -194,8 +185,8 @@ TEST(LibraryJourney, SaveListPreviewRenameDeleteAndLoad) {
     EXPECT_LT(rename.Count(40, 150, 500, 300, CARD, 3), 1000) << "the list under it is not dimmed";
     // Renamed in place: the first row's name changed, the second's did not.
     const auto renamed = app.Screenshot("renamed");
-    EXPECT_GT(Differences(renamed, selected, 70, 240, 470, 285), 100);
-    EXPECT_EQ(Differences(renamed, selected, 70, 305, 470, 348), 0);
+    EXPECT_GT(renamed.Differences(selected, 70, 240, 470, 285), 100);
+    EXPECT_EQ(renamed.Differences(selected, 70, 305, 470, 348), 0);
 
     // The delete confirmation in the same look: card, accent, the question in ink, two pills.
     const auto del = app.Screenshot("delete");

@@ -21,15 +21,6 @@ int LogoTop(const e2e::Image& s) {
     return -1;
 }
 
-// Pixels of the two shots inside the rectangle that differ by more than `tolerance` somewhere.
-int Differences(const e2e::Image& a, const e2e::Image& b, int x0, int y0, int x1, int y1,
-                int tolerance) {
-    int n = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) n += a.At(x, y).Near(b.At(x, y), tolerance) ? 0 : 1;
-    return n;
-}
-
 TEST(MenuJourney, TheLogoStartsWhereThePreloadingLogoWasAndGlidesUp) {
     AppRun app;
     // The preloading logo has faded in; the menu's first frames; the menu in place.
