@@ -16,6 +16,9 @@ namespace {
 
 using e2e::AppRun;
 using e2e::Rgb;
+using e2e::FirstSound;
+using e2e::ReadMono;
+using e2e::SETTLE_FRAMES;
 
 // An Xvfb server on a display number of its own, stopped with the object.
 class VirtualScreen {
@@ -61,7 +64,7 @@ std::string FindXvfb() {
     return "";
 }
 
-TEST(WindowJourney, TheMenuAppearsInARealWindow) {
+TEST(WindowJourney, InARealWindowTheMenuAppearsAndACharacterSpeaksTheNewRecording) {
     const std::string xvfb = FindXvfb();
     if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
     VirtualScreen screen(xvfb);
@@ -75,15 +78,39 @@ TEST(WindowJourney, TheMenuAppearsInARealWindow) {
     app.environment = {"DISPLAY=" + screen.name(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
                        "WAYLAND_DISPLAY=", "ASAN_OPTIONS=detect_leaks=0"};
     app.audioOut = true;  // no sound card: the mixer's output goes to a file
-    app.WaitForMenu().Shot(4, "menu").Quit(2);
+    app.permission = "grant";
+    app.micFile = testsupport::Fixture("speech_en_16k.wav").string();
+    const std::string mic = "Scenes/Record/Content/Microphone";
+    app.WaitForMenu()
+        .Shot(4, "menu")
+        .Tap(2, "Scenes/Menu/Canvas/PlayButton")
+        .WaitFor(mic)
+        .Tap(36, mic)
+        .Tap(60, mic)
+        .WaitFor("Scenes/Play/Canvas/ToolBar")
+        .Step({{"after", SETTLE_FRAMES + 20}, {"waitGone", "Overlay/Busy/TouchBlocker"}})
+        .Key(0, "space")
+        .Shot(20, "talking")
+        .Quit(30);
     ASSERT_EQ(app.Run(), 0) << app.output();
     EXPECT_TRUE(app.Logged("(window, ")) << app.output();
     EXPECT_TRUE(app.Reached("Menu")) << app.output();
+    EXPECT_TRUE(app.Reached("Record")) << app.output();
+    EXPECT_TRUE(app.Reached("Play")) << app.output();
+    EXPECT_TRUE(app.Logged("AudioEngine -> PlayEffect ")) << app.output();
+
     const auto menu = app.Screenshot("menu");
     ASSERT_FALSE(menu.empty());
     EXPECT_EQ(menu.width, 540);
     EXPECT_EQ(menu.height, 960);
     EXPECT_GT(menu.Count(180, 500, 360, 560, Rgb{0xFF, 0x5A, 0x6E}, 16), 3000) << "no play button";
+    // The window's frame differs from the menu's over the middle, where the character stands.
+    const auto talking = app.Screenshot("talking");
+    ASSERT_FALSE(talking.empty());
+    EXPECT_GT(talking.Differences(menu, 120, 300, 420, 800), 20000) << "no character";
+    // The tap reached the speakers' mix.
+    const auto mixed = ReadMono(app.AudioOut());
+    EXPECT_LT(FirstSound(mixed, 0, 0.01f), mixed.size()) << "silent";
 }
 
 }  // namespace
