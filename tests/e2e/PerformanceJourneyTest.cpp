@@ -2,8 +2,6 @@
 // spoken into the (virtual) microphone, the play screen, a tap on the centred character, a swipe,
 // a tap on the next one. The mixed sound is the offline render of the same recording through the
 // same voice, to within the 16-bit rounding of the render's file.
-#include <sndfile.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -13,26 +11,9 @@
 namespace {
 
 using e2e::AppRun;
+using e2e::FirstSound;
+using e2e::ReadMono;
 using e2e::Rgb;
-
-std::vector<float> ReadMono(const std::filesystem::path& p, int* rate = nullptr) {
-    SF_INFO info{};
-    SNDFILE* f = sf_open(p.c_str(), SFM_READ, &info);
-    if (!f) return {};
-    std::vector<float> all(static_cast<size_t>(info.frames) * info.channels);
-    sf_readf_float(f, all.data(), info.frames);
-    sf_close(f);
-    std::vector<float> mono(static_cast<size_t>(info.frames));
-    for (sf_count_t i = 0; i < info.frames; ++i) mono[i] = all[i * info.channels];
-    if (rate) *rate = info.samplerate;
-    return mono;
-}
-
-size_t FirstSound(const std::vector<float>& s, size_t from = 0) {
-    for (size_t i = from; i < s.size(); ++i)
-        if (std::fabs(s[i]) > 1e-4f) return i;
-    return s.size();
-}
 
 TEST(PerformanceJourney, FirstRunRecordPlaySwipePlay) {
     AppRun app;
