@@ -20,6 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using e2e::AppRun;
+using e2e::ReadMono;
 
 std::string Shell(const std::string& cmd) {
     std::string out;
@@ -35,18 +36,6 @@ std::string Shell(const std::string& cmd) {
 std::string Probe(const fs::path& file, const std::string& entries, const std::string& stream) {
     return Shell("ffprobe -v error " + (stream.empty() ? "" : "-select_streams " + stream + " ") +
                  "-show_entries " + entries + " -of default=nw=1:nk=1 '" + file.string() + "'");
-}
-
-std::vector<float> ReadMono(const fs::path& path) {
-    SF_INFO info{};
-    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-    if (!f) return {};
-    std::vector<float> s(static_cast<size_t>(info.frames * info.channels));
-    sf_readf_float(f, s.data(), info.frames);
-    sf_close(f);
-    std::vector<float> mono(static_cast<size_t>(info.frames));
-    for (size_t i = 0; i < mono.size(); ++i) mono[i] = s[i * static_cast<size_t>(info.channels)];
-    return mono;
 }
 
 // The file's sound as a player decodes it, mono at 16000 Hz.
