@@ -23,10 +23,12 @@
 #include "engine/render/Texture.h"
 #include "framework/video_capture/DesktopCapturing.h"
 #include "framework/video_capture/NativeTextures.h"
+#include "framework/video_capture/PictureConverter.h"
 #include "framework/video_capture/VideoEncoder.h"
 
 namespace fs = std::filesystem;
 using Wendor::VideoCapture::DesktopCapturing;
+using Wendor::VideoCapture::PictureConverter;
 using Wendor::VideoCapture::VideoEncoder;
 
 namespace {
@@ -66,6 +68,7 @@ void BM_EncodeFrameWithSound(benchmark::State& state) {
     std::vector<float> block(RATE / FPS);
     for (size_t i = 0; i < block.size(); ++i)
         block[i] = 0.3f * std::sin(static_cast<float>(i) * 0.2f);
+    const PictureConverter::Rect crop = PictureConverter::CropFor(SCREEN_W, SCREEN_H, 480, 360);
     int64_t frames = 0;
     for (auto _ : state) {
         VideoEncoder encoder;
@@ -78,9 +81,13 @@ void BM_EncodeFrameWithSound(benchmark::State& state) {
             return;
         }
         for (int f = 0; f < SECONDS * FPS; ++f) {
-            uint32_t* px = encoder.BeginFrame(SCREEN_W, SCREEN_H);
-            std::copy(pictures[static_cast<size_t>(f) % pictures.size()].begin(),
-                      pictures[static_cast<size_t>(f) % pictures.size()].end(), px);
+            // The part the video shows, as the capture reads it back.
+            uint32_t* px = encoder.BeginFrame(crop.width, crop.height);
+            const uint32_t* picture = pictures[static_cast<size_t>(f) % pictures.size()].data();
+            for (int y = 0; y < crop.height; ++y) {
+                const uint32_t* row = picture + (crop.y + y) * SCREEN_W + crop.x;
+                std::copy(row, row + crop.width, px + y * crop.width);
+            }
             encoder.CommitFrame(static_cast<double>(f) / FPS);
             encoder.PushAudio(block.data(), static_cast<int>(block.size()));
         }

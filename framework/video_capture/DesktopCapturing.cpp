@@ -23,6 +23,7 @@
 #include "framework/video_capture/AndroidEnvironment.h"
 #include "framework/video_capture/AndroidVideoCapture.h"
 #include "framework/video_capture/NativeTextures.h"
+#include "framework/video_capture/PictureConverter.h"
 
 namespace fs = std::filesystem;
 
@@ -113,11 +114,16 @@ void DesktopCapturing::captureFrame(int textureId) {
     if (!texture || !renderer) return;
     int w = 0, h = 0;
     if (SDL_QueryTexture(texture, nullptr, nullptr, &w, &h) != 0 || w <= 0 || h <= 0) return;
-    uint32_t* pixels = writer.BeginFrame(w, h);
+    // Only the part the video shows is read back: less to copy on the main thread and to convert.
+    const PictureConverter::Rect crop =
+        PictureConverter::CropFor(w, h, writer.settings().width, writer.settings().height);
+    uint32_t* pixels = writer.BeginFrame(crop.width, crop.height);
     if (!pixels) return;  // the encoder is behind: this picture is dropped
     SDL_Texture* previous = SDL_GetRenderTarget(renderer);
     SDL_SetRenderTarget(renderer, texture);
-    const int rc = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels, w * 4);
+    const SDL_Rect area{crop.x, crop.y, crop.width, crop.height};
+    const int rc =
+        SDL_RenderReadPixels(renderer, &area, SDL_PIXELFORMAT_ARGB8888, pixels, crop.width * 4);
     SDL_SetRenderTarget(renderer, previous);
     if (rc == 0) writer.CommitFrame(engine::Time::time() - startTime);
 }
