@@ -1,5 +1,6 @@
-// The video take's costs: encoding one 480 x 360 frame with its sound (all threads' CPU time)
-// and the main thread's share of a captured frame (read-back and hand-off).
+// The video take's costs: encoding one 480 x 360 frame with its sound (all threads' CPU time;
+// at most 3 ms) and the main thread's share of a captured frame (read-back and hand-off; at
+// most 1.5 ms).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <SDL.h>
+#include <sndfile.h>
 
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
@@ -65,9 +67,21 @@ void BM_EncodeFrameWithSound(benchmark::State& state) {
     const fs::path folder = TempFolder();
     std::vector<std::vector<uint32_t>> pictures(16, std::vector<uint32_t>(SCREEN_W * SCREEN_H));
     for (size_t i = 0; i < pictures.size(); ++i) Paint(pictures[i].data(), static_cast<int>(i));
-    std::vector<float> block(RATE / FPS);
-    for (size_t i = 0; i < block.size(); ++i)
-        block[i] = 0.3f * std::sin(static_cast<float>(i) * 0.2f);
+    // The sound of a take: speech (the encoder's cost depends on it; a steady tone costs little).
+    std::vector<float> speech;
+    SF_INFO info{};
+    if (SNDFILE* f = sf_open((std::string(CHIRP_FIXTURES_DIR) + "/speech_en_16k.wav").c_str(),
+                             SFM_READ, &info)) {
+        if (info.channels == 1 && info.samplerate == RATE) {
+            speech.resize(static_cast<size_t>(info.frames));
+            speech.resize(static_cast<size_t>(sf_readf_float(f, speech.data(), info.frames)));
+        }
+        sf_close(f);
+    }
+    if (speech.size() < static_cast<size_t>(RATE)) {
+        state.SkipWithError("cannot read the speech fixture");
+        return;
+    }
     const PictureConverter::Rect crop = PictureConverter::CropFor(SCREEN_W, SCREEN_H, 480, 360);
     int64_t frames = 0;
     for (auto _ : state) {
@@ -89,7 +103,10 @@ void BM_EncodeFrameWithSound(benchmark::State& state) {
                 std::copy(row, row + crop.width, px + y * crop.width);
             }
             encoder.CommitFrame(static_cast<double>(f) / FPS);
-            encoder.PushAudio(block.data(), static_cast<int>(block.size()));
+            // The frame's share of the sound, the clip looping.
+            const size_t from = static_cast<size_t>(int64_t{f} * RATE / FPS) % speech.size();
+            const size_t to = static_cast<size_t>(int64_t{f + 1} * RATE / FPS) % speech.size();
+            if (to > from) encoder.PushAudio(speech.data() + from, static_cast<int>(to - from));
         }
         if (!encoder.Finish(error)) state.SkipWithError(error.c_str());
         frames += SECONDS * FPS;

@@ -197,9 +197,12 @@ void PictureConverter::Prepare(int width, int height, int outWidth, int outHeigh
     for (auto& p : pairs) p.assign(static_cast<size_t>(outW) * 2, 0);
 }
 
-void PictureConverter::Convert(const uint32_t* argb, int stride, int width, int height,
+bool PictureConverter::Convert(const uint32_t* argb, int stride, int width, int height,
                                int outWidth, int outHeight, uint8_t* const planes[3],
                                const int linesizes[3]) {
+    if (!argb || width <= 0 || height <= 0 || stride < width || outWidth <= 0 || outHeight <= 0 ||
+        outWidth % 2 || outHeight % 2)
+        return false;
     Prepare(width, height, outWidth, outHeight);
     const auto sourceRow = [&](int y) {
         return reinterpret_cast<const uint8_t*>(argb + static_cast<std::ptrdiff_t>(y) * stride);
@@ -218,6 +221,7 @@ void PictureConverter::Convert(const uint32_t* argb, int stride, int width, int 
                    planes[2] + row * linesizes[2]);
         }
     }
+    return true;
 }
 
 }  // namespace Wendor::VideoCapture

@@ -20,9 +20,10 @@ public:
     static Rect CropFor(int width, int height, int outWidth, int outHeight);
 
     // `argb`: the picture's top-left word, `stride` words from one row to the next; its
-    // width x height is scaled (without cropping) to outWidth x outHeight (both even). `planes`
-    // and `linesizes` are Y, U, V as in an FFmpeg frame.
-    void Convert(const uint32_t* argb, int stride, int width, int height, int outWidth,
+    // width x height is scaled (without cropping) to outWidth x outHeight. `planes` and
+    // `linesizes` are Y, U, V as in an FFmpeg frame. False, with nothing written, for an empty
+    // picture or an odd video size (4:2:0 needs even ones).
+    bool Convert(const uint32_t* argb, int stride, int width, int height, int outWidth,
                  int outHeight, uint8_t* const planes[3], const int linesizes[3]);
 
 private:

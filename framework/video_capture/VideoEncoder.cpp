@@ -80,9 +80,8 @@ struct VideoEncoder::Impl {
     bool Convert(const uint32_t* argb, int w, int h, int outW, int outH) {
         const PictureConverter::Rect crop = PictureConverter::CropFor(w, h, outW, outH);
         if (av_frame_make_writable(picture) < 0) return false;
-        converter.Convert(argb + static_cast<ptrdiff_t>(crop.y) * w + crop.x, w, crop.width,
-                          crop.height, outW, outH, picture->data, picture->linesize);
-        return true;
+        return converter.Convert(argb + static_cast<ptrdiff_t>(crop.y) * w + crop.x, w, crop.width,
+                                 crop.height, outW, outH, picture->data, picture->linesize);
     }
 };
 

@@ -34,7 +34,8 @@ Yuv Convert(PictureConverter& c, const std::vector<uint32_t>& picture, size_t fi
     Yuv out(outW, outH);
     uint8_t* planes[3] = {out.y.data(), out.u.data(), out.v.data()};
     const int linesizes[3] = {outW, outW / 2, outW / 2};
-    c.Convert(picture.data() + first, stride, width, height, outW, outH, planes, linesizes);
+    EXPECT_TRUE(
+        c.Convert(picture.data() + first, stride, width, height, outW, outH, planes, linesizes));
     return out;
 }
 
@@ -55,7 +56,7 @@ TEST(PictureConverter, FlatColoursGetTheirLimitedRangeValues) {
         {"blue", ARGB(0, 0, 255), 41, 240, 110},       {"grey", ARGB(128, 128, 128), 126, 128, 128},
     };
     // Sizes: the take's, an upscale, and widths that end rows in the middle of a vector step.
-    const int sizes[][4] = {{540, 405, 480, 360}, {3, 2, 34, 26}, {37, 29, 22, 18}};
+    const int sizes[][4] = {{540, 405, 480, 360}, {1, 1, 4, 2}, {3, 2, 34, 26}, {37, 29, 22, 18}};
     PictureConverter c;
     for (const Case& k : cases)
         for (const auto& s : sizes) {
@@ -148,6 +149,29 @@ TEST(PictureConverter, CropKeepsTheCentredPartWithTheVideosAspect) {
         EXPECT_EQ(again.width, r.width) << c.w << "x" << c.h;
         EXPECT_EQ(again.height, r.height) << c.w << "x" << c.h;
     }
+}
+
+TEST(PictureConverter, RefusesWhatItCannotWrite) {
+    const std::vector<uint32_t> picture(16, ARGB(1, 2, 3));
+    std::vector<uint8_t> y(64, 7), u(16, 7), v(16, 7);
+    uint8_t* planes[3] = {y.data(), u.data(), v.data()};
+    const int linesizes[3] = {8, 4, 4};
+    struct Case {
+        const char* name;
+        int width, height, stride, outW, outH;
+    };
+    const Case cases[] = {
+        {"odd video width", 4, 4, 4, 7, 8}, {"odd video height", 4, 4, 4, 8, 7},
+        {"empty picture", 0, 4, 4, 8, 8},   {"stride shorter than a row", 4, 4, 3, 8, 8},
+        {"no video", 4, 4, 4, 0, 0},
+    };
+    PictureConverter c;
+    for (const Case& k : cases)
+        EXPECT_FALSE(c.Convert(picture.data(), k.stride, k.width, k.height, k.outW, k.outH, planes,
+                               linesizes))
+            << k.name;
+    EXPECT_EQ(y, std::vector<uint8_t>(64, 7));
+    EXPECT_EQ(u, std::vector<uint8_t>(16, 7));
 }
 
 }  // namespace
