@@ -7,8 +7,8 @@ LAUNCHER   := $(shell command -v ccache >/dev/null 2>&1 && echo "-DCMAKE_CXX_COM
 CMAKE_ARGS ?=
 FUZZ_SECONDS ?= 30
 PREFIX     ?= /usr/local
-# Sanitizer builds keep only line tables (reports still name file and line): with full debug
-# information every test program, which links the whole libraries, makes the tree several times larger.
+# Sanitizer builds keep only line tables (reports still name file and line): full debug
+# information makes the tree several times larger.
 SANITIZER_DEBUG := -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
 
 .PHONY: all deps configure build release run test check-sanitize check-tsan fuzz bench install package clean

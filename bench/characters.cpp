@@ -8,15 +8,10 @@
 //                   (counter "growth" in percent; target within 10 %)
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
-#include <thread>
+#include <vector>
 
-#include "app/audio/AudioEngine.h"
+#include "HeadlessWorld.h"
 #include "app/audio/VoiceAnalyzer.h"
 #include "app/characters/CharacterLineupScript.h"
 #include "app/characters/CharacterLoader.h"
@@ -24,73 +19,42 @@
 #include "engine/assets/Assets.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/assets/Template.h"
-#include "engine/core/Log.h"
 #include "engine/core/Node.h"
-#include "engine/core/Time.h"
 #include "engine/core/World.h"
-#include "engine/platform/Application.h"
-#include "engine/platform/Display.h"
 #include "engine/render/SpriteSheet.h"
 #include "framework/swipepanel/SwipePanel.h"
 
 namespace {
 
 using namespace engine;
-
-// Quiet: the benchmarks' own numbers are the output.
-struct QuietLog {
-    Log::ScopedSink sink{[](LogLevel level, std::string_view line) {
-        if (level == LogLevel::Error) std::fprintf(stderr, "%.*s\n", int(line.size()), line.data());
-    }};
-};
-
-double ResidentMegabytes() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
-}
+using benchsupport::ResidentMegabytes;
 
 struct Lineup {
-    QuietLog quiet;
-    Display display{DisplayOptions{DisplayOptions::Mode::Headless, 540, 960}};
-    std::unique_ptr<World> world;
+    benchsupport::HeadlessWorld headless;
+    World* world = headless.world.get();
     CharacterLineupScript* script = nullptr;
     Wendor::SwipePanel* panel = nullptr;
 
     Lineup() {
-        // The background keeps the day's colours in the settings: not in the user's own.
-        const auto data = std::filesystem::temp_directory_path() / "chirppuppet-bench-data";
-        std::filesystem::create_directories(data);
-        Application::SetPersistentDataPath(data.string());
-        Time::SetFixedDelta(1.0f / 60.0f);
-        Time::Reset();
-        AudioEngine::UseNonRealTimeOutput();
-        world = std::make_unique<World>();
-        display.Attach(*world);
         SceneLoader::Load("scenes/CharacterLineup");
         script = world->FindNode("Lineup")->GetComponent<CharacterLineupScript>();
         panel = world->FindNode("CharacterPanel")->GetComponent<Wendor::SwipePanel>();
         world->FindNode("VoiceAnalyzer")->GetComponent<VoiceAnalyzer>()->waitForReduction = true;
         Settle();
     }
-    ~Lineup() {
-        display.Detach();
-        world.reset();
-        SpriteSheet::ClearCache();
-        Assets::Clear();
-        AudioEngine::RestoreDefaultOutput();
-    }
+    // Until the panel has stopped and no character is loading (a step first: a selection
+    // made without animation starts its loads on the next frame).
     void Settle() {
-        for (int i = 0; i < 5000; ++i) {
-            world->Step();
-            bool loading = false;
-            std::vector<CharacterLoader*> loaders;
-            panel->node()->GetComponentsInChildren(loaders, true);
-            for (CharacterLoader* l : loaders) loading = loading || l->IsLoading();
-            if (!loading && panel->IsStopped()) return;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
+        world->Step();
+        headless.Run(
+            [this] {
+                std::vector<CharacterLoader*> loaders;
+                panel->node()->GetComponentsInChildren(loaders, true);
+                for (CharacterLoader* l : loaders)
+                    if (l->IsLoading()) return false;
+                return panel->IsStopped();
+            },
+            5000);
     }
 };
 
@@ -111,10 +75,7 @@ BENCHMARK(BM_LineupFrame)->Arg(0)->Arg(13)->Arg(17)->Unit(benchmark::kMillisecon
 void BM_TemplateLoad(benchmark::State& state) {
     static const char* const names[] = {"Helium", "Backwards", "Drunk", "LowBattery"};
     const std::string path = std::string("templates/characters/") + names[state.range(0)];
-    QuietLog quiet;
-    Display display(DisplayOptions{DisplayOptions::Mode::Headless, 540, 960});
-    World world;
-    display.Attach(world);
+    benchsupport::HeadlessWorld headless;
     for (auto _ : state) {
         state.PauseTiming();
         SpriteSheet::ClearCache();
@@ -125,11 +86,10 @@ void BM_TemplateLoad(benchmark::State& state) {
         benchmark::DoNotOptimize(part);
         state.PauseTiming();
         Destroy(part);
-        world.Step();
+        headless.world->Step();
         state.ResumeTiming();
     }
     state.SetLabel(names[state.range(0)]);
-    display.Detach();
 }
 BENCHMARK(BM_TemplateLoad)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 

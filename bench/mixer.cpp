@@ -75,11 +75,12 @@ void BM_HeavyChainBlock512(benchmark::State& state) {
     for (int i = 0; i < 50; ++i) m.sys.Update();  // past the start-up
     for (auto _ : state) m.sys.Update();          // one block per Update without a clock
     const double blockSeconds = 512.0 / 48000.0;
-    state.counters["block_us"] = benchmark::Counter(
-        static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["realtime_share_pct"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * blockSeconds / 100.0,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["block_us"] =
+        benchmark::Counter(static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["realtime_share_pct"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * blockSeconds / 100.0,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_HeavyChainBlock512)->Unit(benchmark::kMicrosecond);
 
@@ -108,9 +109,9 @@ void RunUnit(benchmark::State& state, mixer::dsp::DspUnit& unit) {
         next();
         benchmark::DoNotOptimize(out.data());
     }
-    state.counters["realtime_share_pct"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * BLOCK / RATE / 100.0,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["realtime_share_pct"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * BLOCK / RATE / 100.0,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // Pitch 2 (the helium voices) and 0.6 (the deep ones) at each FFT size in use.
@@ -121,8 +122,10 @@ void BM_UnitPitchShift(benchmark::State& state) {
     unit.SetFloat(PITCHSHIFT_OVERLAP, 4);
     RunUnit(state, unit);
 }
-BENCHMARK(BM_UnitPitchShift)->ArgsProduct({{1024, 2048, 4096}, {200, 60}})
-    ->ArgNames({"fft", "pitch_pct"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UnitPitchShift)
+    ->ArgsProduct({{1024, 2048, 4096}, {200, 60}})
+    ->ArgNames({"fft", "pitch_pct"})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_UnitSfxReverb(benchmark::State& state) {
     mixer::dsp::SfxReverbUnit unit(RATE, BLOCK);
@@ -177,7 +180,10 @@ void BM_FftAnalyserBlockAndRead(benchmark::State& state) {
         benchmark::DoNotOptimize(data);
     }
 }
-BENCHMARK(BM_FftAnalyserBlockAndRead)->Arg(1024)->Arg(4096)->Arg(16384)
+BENCHMARK(BM_FftAnalyserBlockAndRead)
+    ->Arg(1024)
+    ->Arg(4096)
+    ->Arg(16384)
     ->Unit(benchmark::kMicrosecond);
 
 // Whole 60 s clip rendered offline; reports the speed as a multiple of real time.

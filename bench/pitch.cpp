@@ -69,8 +69,10 @@ void BM_PitchShiftBlock(benchmark::State& state) {
     unit.SetFloat(PITCHSHIFT_OVERLAP, 4);
     Run(state, unit, 0, 0);
 }
-BENCHMARK(BM_PitchShiftBlock)->ArgsProduct({{256, 512, 1024, 2048}, {200, 60, 75}})
-    ->ArgNames({"fft", "pitch_pct"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PitchShiftBlock)
+    ->ArgsProduct({{256, 512, 1024, 2048}, {200, 60, 75}})
+    ->ArgNames({"fft", "pitch_pct"})
+    ->Unit(benchmark::kMicrosecond);
 
 // The warbling voices: FFT 256, pitch flipping between 0.85 and 0.95.
 void BM_PitchShiftWarble(benchmark::State& state) {

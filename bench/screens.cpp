@@ -8,29 +8,21 @@
 #include <benchmark/benchmark.h>
 
 #include <sndfile.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cmath>
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
-#include <thread>
+#include <vector>
 
+#include "HeadlessWorld.h"
 #include "app/audio/AudioEngine.h"
 #include "app/characters/CharacterScript.h"
-#include "app/recordings/Files.h"
 #include "app/screens/PlaySceneScript.h"
-#include "engine/assets/Assets.h"
+#include "app/video/DesktopVideoPreview.h"
 #include "engine/assets/SceneLoader.h"
-#include "engine/core/Log.h"
 #include "engine/core/Node.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
-#include "engine/platform/Application.h"
-#include "engine/platform/Display.h"
-#include "engine/render/SpriteSheet.h"
 #include "framework/subscenes/SubSceneManager.h"
 #include "framework/swipepanel/SwipePanel.h"
 
@@ -38,27 +30,17 @@ namespace {
 
 using namespace engine;
 namespace fs = std::filesystem;
-
-struct QuietLog {
-    Log::ScopedSink sink{[](LogLevel level, std::string_view line) {
-        if (level == LogLevel::Error) std::fprintf(stderr, "%.*s\n", int(line.size()), line.data());
-    }};
-};
-
-double ResidentMegabytes() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
-}
+using benchsupport::ResidentMegabytes;
 
 // The first three seconds of the fixture as the working recording (16-bit, as the recorder
 // writes it).
 void WriteRecording(const fs::path& to) {
     SF_INFO in{};
-    SNDFILE* f = sf_open((fs::path(CHIRP_FIXTURES_DIR) / "speech_en_48k.wav").c_str(), SFM_READ, &in);
+    SNDFILE* f =
+        sf_open((fs::path(CHIRP_FIXTURES_DIR) / "speech_en_48k.wav").c_str(), SFM_READ, &in);
     if (!f) return;
-    std::vector<float> s(static_cast<size_t>(std::min<sf_count_t>(in.frames, in.samplerate * 3)) * in.channels);
+    std::vector<float> s(static_cast<size_t>(std::min<sf_count_t>(in.frames, in.samplerate * 3)) *
+                         in.channels);
     sf_readf_float(f, s.data(), static_cast<sf_count_t>(s.size() / in.channels));
     sf_close(f);
     SF_INFO out{};
@@ -71,21 +53,13 @@ void WriteRecording(const fs::path& to) {
 }
 
 struct Game {
-    QuietLog quiet;
-    fs::path data = fs::temp_directory_path() / ("chirp-bench-" + std::to_string(getpid()));
-    Display display{DisplayOptions{DisplayOptions::Mode::Headless, 540, 960}};
-    std::unique_ptr<World> world;
+    benchsupport::HeadlessWorld headless;
+    World* world = headless.world.get();
     PlaySceneScript* play = nullptr;
 
     Game() {
-        fs::create_directories(data);
-        Application::SetPersistentDataPath(data.string());
-        WriteRecording(data / "record.wav");
-        Time::SetFixedDelta(1.0f / 60.0f);
-        Time::Reset();
-        AudioEngine::UseNonRealTimeOutput();
-        world = std::make_unique<World>();
-        display.Attach(*world);
+        WriteRecording(headless.data / "record.wav");
+        DesktopVideoPreview::Install();  // the take's capture back-end, as the app has it
         SceneLoader::Load("scenes/Game");
         // Until the menu has come in (the start-up and the preloading are over).
         Run([] {
@@ -96,27 +70,16 @@ struct Game {
         });
         play = PlaySceneScript::instance;
         Wendor::SubSceneManager::instance->ShowSubScene(play);
-        Run([this] { return Wendor::SubSceneManager::instance->GetCurrentSubScene() == play &&
-                            play->IsShowTransitionFinished() && Selected() &&
-                            Selected()->GetStatus() == CharacterScript::Status::IDLE; });
-    }
-    ~Game() {
-        display.Detach();
-        world.reset();
-        SpriteSheet::ClearCache();
-        Assets::Clear();
-        AudioEngine::RestoreDefaultOutput();
-        Application::SetPersistentDataPath("");
-        std::error_code ec;
-        fs::remove_all(data, ec);
+        Run([this] {
+            return Wendor::SubSceneManager::instance->GetCurrentSubScene() == play &&
+                   play->IsShowTransitionFinished() && Selected() &&
+                   Selected()->GetStatus() == CharacterScript::Status::IDLE;
+        });
     }
     CharacterScript* Selected() const { return play ? play->GetSelectedCharacter() : nullptr; }
     template <class Pred>
     void Run(Pred done, int limit = 20000) {
-        for (int i = 0; i < limit && !done(); ++i) {
-            world->Step();
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }
+        headless.Run(done, limit);
     }
     // The spectrum at the head of the chain: nonzero once the voice sounds.
     static bool Sounding() {
@@ -142,7 +105,10 @@ void BM_TapToSound(benchmark::State& state) {
     Game game;
     double worst = 0, toPlay = 0;
     for (auto _ : state) {
-        game.Run([&] { return game.Selected()->GetStatus() == CharacterScript::Status::IDLE && !Game::Sounding(); });
+        game.Run([&] {
+            return game.Selected()->GetStatus() == CharacterScript::Status::IDLE &&
+                   !Game::Sounding();
+        });
         const double start = Time::time();
         game.Selected()->Click();
         game.Run([] { return AudioEngine::instance->IsPlaying(); }, 600);
@@ -163,12 +129,16 @@ void BM_PerformanceMemory(benchmark::State& state) {
         double afterFirst = 0;
         for (int i = 0; i < 100; ++i) {
             panel->SelectItem(i % panel->ItemCount(), false);
-            game.Run([&] { return panel->IsStopped() && game.Selected() &&
-                                  game.Selected()->GetStatus() == CharacterScript::Status::IDLE; });
+            game.Run([&] {
+                return panel->IsStopped() && game.Selected() &&
+                       game.Selected()->GetStatus() == CharacterScript::Status::IDLE;
+            });
             game.Selected()->Click();
             game.Run([&] { return AudioEngine::instance->IsPlaying(); }, 120);
-            game.Run([&] { return !AudioEngine::instance->IsPlaying() &&
-                                  game.Selected()->GetStatus() == CharacterScript::Status::IDLE; });
+            game.Run([&] {
+                return !AudioEngine::instance->IsPlaying() &&
+                       game.Selected()->GetStatus() == CharacterScript::Status::IDLE;
+            });
             if (i == 0) afterFirst = ResidentMegabytes();
         }
         const double end = ResidentMegabytes();

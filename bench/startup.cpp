@@ -58,8 +58,8 @@ BENCHMARK(BM_FxList)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_FxRenderOneSecondOfSilence(benchmark::State& state) {
     const fs::path out =
         fs::temp_directory_path() / ("bench_startup_" + std::to_string(getpid()) + ".wav");
-    RunEach(state,
-            {"--effect", "Squirrel", std::string(CHIRP_FIXTURES_DIR) + "/silence_1s_48k.wav", out.string()});
+    RunEach(state, {"--effect", "Squirrel", std::string(CHIRP_FIXTURES_DIR) + "/silence_1s_48k.wav",
+                    out.string()});
     fs::remove(out);
 }
 BENCHMARK(BM_FxRenderOneSecondOfSilence)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -77,7 +77,8 @@ struct Scene {
                 engine::Node* part = engine::Node::Create("p" + std::to_string(i), ch);
                 part->SetLocalPosition({0.1f * float(i % 3), 0.4f * float(i), 0});
                 auto* r = part->AddComponent<engine::SpriteRenderer>();
-                r->sprite = engine::Sprite::Create(Picture(60 + 10 * i, 120 - 8 * i, uint8_t(i * 30)));
+                r->sprite =
+                    engine::Sprite::Create(Picture(60 + 10 * i, 120 - 8 * i, uint8_t(i * 30)));
                 r->SetSortingLayerName("Characters");
                 r->sortingOrder = i;
             }

@@ -34,7 +34,7 @@ int OpenRegularFile(const std::string& path, std::string& why) {
         why = errno == ENOENT ? "the file does not exist" : std::strerror(errno);
         return -1;
     }
-    struct stat st{};
+    struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         why = S_ISDIR(st.st_mode) ? "it is a folder, not a file" : "it is not a regular file";
         close(fd);
@@ -140,7 +140,8 @@ bool WriteWav(const std::string& destination, const std::vector<float>& samples,
         close(fd);
         return abandon("cannot write the recording: " + writeError);
     }
-    if (fsync(fd) != 0 || close(fd) != 0) return abandon(std::string("cannot write the recording: ") + std::strerror(errno));
+    if (fsync(fd) != 0 || close(fd) != 0)
+        return abandon(std::string("cannot write the recording: ") + std::strerror(errno));
     if (std::rename(temp.c_str(), destination.c_str()) != 0)
         return abandon(std::string("cannot replace the recording: ") + std::strerror(errno));
     return true;
@@ -165,7 +166,9 @@ AudioFileImporter::Outcome AudioFileImporter::Import(const std::string& sourcePa
     if (fd < 0) return Fail(why);
     SF_INFO info{};
     SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
-    if (!file) return Fail(std::string("it is not an audio file we can read (") + sf_strerror(nullptr) + ")");
+    if (!file)
+        return Fail(std::string("it is not an audio file we can read (") + sf_strerror(nullptr) +
+                    ")");
     struct Closer {
         SNDFILE* f;
         ~Closer() { sf_close(f); }
@@ -177,7 +180,8 @@ AudioFileImporter::Outcome AudioFileImporter::Import(const std::string& sourcePa
     bool more = false;
     const long long limit = static_cast<long long>(maxSeconds) * info.samplerate;
     if (info.frames > 0 && info.frames < limit) mono.reserve(static_cast<size_t>(info.frames));
-    if (!ReadMono(file, info.channels, limit, mono, more, why)) return Fail("it cannot be read: " + why);
+    if (!ReadMono(file, info.channels, limit, mono, more, why))
+        return Fail("it cannot be read: " + why);
     if (mono.empty()) return Fail("it holds no sound");
 
     const int rate = NearestRecordingRate(info.samplerate);

@@ -13,9 +13,10 @@ public:
 
     struct Outcome {
         bool ok = false;
-        std::string reason;    // why it failed, in plain words (English; the alert localizes around it)
-        int sampleRate = 0;    // the written recording's rate
-        long long frames = 0;  // and its length
+        std::string
+            reason;  // why it failed, in plain words (English; the alert localizes around it)
+        int sampleRate = 0;      // the written recording's rate
+        long long frames = 0;    // and its length
         bool truncated = false;  // the source was longer than maxSeconds
     };
 

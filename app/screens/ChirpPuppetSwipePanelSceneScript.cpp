@@ -18,7 +18,8 @@ void ChirpPuppetSwipePanelSceneScript::OnSubSceneNodeAwake() {
     ChirpPuppetSceneScript::OnSubSceneNodeAwake();
     swipePanel = node()->GetComponentInChildren<Wendor::SwipePanel>(true);
     characterLoaders.clear();
-    if (swipePanel) swipePanel->node()->GetComponentsInChildren<CharacterLoader>(characterLoaders, true);
+    if (swipePanel)
+        swipePanel->node()->GetComponentsInChildren<CharacterLoader>(characterLoaders, true);
 }
 
 void ChirpPuppetSwipePanelSceneScript::OnSubSceneResume() {
@@ -57,7 +58,8 @@ void ChirpPuppetSwipePanelSceneScript::OnSubSceneUnload() {
     ChirpPuppetSceneScript::OnSubSceneUnload();
 }
 
-void ChirpPuppetSwipePanelSceneScript::OnSwipePanelSelectedItemChanged(engine::Node*, engine::Node*) {
+void ChirpPuppetSwipePanelSceneScript::OnSwipePanelSelectedItemChanged(engine::Node*,
+                                                                       engine::Node*) {
     LoadAndUnloadCharacters();
 }
 
@@ -65,7 +67,8 @@ void ChirpPuppetSwipePanelSceneScript::LoadAndUnloadCharacters() {
     if (characterLoaders.empty()) return;
     std::stable_sort(characterLoaders.begin(), characterLoaders.end(),
                      [](CharacterLoader* a, CharacterLoader* b) {
-                         return std::fabs(a->node()->position().x) < std::fabs(b->node()->position().x);
+                         return std::fabs(a->node()->position().x) <
+                                std::fabs(b->node()->position().x);
                      });
     int loads = 0;
     for (CharacterLoader* loader : characterLoaders) {

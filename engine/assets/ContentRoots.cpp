@@ -29,7 +29,8 @@ std::optional<std::filesystem::path> InstalledRoot() {
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec || exe.empty()) return std::nullopt;
-    std::filesystem::path root = exe.parent_path().parent_path() / "share" / "chirppuppet" / "content";
+    std::filesystem::path root =
+        exe.parent_path().parent_path() / "share" / "chirppuppet" / "content";
     if (!IsFolder(root)) return std::nullopt;
     return root;
 }

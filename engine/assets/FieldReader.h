@@ -88,7 +88,9 @@ class FieldContext {
 public:
     FieldContext(std::string file, std::string nodePath, std::string component,
                  std::vector<PendingReference>* references)
-        : fileName(std::move(file)), node(std::move(nodePath)), componentType(std::move(component)),
+        : fileName(std::move(file)),
+          node(std::move(nodePath)),
+          componentType(std::move(component)),
           refs(references) {}
 
     [[noreturn]] void Fail(const std::string& problem) const {
@@ -134,26 +136,63 @@ class Fields;
 
 namespace detail {
 
-template <class T> struct IsVector : std::false_type {};
-template <class U, class A> struct IsVector<std::vector<U, A>> : std::true_type { using Elem = U; };
-template <class T> struct IsOptional : std::false_type {};
-template <class U> struct IsOptional<std::optional<U>> : std::true_type { using Elem = U; };
-template <class T> struct IsRef : std::false_type { using Elem = void; };
-template <class U> struct IsRef<Ref<U>> : std::true_type { using Elem = U; };
-template <class T> struct IsAssetRef : std::false_type { using Elem = void; };
-template <class U> struct IsAssetRef<AssetRef<U>> : std::true_type { using Elem = U; };
-template <class T> struct IsSharedConst : std::false_type { using Elem = void; };
-template <class U> struct IsSharedConst<std::shared_ptr<const U>> : std::true_type { using Elem = U; };
+template <class T>
+struct IsVector : std::false_type {};
+template <class U, class A>
+struct IsVector<std::vector<U, A>> : std::true_type {
+    using Elem = U;
+};
+template <class T>
+struct IsOptional : std::false_type {};
+template <class U>
+struct IsOptional<std::optional<U>> : std::true_type {
+    using Elem = U;
+};
+template <class T>
+struct IsRef : std::false_type {
+    using Elem = void;
+};
+template <class U>
+struct IsRef<Ref<U>> : std::true_type {
+    using Elem = U;
+};
+template <class T>
+struct IsAssetRef : std::false_type {
+    using Elem = void;
+};
+template <class U>
+struct IsAssetRef<AssetRef<U>> : std::true_type {
+    using Elem = U;
+};
+template <class T>
+struct IsSharedConst : std::false_type {
+    using Elem = void;
+};
+template <class U>
+struct IsSharedConst<std::shared_ptr<const U>> : std::true_type {
+    using Elem = U;
+};
 
 template <class T>
 concept Referable = std::is_same_v<T, Node> || std::is_base_of_v<Component, T>;
 template <class T>
-concept Described = requires { &T::Describe; };
+concept Described = requires {
+    &T::Describe;
+};
 
 // The enum a member's table names: E for E, std::vector<E> and std::optional<E>.
-template <class M> struct EnumOf { using type = M; };
-template <class U, class A> struct EnumOf<std::vector<U, A>> { using type = typename EnumOf<U>::type; };
-template <class U> struct EnumOf<std::optional<U>> { using type = typename EnumOf<U>::type; };
+template <class M>
+struct EnumOf {
+    using type = M;
+};
+template <class U, class A>
+struct EnumOf<std::vector<U, A>> {
+    using type = typename EnumOf<U>::type;
+};
+template <class U>
+struct EnumOf<std::optional<U>> {
+    using type = typename EnumOf<U>::type;
+};
 
 template <class C>
 struct FieldInfo {
@@ -166,7 +205,9 @@ const std::vector<FieldInfo<C>>& TableOf();
 template <class C>
 const std::vector<std::function<void(C&)>>& AfterReadOf();
 
-inline std::string Got(const nlohmann::json& j) { return std::string(" (got ") + j.type_name() + ")"; }
+inline std::string Got(const nlohmann::json& j) {
+    return std::string(" (got ") + j.type_name() + ")";
+}
 
 inline double Number(const nlohmann::json& j, FieldContext& ctx) {
     if (!j.is_number()) ctx.Fail("expected a number" + Got(j));
@@ -183,7 +224,8 @@ template <class I>
 I Integer(const nlohmann::json& j, FieldContext& ctx) {
     if (j.is_number_unsigned()) {
         const uint64_t u = j.get<uint64_t>();
-        if (u > static_cast<uint64_t>(std::numeric_limits<I>::max())) ctx.Fail("number out of range");
+        if (u > static_cast<uint64_t>(std::numeric_limits<I>::max()))
+            ctx.Fail("number out of range");
         return static_cast<I>(u);
     }
     if (j.is_number_integer()) {
@@ -228,7 +270,8 @@ inline Color ReadColor(const nlohmann::json& j, FieldContext& ctx) {
     static const char* shape = "a colour \"#RRGGBB\", \"#RRGGBBAA\" or [r, g, b, a]";
     if (j.is_string()) {
         const std::string& s = j.get_ref<const std::string&>();
-        if ((s.size() != 7 && s.size() != 9) || s[0] != '#') ctx.Fail(std::string("expected ") + shape);
+        if ((s.size() != 7 && s.size() != 9) || s[0] != '#')
+            ctx.Fail(std::string("expected ") + shape);
         uint8_t bytes[4] = {0, 0, 0, 255};
         for (size_t i = 1, b = 0; i < s.size(); i += 2, ++b) {
             const int hi = HexDigit(s[i]), lo = HexDigit(s[i + 1]);
@@ -348,8 +391,10 @@ void ReadValue(T& out, const nlohmann::json& j, FieldContext& ctx, const void* e
             out.emplace();
             ReadValue(*out, j, ctx, enumTable);
         }
-    } else if constexpr (IsRef<T>::value || (std::is_pointer_v<T> && Referable<std::remove_pointer_t<T>>)) {
-        using U = std::conditional_t<IsRef<T>::value, typename IsRef<T>::Elem, std::remove_pointer_t<T>>;
+    } else if constexpr (IsRef<T>::value ||
+                         (std::is_pointer_v<T> && Referable<std::remove_pointer_t<T>>)) {
+        using U =
+            std::conditional_t<IsRef<T>::value, typename IsRef<T>::Elem, std::remove_pointer_t<T>>;
         out = nullptr;
         if (j.is_null()) return;
         if (!j.is_string()) ctx.Fail("expected a node path" + Got(j));
@@ -371,8 +416,10 @@ void ReadValue(T& out, const nlohmann::json& j, FieldContext& ctx, const void* e
         const std::string path = j.get<std::string>();
         if (path.empty()) return;
         try {
-            if constexpr (IsAssetRef<T>::value) out = Assets::Load<U>(path);
-            else out = Assets::Load<U>(path).get();
+            if constexpr (IsAssetRef<T>::value)
+                out = Assets::Load<U>(path);
+            else
+                out = Assets::Load<U>(path).get();
         } catch (const AssetError& e) {
             ctx.Fail("cannot load '" + path + "': " + e.what());
         }
@@ -400,7 +447,9 @@ public:
         return v;
     }
     template <class T>
-    void Into(T& out) const { detail::ReadValue(out, value, ctx, nullptr); }
+    void Into(T& out) const {
+        detail::ReadValue(out, value, ctx, nullptr);
+    }
     [[noreturn]] void Fail(const std::string& problem) const { ctx.Fail(problem); }
     FieldContext& context() const { return ctx; }
 
@@ -413,29 +462,31 @@ template <class C>
 class Fields {
 public:
     template <class M, class D>
-        requires std::is_base_of_v<D, C>
-    Fields& Field(std::string name, M D::*member) {
-        infos.push_back({std::move(name), [member](C& c, const nlohmann::json& j, FieldContext& ctx) {
-                             detail::ReadValue(c.*member, j, ctx, nullptr);
-                         }});
+    requires std::is_base_of_v<D, C> Fields& Field(std::string name, M D::*member) {
+        infos.push_back(
+            {std::move(name), [member](C& c, const nlohmann::json& j, FieldContext& ctx) {
+                 detail::ReadValue(c.*member, j, ctx, nullptr);
+             }});
         return *this;
     }
 
     // An enum member (or a vector or optional of one) read by name.
     template <class M, class D>
-        requires std::is_base_of_v<D, C>
-    Fields& Field(std::string name, M D::*member, EnumNames<typename detail::EnumOf<M>::type> names) {
+    requires std::is_base_of_v<D, C> Fields& Field(
+        std::string name, M D::*member, EnumNames<typename detail::EnumOf<M>::type> names) {
         static_assert(std::is_enum_v<typename detail::EnumOf<M>::type>, "names are for enums");
-        auto table = std::make_shared<const EnumNames<typename detail::EnumOf<M>::type>>(std::move(names));
-        infos.push_back({std::move(name), [member, table](C& c, const nlohmann::json& j, FieldContext& ctx) {
-                             detail::ReadValue(c.*member, j, ctx, table.get());
-                         }});
+        auto table =
+            std::make_shared<const EnumNames<typename detail::EnumOf<M>::type>>(std::move(names));
+        infos.push_back(
+            {std::move(name), [member, table](C& c, const nlohmann::json& j, FieldContext& ctx) {
+                 detail::ReadValue(c.*member, j, ctx, table.get());
+             }});
         return *this;
     }
 
     Fields& Custom(std::string name, std::function<void(C&, const FieldValue&)> read) {
         infos.push_back({std::move(name), [read = std::move(read)](C& c, const nlohmann::json& j,
-                                                                    FieldContext& ctx) {
+                                                                   FieldContext& ctx) {
                              read(c, FieldValue(j, ctx));
                          }});
         return *this;
@@ -449,12 +500,12 @@ public:
 
     // Takes every field of the base class B (and what B does after reading them).
     template <class B>
-        requires std::is_base_of_v<B, C>
-    Fields& Include() {
+    requires std::is_base_of_v<B, C> Fields& Include() {
         for (const auto& info : detail::TableOf<B>())
-            infos.push_back({info.name, [read = info.read](C& c, const nlohmann::json& j, FieldContext& ctx) {
-                                 read(static_cast<B&>(c), j, ctx);
-                             }});
+            infos.push_back(
+                {info.name, [read = info.read](C& c, const nlohmann::json& j, FieldContext& ctx) {
+                     read(static_cast<B&>(c), j, ctx);
+                 }});
         for (const auto& finish : detail::AfterReadOf<B>())
             finishers.push_back([finish](C& c) { finish(static_cast<B&>(c)); });
         return *this;
@@ -472,8 +523,10 @@ namespace detail {
 
 template <class B, class C>
 void DescribeVia(void (*describe)(Fields<B>&), Fields<C>& f) {
-    if constexpr (std::is_same_v<B, C>) describe(f);
-    else f.template Include<B>();
+    if constexpr (std::is_same_v<B, C>)
+        describe(f);
+    else
+        f.template Include<B>();
 }
 
 // Built once per class, on first use (thread-safe: workers check field names while parsing).

@@ -17,7 +17,9 @@ Assets::Kind<Scene> Scene::AssetKind() {
     Assets::Kind<Scene> k;
     k.name = "scene";
     k.extensions = {".json"};
-    k.decode = [](const AssetSource& s) { return Parse(ReadTextFile(s.file, s.displayName), s.displayName); };
+    k.decode = [](const AssetSource& s) {
+        return Parse(ReadTextFile(s.file, s.displayName), s.displayName);
+    };
     return k;
 }
 

@@ -16,9 +16,9 @@
 // never feed back into the microphone).
 //
 // Main-thread API. The device's callback never waits on the main thread: speed, volume and loop
-// are atomics; clip, play, stop, pause and seek travel to it through a single-producer ring of commands; it
-// publishes its position, whether it plays and the sequence number of the last command it
-// applied, and writes its output into a ring of atomics that GetSpectrumData copies from. A
+// are atomics; clip, play, stop, pause and seek travel to it through a single-producer ring of
+// commands; it publishes its position, whether it plays and the sequence number of the last command
+// it applied, and writes its output into a ring of atomics that GetSpectrumData copies from. A
 // replaced clip is released on the main thread once the callback has applied the command that
 // replaced it. Until the callback has applied the latest command, isPlaying() and timeSamples()
 // answer from what the main thread asked for.

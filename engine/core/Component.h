@@ -35,7 +35,9 @@ public:
     bool IsAwake() const { return awoken; }
 
     template <class T>
-    T* GetComponent() const { return ownerNode->GetComponent<T>(); }
+    T* GetComponent() const {
+        return ownerNode->GetComponent<T>();
+    }
 
     // Runs the routine at once up to its first wait; returns a handle to stop it (0 when it ended
     // at once or could not start because the node is inactive). An error thrown before that first

@@ -39,7 +39,7 @@ namespace detail {
 // Identity of a bound member function, so it can be removed "by callback".
 struct ListenerKey {
     const void* object = nullptr;
-    unsigned char method[sizeof(void (ListenerKey::*)()) * 2] = {};
+    unsigned char method[sizeof(void(ListenerKey::*)()) * 2] = {};
     bool operator==(const ListenerKey& o) const {
         return object == o.object && std::memcmp(method, o.method, sizeof(method)) == 0;
     }

@@ -26,9 +26,7 @@ Node* Node::Create(std::string name, Node* parent) {
 
 bool Node::IsGone(const Component* c) { return c->destroyed; }
 
-Node* Node::parent() const {
-    return (parentNode && parentNode->parentNode) ? parentNode : nullptr;
-}
+Node* Node::parent() const { return (parentNode && parentNode->parentNode) ? parentNode : nullptr; }
 
 Node* Node::GetChild(int index) const {
     if (index < 0 || index >= childCount()) return nullptr;
@@ -136,8 +134,10 @@ void Node::SetActive(bool active) {
     if (selfActive == active) return;
     selfActive = active;
     if (!parentNode || !parentNode->hierarchyActive) return;
-    if (active) owner->ActivateSubtree(this);
-    else owner->DeactivateSubtree(this);
+    if (active)
+        owner->ActivateSubtree(this);
+    else
+        owner->DeactivateSubtree(this);
 }
 
 void Node::SetLocalPosition(Vec3 p) {

@@ -30,14 +30,22 @@ class Routine;
 
 namespace detail {
 
-enum class WaitKind : uint8_t { None, NextFrame, EndOfFrame, GameSeconds, RealSeconds, Until,
-                                While, Child };
+enum class WaitKind : uint8_t {
+    None,
+    NextFrame,
+    EndOfFrame,
+    GameSeconds,
+    RealSeconds,
+    Until,
+    While,
+    Child
+};
 
 struct RoutinePromise {
     WaitKind wait = WaitKind::None;
-    double target = 0.0;          // game or real time for the seconds waits
-    int64_t frame = 0;            // frame in which the wait began
-    uint64_t epoch = 0;           // scheduler phase in which the wait began
+    double target = 0.0;  // game or real time for the seconds waits
+    int64_t frame = 0;    // frame in which the wait began
+    uint64_t epoch = 0;   // scheduler phase in which the wait began
     std::function<bool()> predicate;
     std::coroutine_handle<RoutinePromise> child;  // nested routine being awaited
     std::exception_ptr error;

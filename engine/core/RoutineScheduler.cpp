@@ -168,16 +168,23 @@ void RoutineScheduler::ResumePhase(Phase phase) {
             ready = p.wait == detail::WaitKind::EndOfFrame && p.epoch < phaseEpoch;
         } else {
             switch (p.wait) {
-                case detail::WaitKind::NextFrame: ready = frame > p.frame; break;
+                case detail::WaitKind::NextFrame:
+                    ready = frame > p.frame;
+                    break;
                 case detail::WaitKind::GameSeconds:
                     ready = frame > p.frame && Time::time() + 1e-9 >= p.target;
                     break;
                 case detail::WaitKind::RealSeconds:
                     ready = frame > p.frame && Time::realtimeSinceStartup() + 1e-9 >= p.target;
                     break;
-                case detail::WaitKind::Until: ready = p.predicate && p.predicate(); break;
-                case detail::WaitKind::While: ready = !p.predicate || !p.predicate(); break;
-                default: break;
+                case detail::WaitKind::Until:
+                    ready = p.predicate && p.predicate();
+                    break;
+                case detail::WaitKind::While:
+                    ready = !p.predicate || !p.predicate();
+                    break;
+                default:
+                    break;
             }
         }
         if (ready && !e->stopped) {

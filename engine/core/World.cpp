@@ -93,8 +93,10 @@ void World::RunUpdates(bool late) {
         Component* c = behaviours[i];
         if (!c || !c->started || !c->isActiveAndEnabled()) continue;
         Object::RunningScope running(c);
-        if (late) c->LateUpdate();
-        else c->Update();
+        if (late)
+            c->LateUpdate();
+        else
+            c->Update();
     }
 }
 

@@ -9,8 +9,8 @@ namespace engine {
 namespace {
 
 std::mt19937& Generator() {
-    static std::mt19937 gen(static_cast<uint32_t>(
-        std::chrono::steady_clock::now().time_since_epoch().count()));
+    static std::mt19937 gen(
+        static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     return gen;
 }
 

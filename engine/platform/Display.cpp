@@ -46,7 +46,8 @@ FrameImage::Pixel FrameImage::At(int x, int y) const {
         throw std::out_of_range("FrameImage::At(" + std::to_string(x) + ", " + std::to_string(y) +
                                 ") outside " + std::to_string(width) + "x" +
                                 std::to_string(height));
-    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+    const size_t i =
+        (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
     return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
 }
 
@@ -70,8 +71,10 @@ Display::Display(const DisplayOptions& options) : previous(current) {
     IMG_Init(IMG_INIT_PNG);
 
     Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
-    if (headless) flags |= SDL_WINDOW_HIDDEN;
-    else flags |= SDL_WINDOW_SHOWN;
+    if (headless)
+        flags |= SDL_WINDOW_HIDDEN;
+    else
+        flags |= SDL_WINDOW_SHOWN;
     if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
     sdlWindow = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                  SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
@@ -86,8 +89,8 @@ Display::Display(const DisplayOptions& options) : previous(current) {
         sdlRenderer = SDL_CreateRenderer(sdlWindow, -1, rf);
     }
     if (!sdlRenderer)
-        sdlRenderer = SDL_CreateRenderer(sdlWindow, -1,
-                                         SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+        sdlRenderer =
+            SDL_CreateRenderer(sdlWindow, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
     if (!sdlRenderer) {
         std::runtime_error e = SdlError("cannot create a renderer");
         SDL_DestroyWindow(sdlWindow);
@@ -146,7 +149,8 @@ void Display::MakeFrame(int w, int h) {
     if (frame && w == frameW && h == frameH) return;
     SDL_SetRenderTarget(sdlRenderer, nullptr);
     if (frame) SDL_DestroyTexture(frame);
-    frame = SDL_CreateTexture(sdlRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    frame =
+        SDL_CreateTexture(sdlRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
     if (!frame) throw SdlError("cannot create the frame");
     SDL_SetTextureBlendMode(frame, SDL_BLENDMODE_NONE);
     frameW = w;
@@ -243,7 +247,8 @@ void Display::PumpEvents() {
             Application::NotifyPause(true);
         if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_RESTORED)
             Application::NotifyPause(false);
-        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !headless)
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED &&
+            !headless)
             SyncFrameSize();
         OnSdlEvent.Invoke(e);
     }

@@ -41,7 +41,7 @@ class World;
 struct DisplayOptions {
     enum class Mode { Auto, Window, Headless };
     Mode mode = Mode::Auto;
-    int width = 540;    // frame pixels (window: logical size; the drawable may be larger)
+    int width = 540;  // frame pixels (window: logical size; the drawable may be larger)
     int height = 960;
     std::string title = "ChirpPuppet";
     bool resizable = true;
@@ -74,7 +74,7 @@ public:
     static bool ShouldRunHeadless(bool headlessFlag);
 
     bool isHeadless() const { return headless; }
-    int width() const { return frameW; }    // frame pixels
+    int width() const { return frameW; }  // frame pixels
     int height() const { return frameH; }
     std::string rendererName() const;
     SDL_Window* window() const { return sdlWindow; }

@@ -66,7 +66,8 @@ std::shared_ptr<Sprite> ReadSpriteField(const FieldValue& v) {
 
 std::vector<std::shared_ptr<Sprite>> ReadSpriteListField(const FieldValue& v) {
     const nlohmann::json& j = v.json();
-    if (!j.is_array()) v.Fail(std::string("expected a list of sprite names (got ") + j.type_name() + ")");
+    if (!j.is_array())
+        v.Fail(std::string("expected a list of sprite names (got ") + j.type_name() + ")");
     std::vector<std::shared_ptr<Sprite>> out;
     out.reserve(j.size());
     FieldContext& ctx = v.context();

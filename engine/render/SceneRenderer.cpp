@@ -57,9 +57,12 @@ PixelBox ProjectVertices(const std::vector<RenderVertex>& verts, uint32_t first,
 
 SDL_BlendMode ToSdl(BlendMode b) {
     switch (b) {
-        case BlendMode::Additive: return SDL_BLENDMODE_ADD;
-        case BlendMode::Opaque: return SDL_BLENDMODE_NONE;
-        case BlendMode::Alpha: break;
+        case BlendMode::Additive:
+            return SDL_BLENDMODE_ADD;
+        case BlendMode::Opaque:
+            return SDL_BLENDMODE_NONE;
+        case BlendMode::Alpha:
+            break;
     }
     return SDL_BLENDMODE_BLEND;
 }
@@ -67,8 +70,8 @@ SDL_BlendMode ToSdl(BlendMode b) {
 // Pixel scissor of a clip rectangle; an empty result means nothing of the item shows.
 SDL_Rect ClipToPixels(const ClipRect& c, const Mat4& toPixels, int w, int h) {
     const Rect& r = c.rect;
-    const Vec3 corners[4] = {{r.x, r.y, c.z}, {r.xMax(), r.y, c.z}, {r.xMax(), r.yMax(), c.z},
-                             {r.x, r.yMax(), c.z}};
+    const Vec3 corners[4] = {
+        {r.x, r.y, c.z}, {r.xMax(), r.y, c.z}, {r.xMax(), r.yMax(), c.z}, {r.x, r.yMax(), c.z}};
     float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
     for (const Vec3& p : corners) {
         const Vec3 q = toPixels.MultiplyPoint(p);
@@ -83,7 +86,6 @@ SDL_Rect ClipToPixels(const ClipRect& c, const Mat4& toPixels, int w, int h) {
     const int iy1 = std::min(h, static_cast<int>(std::lround(y1)));
     return {ix0, iy0, std::max(0, ix1 - ix0), std::max(0, iy1 - iy0)};
 }
-
 
 // An axis-aligned, uniformly coloured textured quad can be drawn as a copy of a texture region:
 // the software renderer blits those many times faster than it rasterizes triangles.
@@ -101,10 +103,9 @@ bool AsRectCopy(const SDL_Vertex* v, const int* idx, int tw, int th, RectCopy& o
         if (std::memcmp(&v[i].color, &v[0].color, sizeof(SDL_Color)) != 0) return false;
     auto same = [](float a, float b) { return std::fabs(a - b) < 1e-3f; };
     // Corners in order around the rectangle, either edge first.
-    const bool edgesXFirst = same(v[0].position.y, v[1].position.y) &&
-                             same(v[1].position.x, v[2].position.x) &&
-                             same(v[2].position.y, v[3].position.y) &&
-                             same(v[3].position.x, v[0].position.x);
+    const bool edgesXFirst =
+        same(v[0].position.y, v[1].position.y) && same(v[1].position.x, v[2].position.x) &&
+        same(v[2].position.y, v[3].position.y) && same(v[3].position.x, v[0].position.x);
     if (!edgesXFirst) return false;
     if (!same(v[0].tex_coord.y, v[1].tex_coord.y) || !same(v[1].tex_coord.x, v[2].tex_coord.x) ||
         !same(v[2].tex_coord.y, v[3].tex_coord.y) || !same(v[3].tex_coord.x, v[0].tex_coord.x))
@@ -120,7 +121,8 @@ bool AsRectCopy(const SDL_Vertex* v, const int* idx, int tw, int th, RectCopy& o
     const float uMin = std::min(u0, u1), uMax = std::max(u0, u1);
     const float vMin = std::min(t0, t1), vMax = std::max(t0, t1);
     const float sx = uMin * static_cast<float>(tw), sy = vMin * static_cast<float>(th);
-    const float sw = (uMax - uMin) * static_cast<float>(tw), sh = (vMax - vMin) * static_cast<float>(th);
+    const float sw = (uMax - uMin) * static_cast<float>(tw),
+                sh = (vMax - vMin) * static_cast<float>(th);
     // Only whole texels: a fractional region would sample differently from the triangles.
     if (!same(sx, std::round(sx)) || !same(sy, std::round(sy)) || !same(sw, std::round(sw)) ||
         !same(sh, std::round(sh)) || sw < 1 || sh < 1)
@@ -176,8 +178,8 @@ bool SceneRenderer::OwnPath(SDL_Renderer* renderer, SDL_Texture* target) const {
     return SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
 
-PixelTarget SceneRenderer::BeginTarget(SDL_Renderer* renderer, SDL_Texture* target,
-                                       Texture* owner, bool clears) {
+PixelTarget SceneRenderer::BeginTarget(SDL_Renderer* renderer, SDL_Texture* target, Texture* owner,
+                                       bool clears) {
     if (owner) return {owner->cpuPixels.data(), owner->width(), owner->height()};
     int w = 0, h = 0;
     SDL_QueryTexture(target, nullptr, nullptr, &w, &h);
@@ -315,10 +317,14 @@ void SceneRenderer::DrawSorted(SDL_Renderer* renderer, const Mat4& toPixels, int
 
     auto flush = [&] {
         if (scratchIndices.empty()) return;
-        if (batchClipped) SDL_RenderSetClipRect(renderer, &batchClip);
-        else SDL_RenderSetClipRect(renderer, nullptr);
-        if (batchTex) SDL_SetTextureBlendMode(batchTex, ToSdl(batchBlend));
-        else SDL_SetRenderDrawBlendMode(renderer, ToSdl(batchBlend));
+        if (batchClipped)
+            SDL_RenderSetClipRect(renderer, &batchClip);
+        else
+            SDL_RenderSetClipRect(renderer, nullptr);
+        if (batchTex)
+            SDL_SetTextureBlendMode(batchTex, ToSdl(batchBlend));
+        else
+            SDL_SetRenderDrawBlendMode(renderer, ToSdl(batchBlend));
         SDL_RenderGeometry(renderer, batchTex, scratch.data(), static_cast<int>(scratch.size()),
                            scratchIndices.data(), static_cast<int>(scratchIndices.size()));
         ++stats.batches;
@@ -362,8 +368,10 @@ void SceneRenderer::DrawSorted(SDL_Renderer* renderer, const Mat4& toPixels, int
                 const SDL_Color col = scratch[base].color;
                 scratch.resize(base);
                 flush();
-                if (clipped) SDL_RenderSetClipRect(renderer, &clip);
-                else SDL_RenderSetClipRect(renderer, nullptr);
+                if (clipped)
+                    SDL_RenderSetClipRect(renderer, &clip);
+                else
+                    SDL_RenderSetClipRect(renderer, nullptr);
                 SDL_SetTextureBlendMode(tex, ToSdl(it.desc.blend));
                 SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
                 SDL_SetTextureAlphaMod(tex, col.a);
@@ -425,7 +433,7 @@ void SceneRenderer::RasterizeSorted(const Mat4& toPixels, PixelTarget pixels,
             if (!tex->sdlTexture() || tex->sdlTexture() == target) continue;
             const auto& texels = tex->softwarePixels();
             if (texels.empty() || texels.size() != static_cast<size_t>(tex->width()) *
-                                                      static_cast<size_t>(tex->height()))
+                                                       static_cast<size_t>(tex->height()))
                 continue;
             source = {texels.data(), tex->width(), tex->height(), tex->linearFilter()};
         }
@@ -443,7 +451,8 @@ void SceneRenderer::RasterizeSorted(const Mat4& toPixels, PixelTarget pixels,
             continue;
         // Wholly transparent (faded parts, their outline copies) blends to the same bytes.
         if (it.desc.blend != BlendMode::Opaque &&
-            std::all_of(scratch.begin(), scratch.end(), [](const SDL_Vertex& v) { return v.color.a == 0; }))
+            std::all_of(scratch.begin(), scratch.end(),
+                        [](const SDL_Vertex& v) { return v.color.a == 0; }))
             continue;
 
         RectCopy rc;

@@ -68,8 +68,10 @@ void BlendRow(uint32_t* __restrict dst, const uint32_t* __restrict src,
                 if (plain) {
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);
                 } else {
-                    const __m128i lo = Blend2<BlendMode::Opaque>(_mm_unpacklo_epi8(s, zero), uniform, zero);
-                    const __m128i hi = Blend2<BlendMode::Opaque>(_mm_unpackhi_epi8(s, zero), uniform, zero);
+                    const __m128i lo =
+                        Blend2<BlendMode::Opaque>(_mm_unpacklo_epi8(s, zero), uniform, zero);
+                    const __m128i hi =
+                        Blend2<BlendMode::Opaque>(_mm_unpackhi_epi8(s, zero), uniform, zero);
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
                 }
                 continue;
@@ -140,14 +142,14 @@ inline void LerpRow(uint32_t* __restrict out, const uint32_t* __restrict a,
     for (; i + 4 <= n; i += 4) {
         const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
         const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-        const __m128i lo = _mm_srli_epi16(
-            _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(va, zero), wg),
-                          _mm_mullo_epi16(_mm_unpacklo_epi8(vb, zero), wf)),
-            8);
-        const __m128i hi = _mm_srli_epi16(
-            _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(va, zero), wg),
-                          _mm_mullo_epi16(_mm_unpackhi_epi8(vb, zero), wf)),
-            8);
+        const __m128i lo =
+            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(va, zero), wg),
+                                         _mm_mullo_epi16(_mm_unpacklo_epi8(vb, zero), wf)),
+                           8);
+        const __m128i hi =
+            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(va, zero), wg),
+                                         _mm_mullo_epi16(_mm_unpackhi_epi8(vb, zero), wf)),
+                           8);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
     }
 #endif
@@ -204,16 +206,22 @@ void SoftwareRasterizer::BlendSpan(uint32_t* dst, const uint32_t* src, const uin
                                    uint32_t colour, int n, BlendMode blend) {
     switch (blend) {
         case BlendMode::Alpha:
-            if (cols) BlendRow<BlendMode::Alpha, true>(dst, src, cols, colour, n);
-            else BlendRow<BlendMode::Alpha, false>(dst, src, cols, colour, n);
+            if (cols)
+                BlendRow<BlendMode::Alpha, true>(dst, src, cols, colour, n);
+            else
+                BlendRow<BlendMode::Alpha, false>(dst, src, cols, colour, n);
             break;
         case BlendMode::Additive:
-            if (cols) BlendRow<BlendMode::Additive, true>(dst, src, cols, colour, n);
-            else BlendRow<BlendMode::Additive, false>(dst, src, cols, colour, n);
+            if (cols)
+                BlendRow<BlendMode::Additive, true>(dst, src, cols, colour, n);
+            else
+                BlendRow<BlendMode::Additive, false>(dst, src, cols, colour, n);
             break;
         case BlendMode::Opaque:
-            if (cols) BlendRow<BlendMode::Opaque, true>(dst, src, cols, colour, n);
-            else BlendRow<BlendMode::Opaque, false>(dst, src, cols, colour, n);
+            if (cols)
+                BlendRow<BlendMode::Opaque, true>(dst, src, cols, colour, n);
+            else
+                BlendRow<BlendMode::Opaque, false>(dst, src, cols, colour, n);
             break;
     }
 }
@@ -232,7 +240,8 @@ void SoftwareRasterizer::DrawTriangles(PixelTarget target, const SDL_Rect& clip,
             v0 = std::min(v0, v[i].tex_coord.y);
             v1 = std::max(v1, v[i].tex_coord.y);
         }
-        const float tw = static_cast<float>(texture->width), th = static_cast<float>(texture->height);
+        const float tw = static_cast<float>(texture->width),
+                    th = static_cast<float>(texture->height);
         auto lo = [](float t, int size) {
             return std::clamp(static_cast<int>(std::floor(t + 1e-3f)), 0, size - 1);
         };
@@ -254,9 +263,9 @@ void SoftwareRasterizer::DrawTriangles(PixelTarget target, const SDL_Rect& clip,
 }
 
 void SoftwareRasterizer::Triangle(PixelTarget target, const SDL_Rect& clip,
-                                  const TexelSource* texture, const Bounds& bounds,
-                                  BlendMode blend, const SDL_Vertex* a, const SDL_Vertex* b,
-                                  const SDL_Vertex* c, bool uniformColour) {
+                                  const TexelSource* texture, const Bounds& bounds, BlendMode blend,
+                                  const SDL_Vertex* a, const SDL_Vertex* b, const SDL_Vertex* c,
+                                  bool uniformColour) {
     // Top to bottom, ties left to right: a shared edge is then walked the same way by both of
     // its triangles, so they agree on every pixel along it.
     if (Above(b, a)) std::swap(a, b);
@@ -388,15 +397,14 @@ void SoftwareRasterizer::Triangle(PixelTarget target, const SDL_Rect& clip,
             }
             cols = colours.data();
         }
-        BlendSpan(target.pixels + static_cast<size_t>(y) * target.width + xBegin, src, cols,
-                  colour, n, blend);
+        BlendSpan(target.pixels + static_cast<size_t>(y) * target.width + xBegin, src, cols, colour,
+                  n, blend);
     }
 }
 
 void SoftwareRasterizer::DrawCopy(PixelTarget target, const SDL_Rect& clip,
-                                  const TexelSource& texture, BlendMode blend,
-                                  const SDL_Rect& src, const SDL_FRect& dst, bool flipH,
-                                  bool flipV, SDL_Color color) {
+                                  const TexelSource& texture, BlendMode blend, const SDL_Rect& src,
+                                  const SDL_FRect& dst, bool flipH, bool flipV, SDL_Color color) {
     if (src.w <= 0 || src.h <= 0 || dst.w <= 0.0f || dst.h <= 0.0f) return;
     const int ix0 = FirstCovered(dst.x), ix1 = FirstCovered(dst.x + dst.w);
     const int iy0 = FirstCovered(dst.y), iy1 = FirstCovered(dst.y + dst.h);
@@ -414,8 +422,8 @@ void SoftwareRasterizer::DrawCopy(PixelTarget target, const SDL_Rect& clip,
         int i0, i1;
         uint32_t f;
     };
-    auto axis = [linear](int p, int first, bool exact, bool flip, float edge, float size,
-                         int s0, int sn) {
+    auto axis = [linear](int p, int first, bool exact, bool flip, float edge, float size, int s0,
+                         int sn) {
         if (exact) {
             const int k = p - first;
             const int i = flip ? s0 + sn - 1 - k : s0 + k;
@@ -456,10 +464,12 @@ void SoftwareRasterizer::DrawCopy(PixelTarget target, const SDL_Rect& clip,
         const __m128i zero = _mm_setzero_si128();
         for (; i + 4 <= count; i += 4) {
             const Column* c = &columns[i];
-            const __m128i va = _mm_set_epi32(static_cast<int>(r[c[3].i0]), static_cast<int>(r[c[2].i0]),
-                                             static_cast<int>(r[c[1].i0]), static_cast<int>(r[c[0].i0]));
-            const __m128i vb = _mm_set_epi32(static_cast<int>(r[c[3].i1]), static_cast<int>(r[c[2].i1]),
-                                             static_cast<int>(r[c[1].i1]), static_cast<int>(r[c[0].i1]));
+            const __m128i va =
+                _mm_set_epi32(static_cast<int>(r[c[3].i0]), static_cast<int>(r[c[2].i0]),
+                              static_cast<int>(r[c[1].i0]), static_cast<int>(r[c[0].i0]));
+            const __m128i vb =
+                _mm_set_epi32(static_cast<int>(r[c[3].i1]), static_cast<int>(r[c[2].i1]),
+                              static_cast<int>(r[c[1].i1]), static_cast<int>(r[c[0].i1]));
             auto w = [](uint32_t f0, uint32_t f1) {
                 const short a = static_cast<short>(f0), b = static_cast<short>(f1);
                 return _mm_set_epi16(b, b, b, b, a, a, a, a);
@@ -467,12 +477,14 @@ void SoftwareRasterizer::DrawCopy(PixelTarget target, const SDL_Rect& clip,
             const __m128i fLo = w(c[0].f, c[1].f), fHi = w(c[2].f, c[3].f);
             const __m128i k256 = _mm_set1_epi16(256);
             const __m128i lo = _mm_srli_epi16(
-                _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(va, zero), _mm_sub_epi16(k256, fLo)),
-                              _mm_mullo_epi16(_mm_unpacklo_epi8(vb, zero), fLo)),
+                _mm_add_epi16(
+                    _mm_mullo_epi16(_mm_unpacklo_epi8(va, zero), _mm_sub_epi16(k256, fLo)),
+                    _mm_mullo_epi16(_mm_unpacklo_epi8(vb, zero), fLo)),
                 8);
             const __m128i hi = _mm_srli_epi16(
-                _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(va, zero), _mm_sub_epi16(k256, fHi)),
-                              _mm_mullo_epi16(_mm_unpackhi_epi8(vb, zero), fHi)),
+                _mm_add_epi16(
+                    _mm_mullo_epi16(_mm_unpackhi_epi8(va, zero), _mm_sub_epi16(k256, fHi)),
+                    _mm_mullo_epi16(_mm_unpackhi_epi8(vb, zero), fHi)),
                 8);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data() + i), _mm_packus_epi16(lo, hi));
         }

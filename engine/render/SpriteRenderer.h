@@ -47,7 +47,7 @@ public:
 
 private:
     std::string layerName = "Default";
-    mutable int layerIndex = -1;   // resolved lazily: the layer list loads on first use
+    mutable int layerIndex = -1;  // resolved lazily: the layer list loads on first use
 };
 
 }  // namespace engine

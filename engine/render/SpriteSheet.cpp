@@ -66,12 +66,15 @@ std::shared_ptr<SpriteSheet> SpriteSheet::Load(const std::string& path, const Lo
         p.id = s["id"].get<std::string>();
         const std::string where = path + ": sprite \"" + p.id + "\"";
         p.path = s.value("path", p.id);
-        if (s.contains("parent") && s["parent"].is_string()) p.parent = s["parent"].get<std::string>();
+        if (s.contains("parent") && s["parent"].is_string())
+            p.parent = s["parent"].get<std::string>();
         p.order = s.value("order", static_cast<int>(sheet->partList.size()));
         p.layer = s.value("layer", "Default");
         p.hidden = s.value("hidden", false);
-        if (s.contains("pivot")) p.pivotCanvas = {Num(s["pivot"], "x", where), Num(s["pivot"], "y", where)};
-        else p.pivotCanvas = sheet->originPoint;
+        if (s.contains("pivot"))
+            p.pivotCanvas = {Num(s["pivot"], "x", where), Num(s["pivot"], "y", where)};
+        else
+            p.pivotCanvas = sheet->originPoint;
 
         // The density closest to the preferred one, from below when possible.
         const json* below = nullptr;
@@ -99,7 +102,8 @@ std::shared_ptr<SpriteSheet> SpriteSheet::Load(const std::string& path, const Lo
             if (!img.contains("file") || !img["file"].is_string() || w <= 0 || h <= 0)
                 throw std::runtime_error(where + ": an image without a file or size");
             const std::string file = (base / img["file"].get<std::string>()).string();
-            std::shared_ptr<Texture> tex = opt.async ? Texture::LoadAsync(file) : Texture::Load(file);
+            std::shared_ptr<Texture> tex =
+                opt.async ? Texture::LoadAsync(file) : Texture::Load(file);
             const Vec2 pivot{(p.pivotCanvas.x * sc - x) / w, 1.0f - (p.pivotCanvas.y * sc - y) / h};
             p.sprite = Sprite::Create(tex, Rect{0, 0, w, h}, pivot, upw * sc,
                                       sheet->sheetName + "#" + p.id);
@@ -116,7 +120,8 @@ std::shared_ptr<SpriteSheet> SpriteSheet::Load(const std::string& path, const Lo
     return sheet;
 }
 
-std::shared_ptr<SpriteSheet> SpriteSheet::Get(const std::string& relOrPath, const LoadOptions& opt) {
+std::shared_ptr<SpriteSheet> SpriteSheet::Get(const std::string& relOrPath,
+                                              const LoadOptions& opt) {
     std::string path = relOrPath;
     if (!fs::exists(path))
         if (auto r = ContentRoots::Resolve(relOrPath)) path = r->string();

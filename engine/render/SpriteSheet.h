@@ -34,20 +34,20 @@ public:
     struct Part {
         std::string id;
         std::string path;
-        std::string parent;         // empty at the top
-        int order = 0;              // drawing order within the sheet (back to front)
-        std::string layer;          // sorting layer name
-        bool hidden = false;        // initially invisible (e.g. the other mouth shapes)
-        Vec2 pivotCanvas;           // canvas units, y down
-        Vec3 localPosition;         // the pivot relative to the parent's pivot (or the sheet's
-                                    // origin), world units, y up
+        std::string parent;              // empty at the top
+        int order = 0;                   // drawing order within the sheet (back to front)
+        std::string layer;               // sorting layer name
+        bool hidden = false;             // initially invisible (e.g. the other mouth shapes)
+        Vec2 pivotCanvas;                // canvas units, y down
+        Vec3 localPosition;              // the pivot relative to the parent's pivot (or the sheet's
+                                         // origin), world units, y up
         std::shared_ptr<Sprite> sprite;  // null for a container
     };
 
     struct LoadOptions {
         int preferredScale = 1;
         float unitsPerWorldUnit = DEFAULT_UNITS_PER_WORLD_UNIT;
-        bool async = false;         // decode the PNGs in the background (Texture::LoadAsync)
+        bool async = false;  // decode the PNGs in the background (Texture::LoadAsync)
     };
 
     // Reads the sheet (a file path). Throws std::runtime_error naming the file and the fault
@@ -58,7 +58,9 @@ public:
     // Cached by resolved path and options; `relOrPath` may be relative to the content roots.
     static std::shared_ptr<SpriteSheet> Get(const std::string& relOrPath,
                                             const LoadOptions& options);
-    static std::shared_ptr<SpriteSheet> Get(const std::string& relOrPath) { return Get(relOrPath, {}); }
+    static std::shared_ptr<SpriteSheet> Get(const std::string& relOrPath) {
+        return Get(relOrPath, {});
+    }
     static void ClearCache();
     // Drops the cached sheets that nothing uses: neither the sheet nor any of its sprites is held
     // outside the cache (so no picture is ever loaded twice). Returns how many went.

@@ -34,7 +34,8 @@ FontCache& fontCache() {
 
 TTF_Font* OpenFont(const TextStyle& style) {
     if (!TTF_WasInit() && TTF_Init() != 0)
-        throw std::runtime_error(std::string("TextRenderer: cannot start SDL_ttf: ") + TTF_GetError());
+        throw std::runtime_error(std::string("TextRenderer: cannot start SDL_ttf: ") +
+                                 TTF_GetError());
     const std::string path = TextRenderer::FontPath(style);
     const int size = std::max(1, style.size);
     auto& fonts = fontCache().fonts;
@@ -107,7 +108,8 @@ std::string TextRenderer::FontPath(const TextStyle& style) {
     static std::mutex mutex;
     static std::unordered_map<std::string, std::string> resolved;
     std::string key = (style.bold ? "b:" : "r:") + style.font;
-    for (const auto& root : ContentRoots::Roots()) key += '\x1f' + root.string();  // roots may change
+    for (const auto& root : ContentRoots::Roots())
+        key += '\x1f' + root.string();  // roots may change
     std::lock_guard lock(mutex);
     auto it = resolved.find(key);
     if (it == resolved.end()) it = resolved.emplace(key, ResolveFontPath(style)).first;
@@ -140,8 +142,7 @@ TextRun TextRenderer::Render(const std::string& utf8, const TextStyle& style) {
     const std::string key = KeyOf(utf8, style);
     if (auto it = c.index.find(key); it != c.index.end()) {
         c.lru.splice(c.lru.begin(), c.lru, it->second);
-        if (!it->second->run.texture || it->second->run.texture->isLoaded())
-            return it->second->run;
+        if (!it->second->run.texture || it->second->run.texture->isLoaded()) return it->second->run;
         // The texture was released with its renderer: render again below.
         c.lru.erase(it->second);
         c.index.erase(it);
@@ -154,7 +155,8 @@ TextRun TextRenderer::Render(const std::string& utf8, const TextStyle& style) {
     run.height = run.font.height;
     if (!utf8.empty()) {
         SDL_Surface* s = TTF_RenderUTF8_Blended(f, utf8.c_str(), SDL_Color{255, 255, 255, 255});
-        if (!s) throw std::runtime_error(std::string("TextRenderer: cannot render: ") + TTF_GetError());
+        if (!s)
+            throw std::runtime_error(std::string("TextRenderer: cannot render: ") + TTF_GetError());
         run.width = s->w;
         run.height = s->h;
         try {

@@ -28,26 +28,26 @@ namespace engine {
 class Texture;
 
 struct TextStyle {
-    int size = 24;             // pixels
+    int size = 24;  // pixels
     bool bold = false;
     bool italic = false;
     bool underline = false;
     bool strikethrough = false;
-    std::string font;          // empty: DejaVu Sans (bold: DejaVu Sans Bold)
+    std::string font;  // empty: DejaVu Sans (bold: DejaVu Sans Bold)
     bool operator==(const TextStyle&) const = default;
 };
 
 struct FontMetrics {
-    int ascent = 0;            // pixels above the baseline
-    int descent = 0;           // pixels below the baseline (positive)
-    int height = 0;            // the font height (ascent + descent, give or take rounding)
-    int lineSkip = 0;          // recommended distance between baselines
+    int ascent = 0;    // pixels above the baseline
+    int descent = 0;   // pixels below the baseline (positive)
+    int height = 0;    // the font height (ascent + descent, give or take rounding)
+    int lineSkip = 0;  // recommended distance between baselines
 };
 
 struct TextRun {
     std::shared_ptr<Texture> texture;  // white glyphs; null for an empty text
-    int width = 0;             // pixels: the run's advance
-    int height = 0;            // pixels: the font's height
+    int width = 0;                     // pixels: the run's advance
+    int height = 0;                    // pixels: the font's height
     FontMetrics font;
 };
 

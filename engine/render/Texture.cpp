@@ -174,7 +174,8 @@ void Texture::Adopt(SDL_Texture* t) {
 }
 
 std::shared_ptr<Texture> Texture::Load(const std::string& path) {
-    if (!gRenderer) throw std::runtime_error("Texture::Load(" + path + "): no renderer (open a Display first)");
+    if (!gRenderer)
+        throw std::runtime_error("Texture::Load(" + path + "): no renderer (open a Display first)");
     SDL_Surface* s = IMG_Load(path.c_str());
     if (!s) throw std::runtime_error("Texture::Load(" + path + "): " + IMG_GetError());
     std::shared_ptr<Texture> t;
@@ -197,7 +198,8 @@ std::shared_ptr<Texture> Texture::LoadAsync(const std::string& path,
 }
 
 std::shared_ptr<Texture> Texture::FromSurface(SDL_Surface* surface, const std::string& name) {
-    if (!gRenderer) throw std::runtime_error("Texture::FromSurface: no renderer (open a Display first)");
+    if (!gRenderer)
+        throw std::runtime_error("Texture::FromSurface: no renderer (open a Display first)");
     SDL_Texture* sdlTex = SDL_CreateTextureFromSurface(gRenderer, surface);
     if (!sdlTex) throw std::runtime_error("Texture::FromSurface(" + name + "): " + SDL_GetError());
     auto t = Track(new Texture());
@@ -208,19 +210,22 @@ std::shared_ptr<Texture> Texture::FromSurface(SDL_Surface* surface, const std::s
 }
 
 std::shared_ptr<Texture> Texture::CreateRenderTarget(int width, int height, unsigned pixelFormat) {
-    if (!gRenderer) throw std::runtime_error("Texture::CreateRenderTarget: no renderer (open a Display first)");
+    if (!gRenderer)
+        throw std::runtime_error("Texture::CreateRenderTarget: no renderer (open a Display first)");
     if (width <= 0 || height <= 0)
         throw std::invalid_argument("Texture::CreateRenderTarget: size " + std::to_string(width) +
                                     "x" + std::to_string(height));
     SDL_Texture* sdlTex = SDL_CreateTexture(
-        gRenderer, pixelFormat ? pixelFormat : static_cast<Uint32>(SDL_PIXELFORMAT_RGBA8888), SDL_TEXTUREACCESS_TARGET,
-        width, height);
-    if (!sdlTex) throw std::runtime_error(std::string("Texture::CreateRenderTarget: ") + SDL_GetError());
+        gRenderer, pixelFormat ? pixelFormat : static_cast<Uint32>(SDL_PIXELFORMAT_RGBA8888),
+        SDL_TEXTUREACCESS_TARGET, width, height);
+    if (!sdlTex)
+        throw std::runtime_error(std::string("Texture::CreateRenderTarget: ") + SDL_GetError());
     auto t = Track(new Texture());
     t->textureName = "render target " + std::to_string(width) + "x" + std::to_string(height);
     t->target = true;
     t->Adopt(sdlTex);
-    if (gSoftware) t->cpuPixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0u);
+    if (gSoftware)
+        t->cpuPixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0u);
     SDL_Texture* previous = SDL_GetRenderTarget(gRenderer);
     SDL_SetRenderTarget(gRenderer, sdlTex);
     SDL_SetRenderDrawColor(gRenderer, 0, 0, 0, 0);
@@ -230,13 +235,15 @@ std::shared_ptr<Texture> Texture::CreateRenderTarget(int width, int height, unsi
 }
 
 std::shared_ptr<Texture> Texture::CreateStreaming(int width, int height) {
-    if (!gRenderer) throw std::runtime_error("Texture::CreateStreaming: no renderer (open a Display first)");
+    if (!gRenderer)
+        throw std::runtime_error("Texture::CreateStreaming: no renderer (open a Display first)");
     if (width <= 0 || height <= 0)
-        throw std::invalid_argument("Texture::CreateStreaming: size " + std::to_string(width) + "x" +
-                                    std::to_string(height));
+        throw std::invalid_argument("Texture::CreateStreaming: size " + std::to_string(width) +
+                                    "x" + std::to_string(height));
     SDL_Texture* sdlTex = SDL_CreateTexture(gRenderer, SDL_PIXELFORMAT_ARGB8888,
                                             SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (!sdlTex) throw std::runtime_error(std::string("Texture::CreateStreaming: ") + SDL_GetError());
+    if (!sdlTex)
+        throw std::runtime_error(std::string("Texture::CreateStreaming: ") + SDL_GetError());
     auto t = Track(new Texture());
     t->textureName = "streaming " + std::to_string(width) + "x" + std::to_string(height);
     t->Adopt(sdlTex);
@@ -263,8 +270,8 @@ void Texture::KeepPixels(SDL_Surface* surface) {
     cpuPixels.resize(static_cast<size_t>(argb->w) * static_cast<size_t>(argb->h));
     SDL_LockSurface(argb);
     for (int y = 0; y < argb->h; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) +
-                                                            static_cast<ptrdiff_t>(y) * argb->pitch);
+        const auto* row = reinterpret_cast<const uint32_t*>(
+            static_cast<const uint8_t*>(argb->pixels) + static_cast<ptrdiff_t>(y) * argb->pitch);
         std::copy(row, row + argb->w, cpuPixels.begin() + static_cast<ptrdiff_t>(y) * argb->w);
     }
     SDL_UnlockSurface(argb);
@@ -284,25 +291,29 @@ void Texture::UploadArgb(const uint32_t* argb) {
         return;
     }
     const int bpp = SDL_BYTESPERPIXEL(format);
-    std::vector<uint8_t> converted(static_cast<size_t>(w) * static_cast<size_t>(h) * static_cast<size_t>(bpp));
-    if (SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, argb, w * 4, format,
-                          converted.data(), w * bpp) == 0)
+    std::vector<uint8_t> converted(static_cast<size_t>(w) * static_cast<size_t>(h) *
+                                   static_cast<size_t>(bpp));
+    if (SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, argb, w * 4, format, converted.data(),
+                          w * bpp) == 0)
         SDL_UpdateTexture(sdl, nullptr, converted.data(), w * bpp);
 }
 
 std::shared_ptr<Texture> Texture::CreateWritable(int width, int height, const std::string& name) {
-    if (!gRenderer) throw std::runtime_error("Texture::CreateWritable: no renderer (open a Display first)");
+    if (!gRenderer)
+        throw std::runtime_error("Texture::CreateWritable: no renderer (open a Display first)");
     if (width <= 0 || height <= 0 || width > 8192 || height > 8192)
         throw std::invalid_argument("Texture::CreateWritable: size " + std::to_string(width) + "x" +
                                     std::to_string(height));
     SDL_Texture* sdlTex = SDL_CreateTexture(gRenderer, SDL_PIXELFORMAT_ARGB8888,
                                             SDL_TEXTUREACCESS_STATIC, width, height);
-    if (!sdlTex) throw std::runtime_error(std::string("Texture::CreateWritable: ") + SDL_GetError());
+    if (!sdlTex)
+        throw std::runtime_error(std::string("Texture::CreateWritable: ") + SDL_GetError());
     auto t = Track(new Texture());
-    t->textureName = name.empty() ? "writable " + std::to_string(width) + "x" + std::to_string(height)
-                                  : name;
+    t->textureName =
+        name.empty() ? "writable " + std::to_string(width) + "x" + std::to_string(height) : name;
     t->Adopt(sdlTex);
-    t->SetPixels(std::vector<uint32_t>(static_cast<size_t>(width) * static_cast<size_t>(height), 0u));
+    t->SetPixels(
+        std::vector<uint32_t>(static_cast<size_t>(width) * static_cast<size_t>(height), 0u));
     return t;
 }
 
@@ -310,8 +321,8 @@ void Texture::SetPixels(const std::vector<uint32_t>& argb) {
     if (!isLoaded()) throw std::logic_error("Texture::SetPixels(" + textureName + "): not loaded");
     if (target) throw std::logic_error("Texture::SetPixels(" + textureName + "): a render target");
     if (argb.size() != static_cast<size_t>(w) * static_cast<size_t>(h))
-        throw std::invalid_argument("Texture::SetPixels(" + textureName + "): " +
-                                    std::to_string(argb.size()) + " pixels for " +
+        throw std::invalid_argument("Texture::SetPixels(" + textureName +
+                                    "): " + std::to_string(argb.size()) + " pixels for " +
                                     std::to_string(w) + "x" + std::to_string(h));
     UploadArgb(argb.data());
     if (gSoftware) cpuPixels = argb;
@@ -322,8 +333,8 @@ std::vector<uint32_t> Texture::ReadArgb() const {
     if (!cpuPixels.empty()) return cpuPixels;
     if (!sdl || !gRenderer) return {};
     // Other renderers keep no copy: draw the texture into a target and read that back.
-    SDL_Texture* scratch = SDL_CreateTexture(gRenderer, SDL_PIXELFORMAT_ARGB8888,
-                                             SDL_TEXTUREACCESS_TARGET, w, h);
+    SDL_Texture* scratch =
+        SDL_CreateTexture(gRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
     if (!scratch) return {};
     std::vector<uint32_t> out(static_cast<size_t>(w) * static_cast<size_t>(h));
     SDL_Texture* previous = SDL_GetRenderTarget(gRenderer);
@@ -331,9 +342,9 @@ std::vector<uint32_t> Texture::ReadArgb() const {
     SDL_GetTextureBlendMode(sdl, &blend);
     SDL_SetRenderTarget(gRenderer, scratch);
     SDL_SetTextureBlendMode(sdl, SDL_BLENDMODE_NONE);
-    const bool ok = SDL_RenderCopy(gRenderer, sdl, nullptr, nullptr) == 0 &&
-                    SDL_RenderReadPixels(gRenderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out.data(),
-                                         w * 4) == 0;
+    const bool ok =
+        SDL_RenderCopy(gRenderer, sdl, nullptr, nullptr) == 0 &&
+        SDL_RenderReadPixels(gRenderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out.data(), w * 4) == 0;
     SDL_SetTextureBlendMode(sdl, blend);
     SDL_SetRenderTarget(gRenderer, previous);
     SDL_DestroyTexture(scratch);

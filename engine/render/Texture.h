@@ -49,7 +49,8 @@ public:
     static std::shared_ptr<Texture> FromSurface(SDL_Surface* surface, const std::string& name = "");
     // A picture that code paints at run time (SetPixels), cleared to transparent black.
     // std::invalid_argument for a size below 1 or above 8192; std::runtime_error without renderer.
-    static std::shared_ptr<Texture> CreateWritable(int width, int height, const std::string& name = "");
+    static std::shared_ptr<Texture> CreateWritable(int width, int height,
+                                                   const std::string& name = "");
 
     // Uploads the finished background decodes; runs their callbacks. Main thread, once a frame.
     static void ProcessLoads();

@@ -36,32 +36,47 @@ inline Value4 Pack(Quat q) { return {{q.x, q.y, q.z, q.w}}; }
 
 template <class T>
 T Unpack(const Value4& a);
-template <> inline float Unpack<float>(const Value4& a) { return a.v[0]; }
-template <> inline Vec2 Unpack<Vec2>(const Value4& a) { return {a.v[0], a.v[1]}; }
-template <> inline Vec3 Unpack<Vec3>(const Value4& a) { return {a.v[0], a.v[1], a.v[2]}; }
-template <> inline Color Unpack<Color>(const Value4& a) { return {a.v[0], a.v[1], a.v[2], a.v[3]}; }
-template <> inline Quat Unpack<Quat>(const Value4& a) { return {a.v[0], a.v[1], a.v[2], a.v[3]}; }
+template <>
+inline float Unpack<float>(const Value4& a) {
+    return a.v[0];
+}
+template <>
+inline Vec2 Unpack<Vec2>(const Value4& a) {
+    return {a.v[0], a.v[1]};
+}
+template <>
+inline Vec3 Unpack<Vec3>(const Value4& a) {
+    return {a.v[0], a.v[1], a.v[2]};
+}
+template <>
+inline Color Unpack<Color>(const Value4& a) {
+    return {a.v[0], a.v[1], a.v[2], a.v[3]};
+}
+template <>
+inline Quat Unpack<Quat>(const Value4& a) {
+    return {a.v[0], a.v[1], a.v[2], a.v[3]};
+}
 
 // A callback taking the current value, of the record's value type.
-using Sink = std::variant<std::monostate, std::function<void(float)>, std::function<void(Vec2)>,
-                          std::function<void(Vec3)>, std::function<void(Color)>,
-                          std::function<void(Quat)>>;
+using Sink =
+    std::variant<std::monostate, std::function<void(float)>, std::function<void(Vec2)>,
+                 std::function<void(Vec3)>, std::function<void(Color)>, std::function<void(Quat)>>;
 // A getter reading the start value (or, for one axis, the whole vector to change one part of).
 using Source = std::variant<std::monostate, std::function<float()>, std::function<Vec2()>,
                             std::function<Vec3()>, std::function<Color()>>;
 
 enum class Kind : uint8_t {
-    Value,              // only callbacks
-    Property,           // a getter/setter pair (anchored positions, alpha, any field)
-    Position,           // node, world position (or one axis of it)
-    LocalPosition,      // node, local position (or one axis)
-    Scale,              // node, local scale (or one axis)
-    Rotation,           // node, world rotation, spherical interpolation
-    LocalRotation,      // node, local rotation, spherical interpolation
-    RotateAround,       // node, local rotation turned by an angle about a local axis
-    RotateZ,            // node, local rotation about z to an angle, the short way round
-    Call,               // nothing but the completion after the duration (delayed calls)
-    Sequence,           // steps played one after another
+    Value,          // only callbacks
+    Property,       // a getter/setter pair (anchored positions, alpha, any field)
+    Position,       // node, world position (or one axis of it)
+    LocalPosition,  // node, local position (or one axis)
+    Scale,          // node, local scale (or one axis)
+    Rotation,       // node, world rotation, spherical interpolation
+    LocalRotation,  // node, local rotation, spherical interpolation
+    RotateAround,   // node, local rotation turned by an angle about a local axis
+    RotateZ,        // node, local rotation about z to an angle, the short way round
+    Call,           // nothing but the completion after the duration (delayed calls)
+    Sequence,       // steps played one after another
 };
 
 enum class State : uint8_t { Free, Pending, Running, Finished, Cancelled };
@@ -80,29 +95,29 @@ struct Record {
     TweenId id = 0;
     State state = State::Free;
     Kind kind = Kind::Value;
-    int8_t axis = -1;          // one component of the vector, or -1 for all
-    bool hasFrom = false;      // the start value was given; otherwise read when the tween begins
-    bool begun = false;        // the delay has passed and the start value is known
-    bool fresh = true;         // not yet seen by a tween step
+    int8_t axis = -1;      // one component of the vector, or -1 for all
+    bool hasFrom = false;  // the start value was given; otherwise read when the tween begins
+    bool begun = false;    // the delay has passed and the start value is known
+    bool fresh = true;     // not yet seen by a tween step
     bool paused = false;
-    bool realTime = false;     // unscaled time instead of game time
+    bool realTime = false;  // unscaled time instead of game time
     LoopType loopType = LoopType::Restart;
     Ease ease = Ease::Linear;
-    int loops = 1;             // runs in all; -1 = endless
-    int runsDone = 0;          // sequences: runs completed
+    int loops = 1;     // runs in all; -1 = endless
+    int runsDone = 0;  // sequences: runs completed
     float duration = 0.0f;
     float delay = 0.0f;
-    double elapsed = 0.0;      // since the clock started, delay included
+    double elapsed = 0.0;  // since the clock started, delay included
     Value4 from, to;
-    float angle = 0.0f;        // RotateAround: degrees to turn; RotateZ: the target angle
-    Vec3 axisVector{0, 0, 1};  // RotateAround
-    Ref<Object> owner;         // the node or object whose destruction ends the tween quietly
-    Ref<Object> starter;       // the object whose code started it (Object::Running); the same
+    float angle = 0.0f;            // RotateAround: degrees to turn; RotateZ: the target angle
+    Vec3 axisVector{0, 0, 1};      // RotateAround
+    Ref<Object> owner;             // the node or object whose destruction ends the tween quietly
+    Ref<Object> starter;           // the object whose code started it (Object::Running); the same
     const void* target = nullptr;  // for cancel and query by target
     uint32_t parent = NO_SLOT;     // the sequence holding this record
     std::function<float(float)> curve;  // custom ease, replaces `ease`
-    Sink sink;                 // Property: the setter
-    Source source;             // Property: the getter
+    Sink sink;                          // Property: the setter
+    Source source;                      // Property: the getter
     Sink onUpdate;
     std::function<void()> onComplete;
     std::vector<SequenceStep> steps;

@@ -46,8 +46,8 @@ Quat Slerp(Quat a, Quat b, float t) {
         s0 = std::sin((1.0f - t) * theta0) / sin0;
         s1 = std::sin(t * theta0) / sin0;
     }
-    return Quat{s0 * a.x + s1 * b.x, s0 * a.y + s1 * b.y, s0 * a.z + s1 * b.z,
-                s0 * a.w + s1 * b.w}.Normalized();
+    return Quat{s0 * a.x + s1 * b.x, s0 * a.y + s1 * b.y, s0 * a.z + s1 * b.z, s0 * a.w + s1 * b.w}
+        .Normalized();
 }
 
 float Wrap180(float degrees) {
@@ -68,22 +68,38 @@ float AxisOf(Vec3 v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
 
 void CallSink(const tween_detail::Sink& sink, const Value4& v) {
     switch (sink.index()) {
-        case 1: std::get<1>(sink)(Unpack<float>(v)); break;
-        case 2: std::get<2>(sink)(Unpack<Vec2>(v)); break;
-        case 3: std::get<3>(sink)(Unpack<Vec3>(v)); break;
-        case 4: std::get<4>(sink)(Unpack<Color>(v)); break;
-        case 5: std::get<5>(sink)(Unpack<Quat>(v)); break;
-        default: break;
+        case 1:
+            std::get<1>(sink)(Unpack<float>(v));
+            break;
+        case 2:
+            std::get<2>(sink)(Unpack<Vec2>(v));
+            break;
+        case 3:
+            std::get<3>(sink)(Unpack<Vec3>(v));
+            break;
+        case 4:
+            std::get<4>(sink)(Unpack<Color>(v));
+            break;
+        case 5:
+            std::get<5>(sink)(Unpack<Quat>(v));
+            break;
+        default:
+            break;
     }
 }
 
 Value4 ReadSource(const tween_detail::Source& source) {
     switch (source.index()) {
-        case 1: return Pack(std::get<1>(source)());
-        case 2: return Pack(std::get<2>(source)());
-        case 3: return Pack(std::get<3>(source)());
-        case 4: return Pack(std::get<4>(source)());
-        default: return {};
+        case 1:
+            return Pack(std::get<1>(source)());
+        case 2:
+            return Pack(std::get<2>(source)());
+        case 3:
+            return Pack(std::get<3>(source)());
+        case 4:
+            return Pack(std::get<4>(source)());
+        default:
+            return {};
     }
 }
 
@@ -206,8 +222,10 @@ void Tweener::Step(float gameDelta, float realDelta) {
     }
     size_t kept = 0;
     for (const uint32_t slot : active) {
-        if (records[slot].state == State::Running) active[kept++] = slot;
-        else Release(slot);
+        if (records[slot].state == State::Running)
+            active[kept++] = slot;
+        else
+            Release(slot);
     }
     active.resize(kept);
     stepping = false;
@@ -231,7 +249,8 @@ double Tweener::Advance(uint32_t slot, double dt) {
     const double runs = endless ? 0.0 : std::max(r.loops, 1);
     if (!endless && local >= d * runs) {
         // The exact end: the far end after an odd number of ping-pong runs, else the start.
-        const bool backAtStart = r.loopType == LoopType::PingPong && static_cast<int>(runs) % 2 == 0;
+        const bool backAtStart =
+            r.loopType == LoopType::PingPong && static_cast<int>(runs) % 2 == 0;
         if (!ApplyAt(slot, backAtStart ? 0.0f : 1.0f)) return NOT_DONE;
         Finish(slot);
         return local - d * runs;
@@ -327,15 +346,22 @@ bool Tweener::Begin(Record& r) {
     switch (r.kind) {
         case Kind::Value:
         case Kind::Call:
-        case Kind::Sequence: break;
+        case Kind::Sequence:
+            break;
         case Kind::Property:
             if (r.hasFrom) break;
             r.from = ReadSource(r.source);
             if (r.axis >= 0) r.from = Pack(r.from.v[r.axis]);
             break;
-        case Kind::Position: vector(node->position()); break;
-        case Kind::LocalPosition: vector(node->localPosition()); break;
-        case Kind::Scale: vector(node->localScale()); break;
+        case Kind::Position:
+            vector(node->position());
+            break;
+        case Kind::LocalPosition:
+            vector(node->localPosition());
+            break;
+        case Kind::Scale:
+            vector(node->localScale());
+            break;
         case Kind::Rotation:
             if (!r.hasFrom) r.from = Pack(node->rotation());
             break;
@@ -380,7 +406,8 @@ bool Tweener::ApplyAt(uint32_t slot, float e) {
     Node* node = IsNodeKind(r.kind) ? static_cast<Node*>(r.owner.get()) : nullptr;
     switch (r.kind) {
         case Kind::Position:
-            node->SetPosition(r.axis < 0 ? Unpack<Vec3>(v) : WithAxis(node->position(), r.axis, v.v[0]));
+            node->SetPosition(r.axis < 0 ? Unpack<Vec3>(v)
+                                         : WithAxis(node->position(), r.axis, v.v[0]));
             break;
         case Kind::LocalPosition:
             node->SetLocalPosition(r.axis < 0 ? Unpack<Vec3>(v)
@@ -390,10 +417,14 @@ bool Tweener::ApplyAt(uint32_t slot, float e) {
             node->SetLocalScale(r.axis < 0 ? Unpack<Vec3>(v)
                                            : WithAxis(node->localScale(), r.axis, v.v[0]));
             break;
-        case Kind::Rotation: node->SetRotation(Unpack<Quat>(v)); break;
+        case Kind::Rotation:
+            node->SetRotation(Unpack<Quat>(v));
+            break;
         case Kind::LocalRotation:
         case Kind::RotateAround:
-        case Kind::RotateZ: node->SetLocalRotation(Unpack<Quat>(v)); break;
+        case Kind::RotateZ:
+            node->SetLocalRotation(Unpack<Quat>(v));
+            break;
         case Kind::Property:
             if (r.axis < 0) {
                 CallSink(r.sink, v);
@@ -403,7 +434,8 @@ bool Tweener::ApplyAt(uint32_t slot, float e) {
                 CallSink(r.sink, Pack(WithAxis((*get3)(), r.axis, v.v[0])));
             }
             break;
-        default: break;
+        default:
+            break;
     }
     if (r.state != State::Running) return false;
     CallSink(r.onUpdate, v);
@@ -546,7 +578,9 @@ Node* Require(Node* node, const char* what) {
     return node;
 }
 
-float ClampSeconds(float duration) { return std::isfinite(duration) && duration > 0.0f ? duration : 0.0f; }
+float ClampSeconds(float duration) {
+    return std::isfinite(duration) && duration > 0.0f ? duration : 0.0f;
+}
 
 }  // namespace
 
@@ -563,11 +597,11 @@ static void Aim(Record& r, Node* node) {
     r.target = static_cast<const void*>(static_cast<const Object*>(node));
 }
 
-#define CHIRP_TWEEN_VALUE(Type)                                                   \
-    TweenBuilder<Type> Tweener::Value(Type from, Type to, float duration) {       \
-        TweenBuilder<Type> b(*this, Kind::Value);                                 \
-        Fill(b.rec(), from, to, duration, true);                                  \
-        return b;                                                                 \
+#define CHIRP_TWEEN_VALUE(Type)                                             \
+    TweenBuilder<Type> Tweener::Value(Type from, Type to, float duration) { \
+        TweenBuilder<Type> b(*this, Kind::Value);                           \
+        Fill(b.rec(), from, to, duration, true);                            \
+        return b;                                                           \
     }
 CHIRP_TWEEN_VALUE(float)
 CHIRP_TWEEN_VALUE(Vec2)
@@ -575,14 +609,14 @@ CHIRP_TWEEN_VALUE(Vec3)
 CHIRP_TWEEN_VALUE(Color)
 #undef CHIRP_TWEEN_VALUE
 
-#define CHIRP_NODE_TWEEN(Name, Type, KindValue, Axis)                                   \
-    TweenBuilder<Type> Tweener::Name(Node* node, Type to, float duration) {             \
-        TweenBuilder<Type> b(*this, KindValue);                                         \
-        Record& r = b.rec();                                                            \
-        Aim(r, Require(node, #Name));                                                   \
-        Fill(r, Type{}, to, duration, false);                                           \
-        r.axis = Axis;                                                                  \
-        return b;                                                                       \
+#define CHIRP_NODE_TWEEN(Name, Type, KindValue, Axis)                       \
+    TweenBuilder<Type> Tweener::Name(Node* node, Type to, float duration) { \
+        TweenBuilder<Type> b(*this, KindValue);                             \
+        Record& r = b.rec();                                                \
+        Aim(r, Require(node, #Name));                                       \
+        Fill(r, Type{}, to, duration, false);                               \
+        r.axis = Axis;                                                      \
+        return b;                                                           \
     }
 CHIRP_NODE_TWEEN(Move, Vec3, Kind::Position, -1)
 CHIRP_NODE_TWEEN(MoveX, float, Kind::Position, 0)
@@ -640,17 +674,15 @@ static void AnchoredAxis(Record& r, std::function<Vec2()> get, std::function<voi
     r.duration = ClampSeconds(duration);
 }
 
-TweenBuilder<float> Tweener::MoveAnchoredX(std::function<Vec2()> get,
-                                           std::function<void(Vec2)> set, float to,
-                                           float duration) {
+TweenBuilder<float> Tweener::MoveAnchoredX(std::function<Vec2()> get, std::function<void(Vec2)> set,
+                                           float to, float duration) {
     TweenBuilder<float> b(*this, Kind::Property);
     AnchoredAxis(b.rec(), std::move(get), std::move(set), 0, to, duration);
     return b;
 }
 
-TweenBuilder<float> Tweener::MoveAnchoredY(std::function<Vec2()> get,
-                                           std::function<void(Vec2)> set, float to,
-                                           float duration) {
+TweenBuilder<float> Tweener::MoveAnchoredY(std::function<Vec2()> get, std::function<void(Vec2)> set,
+                                           float to, float duration) {
     TweenBuilder<float> b(*this, Kind::Property);
     AnchoredAxis(b.rec(), std::move(get), std::move(set), 1, to, duration);
     return b;

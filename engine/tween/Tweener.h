@@ -132,15 +132,15 @@ private:
 
     // Builders: a pending record, filled in before Start.
     uint32_t Allocate(tween_detail::Kind kind);
-    void Launch(uint32_t slot);        // Pending -> Running, stepped from the next tween step
-    void Release(uint32_t slot);       // back to the pool, steps of a sequence too
+    void Launch(uint32_t slot);   // Pending -> Running, stepped from the next tween step
+    void Release(uint32_t slot);  // back to the pool, steps of a sequence too
     Record& At(uint32_t slot) { return records[slot]; }
     uint32_t SlotOf(TweenId id) const;  // NO_SLOT when the id is unknown or stale
 
     // Returns the time left over when the record ended in this call, otherwise NOT_DONE.
     double Advance(uint32_t slot, double dt);
     double AdvanceSequence(uint32_t slot, double dt);
-    bool Begin(Record& r);             // false: the target is gone
+    bool Begin(Record& r);                     // false: the target is gone
     bool ApplyAt(uint32_t slot, float eased);  // false: ended (gone or cancelled by a callback)
     void Finish(uint32_t slot);
     void Kill(uint32_t slot, tween_detail::State state);
@@ -152,10 +152,10 @@ private:
 
     static constexpr double NOT_DONE = -1.0;
 
-    std::deque<Record> records;      // stable addresses while callbacks add records
+    std::deque<Record> records;  // stable addresses while callbacks add records
     std::vector<uint32_t> freeSlots;
-    std::vector<uint32_t> active;    // top-level records, in start order
-    std::vector<uint32_t> scratch;   // slots collected for cancel/pause by target
+    std::vector<uint32_t> active;   // top-level records, in start order
+    std::vector<uint32_t> scratch;  // slots collected for cancel/pause by target
     bool stepping = false;
 };
 

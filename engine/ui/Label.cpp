@@ -5,11 +5,11 @@
 #include <unordered_map>
 
 #include "engine/assets/ComponentRegistry.h"
-#include "engine/ui/TextAnchorNames.h"
 #include "engine/core/Log.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
+#include "engine/ui/TextAnchorNames.h"
 
 namespace engine {
 

@@ -35,8 +35,8 @@ float& Axis(Vec3& v, int a) { return a == 0 ? v.x : (a == 1 ? v.y : v.z); }
 float Axis(const Vec3& v, int a) { return a == 0 ? v.x : (a == 1 ? v.y : v.z); }
 }  // namespace
 
-float CameraController::SmoothDamp(float current, float target, float& velocity,
-                                   float smoothTime, float deltaTime) {
+float CameraController::SmoothDamp(float current, float target, float& velocity, float smoothTime,
+                                   float deltaTime) {
     if (deltaTime <= 0.0f) return current;
     smoothTime = std::max(0.0001f, smoothTime);
     const float omega = 2.0f / smoothTime;
@@ -75,7 +75,8 @@ void CameraController::Move(Vec3 position, bool useDamping) {
         }
         float target = t - c + Axis(offset, a);
         if (useDamping) {
-            target = SmoothDamp(Axis(current, a), target, Axis(dampingVelocity, a), dampingTime, dt);
+            target =
+                SmoothDamp(Axis(current, a), target, Axis(dampingVelocity, a), dampingTime, dt);
         } else {
             Axis(dampingVelocity, a) = 0.0f;
         }

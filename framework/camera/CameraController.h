@@ -37,11 +37,11 @@ public:
 
     int dimensions = 2;  // 2: follow x and y; 3: also z
     engine::Ref<engine::Node> followingObject;
-    engine::Vec3 trapPos{0, 0, 0};   // centre of the dead-zone window (moves while following)
+    engine::Vec3 trapPos{0, 0, 0};  // centre of the dead-zone window (moves while following)
     engine::Vec3 trapSize{1, 1, 1};
     engine::Vec3 offset{0, 0, 0};
     engine::Vec3 lookAhead{0, 0, 0};
-    float dampingTime = 0.3f;        // seconds; 0: none
+    float dampingTime = 0.3f;  // seconds; 0: none
     bool ignoreMin = true;
     engine::Vec3 min{0, 0, 0};
     bool ignoreMax = true;

@@ -33,7 +33,8 @@ engine::Routine CameraRotatingShake::ShakeRoutine() {
     while (elapsed < duration) {
         const float strength = (duration - elapsed) / duration * amount;
         elapsed += engine::Time::unscaledDeltaTime();
-        const engine::Quat target = engine::Quat::Euler(engine::Random::InsideUnitSphere() * strength);
+        const engine::Quat target =
+            engine::Quat::Euler(engine::Random::InsideUnitSphere() * strength);
         if (smooth) {
             node()->SetLocalRotation(engine::Quat::Slerp(
                 node()->localRotation(), target, engine::Time::unscaledDeltaTime() * smoothAmount));

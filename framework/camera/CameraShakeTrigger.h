@@ -16,9 +16,9 @@ namespace Wendor {
 
 class CameraShakeTrigger : public engine::Component {
 public:
-    float amount = 0.1f;          // world units of the positional shake
-    float duration = 0.3f;        // seconds
-    float rotationDegrees = 0.0f; // of the rotating shake; 0: none
+    float amount = 0.1f;           // world units of the positional shake
+    float duration = 0.3f;         // seconds
+    float rotationDegrees = 0.0f;  // of the rotating shake; 0: none
 
     static void Describe(engine::Fields<CameraShakeTrigger>& f);
 

@@ -31,7 +31,8 @@ void ParallaxElement::OnEnable() {
 }
 
 void ParallaxElement::OnDisable() {
-    if (CameraController* c = cameraController.get(); c && subscription) c->OnPositionUpdated.Remove(subscription);
+    if (CameraController* c = cameraController.get(); c && subscription)
+        c->OnPositionUpdated.Remove(subscription);
     subscription = 0;
 }
 

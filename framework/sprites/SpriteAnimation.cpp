@@ -14,7 +14,8 @@ void SpriteAnimationFrame::Describe(engine::Fields<SpriteAnimationFrame>& f) {
 
 const SpriteAnimationFrame& SpriteAnimation::GetFrame(int index) const {
     if (index < 0 || index >= FrameCount())
-        throw std::out_of_range("SpriteAnimation '" + name + "': no frame " + std::to_string(index));
+        throw std::out_of_range("SpriteAnimation '" + name + "': no frame " +
+                                std::to_string(index));
     return frameSequence[static_cast<size_t>(index)];
 }
 

@@ -18,7 +18,9 @@ public:
     explicit SpriteAnimation(std::string animationName) : name(std::move(animationName)) {}
 
     void AddFrame(const SpriteAnimationFrame& frame) { frameSequence.push_back(frame); }
-    void AddFrame(int spriteIndex, float duration) { frameSequence.push_back({spriteIndex, duration}); }
+    void AddFrame(int spriteIndex, float duration) {
+        frameSequence.push_back({spriteIndex, duration});
+    }
     int FrameCount() const { return static_cast<int>(frameSequence.size()); }
     // std::out_of_range for an index outside the sequence.
     const SpriteAnimationFrame& GetFrame(int index) const;

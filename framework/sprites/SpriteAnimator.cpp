@@ -24,11 +24,9 @@ ENGINE_REGISTER_OPERATION(SpriteAnimator, "PauseSpriteAnimation", &SpriteAnimato
 ENGINE_REGISTER_OPERATION(SpriteAnimator, "ResumeSpriteAnimation", &SpriteAnimator::Resume);
 
 void SpriteAnimator::Describe(engine::Fields<SpriteAnimator>& f) {
-    f.Custom("sprites",
-             [](SpriteAnimator& a, const engine::FieldValue& v) {
-                 a.sprites = engine::ReadSpriteListField(v);
-             })
-        .Field("animations", &SpriteAnimator::animations);
+    f.Custom("sprites", [](SpriteAnimator& a, const engine::FieldValue& v) {
+         a.sprites = engine::ReadSpriteListField(v);
+     }).Field("animations", &SpriteAnimator::animations);
 }
 
 void SpriteAnimator::Awake() {

@@ -54,11 +54,13 @@ public:
                       const std::vector<float>& frameDurations);
     void AddAnimation(const std::string& name, const std::vector<int>& sequence,
                       float frameDuration);
-    const std::optional<std::string>& GetCurrentAnimationName() const { return currentAnimationName; }
+    const std::optional<std::string>& GetCurrentAnimationName() const {
+        return currentAnimationName;
+    }
 
     // Playing. Each shows frame `startFrameIndex` (modulo the sequence length) at once.
     void Play(const std::string& name, int startFrameIndex = 0);  // ignored for an unknown name
-    void Play(int startFrameIndex = 0);                            // the current sequence
+    void Play(int startFrameIndex = 0);                           // the current sequence
     void Play(const std::vector<int>& sequence, float frameDuration, int startFrameIndex = 0);
     void Play(const std::vector<int>& sequence, const std::vector<float>& frameDurations,
               int startFrameIndex = 0);
@@ -95,7 +97,7 @@ private:
     bool isPaused = false;
 
     bool stepPending = false;
-    double stepDueTime = 0.0;      // game time of the next step
+    double stepDueTime = 0.0;  // game time of the next step
     int64_t stepScheduledFrame = 0;
     bool reportedBadIndex = false;
 };

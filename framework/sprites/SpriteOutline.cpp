@@ -111,13 +111,15 @@ void SpriteOutline::PlaceOutline() {
     for (int i = 0; i < count; ++i) {
         engine::SpriteRenderer* copy = outlineRenderers[static_cast<size_t>(i)].get();
         if (!copy) continue;
-        const float angle = 2.0f * std::numbers::pi_v<float> * static_cast<float>(i) /
-                            static_cast<float>(count);
+        const float angle =
+            2.0f * std::numbers::pi_v<float> * static_cast<float>(i) / static_cast<float>(count);
         engine::Node* cn = copy->node();
-        cn->SetPosition({p.x + m->distance * std::cos(angle), p.y + m->distance * std::sin(angle), p.z});
+        cn->SetPosition(
+            {p.x + m->distance * std::cos(angle), p.y + m->distance * std::sin(angle), p.z});
         cn->SetRotation(rot);
         // Copies sit under the manager: undo its scale so they match the sprite's world size.
-        const engine::Vec3 parentScale = cn->parent() ? cn->parent()->lossyScale() : engine::Vec3::One();
+        const engine::Vec3 parentScale =
+            cn->parent() ? cn->parent()->lossyScale() : engine::Vec3::One();
         cn->SetLocalScale({parentScale.x != 0 ? scale.x / parentScale.x : scale.x,
                            parentScale.y != 0 ? scale.y / parentScale.y : scale.y,
                            parentScale.z != 0 ? scale.z / parentScale.z : scale.z});

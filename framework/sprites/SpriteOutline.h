@@ -8,8 +8,8 @@
 // position + distance x (cos 2 pi i / n, sin 2 pi i / n), same z, turned and scaled like the
 // sprite and showing its current picture (and its alpha, so a faded part leaves no outline).
 // Placed after every frame's animation update while showing. Hide (also when disabled) gives
-// the copies back, last first, and lets go of the silhouettes they drew (made again on need). A set isShowingOutline shows on the first frame and whenever the
-// component is enabled again.
+// the copies back, last first, and lets go of the silhouettes they drew (made again on need). A set
+// isShowingOutline shows on the first frame and whenever the component is enabled again.
 #include <memory>
 #include <vector>
 

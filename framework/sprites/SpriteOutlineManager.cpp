@@ -46,7 +46,8 @@ void SpriteOutlineManager::Awake() {
 }
 
 void SpriteOutlineManager::OnDestroy() {
-    if (systemWorld && engine::World::Current() == systemWorld) systemWorld->RemoveSystem(placeSystem);
+    if (systemWorld && engine::World::Current() == systemWorld)
+        systemWorld->RemoveSystem(placeSystem);
     if (current.get() == this) current = nullptr;
 }
 

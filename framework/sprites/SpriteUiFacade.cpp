@@ -38,8 +38,10 @@ bool SpriteUiFacade::IsEnabled() {
 }
 
 void SpriteUiFacade::SetEnabled(bool value) {
-    if (auto* s = spriteRenderer()) s->SetEnabled(value);
-    else if (auto* i = image()) i->SetEnabled(value);
+    if (auto* s = spriteRenderer())
+        s->SetEnabled(value);
+    else if (auto* i = image())
+        i->SetEnabled(value);
 }
 
 std::shared_ptr<const engine::Material> SpriteUiFacade::GetMaterial() {
@@ -49,8 +51,10 @@ std::shared_ptr<const engine::Material> SpriteUiFacade::GetMaterial() {
 }
 
 void SpriteUiFacade::SetMaterial(std::shared_ptr<const engine::Material> material) {
-    if (auto* s = spriteRenderer()) s->material = std::move(material);
-    else if (auto* i = image()) i->material = std::move(material);
+    if (auto* s = spriteRenderer())
+        s->material = std::move(material);
+    else if (auto* i = image())
+        i->material = std::move(material);
 }
 
 std::shared_ptr<engine::Sprite> SpriteUiFacade::GetSprite() {
@@ -60,8 +64,10 @@ std::shared_ptr<engine::Sprite> SpriteUiFacade::GetSprite() {
 }
 
 void SpriteUiFacade::SetSprite(std::shared_ptr<engine::Sprite> sprite) {
-    if (auto* s = spriteRenderer()) s->sprite = std::move(sprite);
-    else if (auto* i = image()) i->sprite = std::move(sprite);
+    if (auto* s = spriteRenderer())
+        s->sprite = std::move(sprite);
+    else if (auto* i = image())
+        i->sprite = std::move(sprite);
 }
 
 std::vector<SpriteUiFacade*> SpriteUiFacade::GetOrAddSpriteUiFacadeRecursive(engine::Node* node) {

@@ -61,7 +61,7 @@ public:
     using ArgsSetter = SubScene::ArgsSetter;
 
     static inline SubSceneManager* instance = nullptr;
-    static inline int numLoads = 0;  // navigators created in this process
+    static inline int numLoads = 0;               // navigators created in this process
     static constexpr int TARGET_FRAME_RATE = 60;  // set on creation (Application)
 
     engine::Ref<engine::Camera> mainCamera;  // found on creation

@@ -41,11 +41,11 @@ protected:
 private:
     static std::mutex& InstanceLock();  // guards queueing through Post against destruction
 
-    std::mutex _lock;                          // guards _callbacks
+    std::mutex _lock;  // guards _callbacks
     std::vector<Action> _callbacks;
     std::atomic<bool> _callbacksPending{false};  // read without the lock, written under it
-    ObjectPool<std::vector<Action>> _callbackListPool{
-        nullptr, [](std::vector<Action>& l) { l.clear(); }};
+    ObjectPool<std::vector<Action>> _callbackListPool{nullptr,
+                                                      [](std::vector<Action>& l) { l.clear(); }};
 };
 
 }  // namespace Wendor

@@ -201,7 +201,8 @@ Result SystemImpl::Init(int maxChannels) {
     channelSlots.assign(static_cast<size_t>(maxChannels), {});
     slotsTouched = 0;
     renderChannels.clear();
-    for (int i = 0; i < maxChannels; ++i) renderChannels.push_back(std::make_unique<RenderChannel>());
+    for (int i = 0; i < maxChannels; ++i)
+        renderChannels.push_back(std::make_unique<RenderChannel>());
     groups.clear();
     groups.emplace_back();
     groups[0].render = MakeRenderGroup();
@@ -241,8 +242,8 @@ Result SystemImpl::Update() {
         const int n = static_cast<int>(blockLength);
         long long blocks = 1;
         if (clock) {
-            const long long target = static_cast<long long>(
-                std::floor((clock() - clockBase) * sampleRate + 1e-6));
+            const long long target =
+                static_cast<long long>(std::floor((clock() - clockBase) * sampleRate + 1e-6));
             blocks = std::max(0LL, (target - nrtFrames) / n);
         }
         for (long long b = 0; b < blocks; ++b) {
@@ -316,7 +317,8 @@ void SystemImpl::RefreshChannel(uint32_t index) {
 }
 
 Result SystemImpl::CheckChannel(HandleId h, ChannelSlot*& slot) {
-    if (!initialized || h.system != id || h.slot >= channelSlots.size()) return Result::InvalidHandle;
+    if (!initialized || h.system != id || h.slot >= channelSlots.size())
+        return Result::InvalidHandle;
     ChannelSlot& s = channelSlots[h.slot];
     if (s.generation != h.generation) {
         uint32_t previous = s.generation - 1;
@@ -369,8 +371,8 @@ Result SystemImpl::CreateSound(const std::string* path, const void* data, size_t
     if (mode & ~unsigned{MODE_LOOP_OFF | MODE_LOOP_NORMAL | MODE_CREATE_SAMPLE})
         return Result::InvalidParameter;
     auto loaded = std::make_shared<SoundData>();
-    const Result r = path ? SoundLoader::LoadFile(*path, *loaded)
-                          : SoundLoader::LoadMemory(data, size, *loaded);
+    const Result r =
+        path ? SoundLoader::LoadFile(*path, *loaded) : SoundLoader::LoadMemory(data, size, *loaded);
     if (r != Result::Ok) return r;
     loaded->mode = mode;
     uint32_t slot = 0;
@@ -462,22 +464,32 @@ Result SystemImpl::CreateDSPByType(DspType type, DSP& out) {
     const int block = static_cast<int>(blockLength);
     std::shared_ptr<dsp::DspUnit> unit;
     switch (type) {
-    case DspType::PitchShift: unit = std::make_shared<dsp::PitchShiftUnit>(sampleRate, block); break;
-    case DspType::Echo: unit = std::make_shared<dsp::EchoUnit>(sampleRate, block); break;
-    case DspType::Flange: unit = std::make_shared<dsp::FlangeUnit>(sampleRate, block); break;
-    case DspType::SfxReverb: unit = std::make_shared<dsp::SfxReverbUnit>(sampleRate, block); break;
-    case DspType::Fft:
-        unit = std::make_shared<dsp::FftAnalyserUnit>(sampleRate, block, OutChannels(), !Realtime());
-        break;
-    default: return Result::InvalidParameter;  // custom units need a description
+        case DspType::PitchShift:
+            unit = std::make_shared<dsp::PitchShiftUnit>(sampleRate, block);
+            break;
+        case DspType::Echo:
+            unit = std::make_shared<dsp::EchoUnit>(sampleRate, block);
+            break;
+        case DspType::Flange:
+            unit = std::make_shared<dsp::FlangeUnit>(sampleRate, block);
+            break;
+        case DspType::SfxReverb:
+            unit = std::make_shared<dsp::SfxReverbUnit>(sampleRate, block);
+            break;
+        case DspType::Fft:
+            unit = std::make_shared<dsp::FftAnalyserUnit>(sampleRate, block, OutChannels(),
+                                                          !Realtime());
+            break;
+        default:
+            return Result::InvalidParameter;  // custom units need a description
     }
     return AddDspSlot(std::move(unit), out);
 }
 
 Result SystemImpl::CreateDSP(const DspDescription& desc, DSP& out) {
     if (!initialized) return Result::NotInitialized;
-    return AddDspSlot(std::make_shared<dsp::CustomUnit>(desc, sampleRate, static_cast<int>(blockLength)),
-                      out);
+    return AddDspSlot(
+        std::make_shared<dsp::CustomUnit>(desc, sampleRate, static_cast<int>(blockLength)), out);
 }
 
 Result SystemImpl::GetChannelsPlaying(int& count) {
@@ -531,43 +543,58 @@ Result SystemImpl::ChannelCall(HandleId h, ChannelOp op, bool* flag, int* count,
     RenderChannel& rc = *renderChannels[h.slot];
     const SoundData& data = *s->sound;
     switch (op) {
-    case ChannelOp::SetPaused: rc.paused.store(*flag, std::memory_order_relaxed); break;
-    case ChannelOp::GetPaused: *flag = rc.paused.load(std::memory_order_relaxed); break;
-    case ChannelOp::Stop: StopChannelSlot(h.slot); break;
-    case ChannelOp::IsPlaying: *flag = true; break;
-    case ChannelOp::SetLoop:
-        if (*count < -1) return Result::InvalidParameter;
-        rc.loopCount.store(*count, std::memory_order_relaxed);
-        break;
-    case ChannelOp::GetLoop: *count = rc.loopCount.load(std::memory_order_relaxed); break;
-    case ChannelOp::SetFreq:
-        if (!std::isfinite(*value) || std::abs(*value) > MAX_FREQUENCY) return Result::InvalidParameter;
-        Resampler::Prepare(static_cast<double>(*value) / sampleRate);  // the mixer never builds
-        rc.frequency.store(*value, std::memory_order_relaxed);
-        break;
-    case ChannelOp::GetFreq: *value = rc.frequency.load(std::memory_order_relaxed); break;
-    case ChannelOp::SetPos:
-        if (*ms > data.LengthMs()) return Result::InvalidParameter;
-        rc.seekRequest.store(static_cast<double>(*ms) * data.sampleRate / 1000.0,
-                             std::memory_order_release);
-        break;
-    case ChannelOp::GetPos: {
-        double frames = rc.seekRequest.load(std::memory_order_acquire);
-        if (frames < 0)
-            frames = appliedSeq.load(std::memory_order_acquire) < s->startSeq
-                         ? 0.0
-                         : rc.position.load(std::memory_order_acquire);
-        const double msD = std::clamp(frames, 0.0, static_cast<double>(data.Frames())) * 1000.0 /
-                           data.sampleRate;
-        *ms = std::min(static_cast<unsigned int>(msD + 1e-6), data.LengthMs());
-        break;
-    }
-    case ChannelOp::SetVolume:
-        if (!std::isfinite(*value) || *value < 0.0f || *value > MAX_VOLUME)
-            return Result::InvalidParameter;
-        rc.volume.store(*value, std::memory_order_relaxed);
-        break;
-    case ChannelOp::GetVolume: *value = rc.volume.load(std::memory_order_relaxed); break;
+        case ChannelOp::SetPaused:
+            rc.paused.store(*flag, std::memory_order_relaxed);
+            break;
+        case ChannelOp::GetPaused:
+            *flag = rc.paused.load(std::memory_order_relaxed);
+            break;
+        case ChannelOp::Stop:
+            StopChannelSlot(h.slot);
+            break;
+        case ChannelOp::IsPlaying:
+            *flag = true;
+            break;
+        case ChannelOp::SetLoop:
+            if (*count < -1) return Result::InvalidParameter;
+            rc.loopCount.store(*count, std::memory_order_relaxed);
+            break;
+        case ChannelOp::GetLoop:
+            *count = rc.loopCount.load(std::memory_order_relaxed);
+            break;
+        case ChannelOp::SetFreq:
+            if (!std::isfinite(*value) || std::abs(*value) > MAX_FREQUENCY)
+                return Result::InvalidParameter;
+            Resampler::Prepare(static_cast<double>(*value) / sampleRate);  // the mixer never builds
+            rc.frequency.store(*value, std::memory_order_relaxed);
+            break;
+        case ChannelOp::GetFreq:
+            *value = rc.frequency.load(std::memory_order_relaxed);
+            break;
+        case ChannelOp::SetPos:
+            if (*ms > data.LengthMs()) return Result::InvalidParameter;
+            rc.seekRequest.store(static_cast<double>(*ms) * data.sampleRate / 1000.0,
+                                 std::memory_order_release);
+            break;
+        case ChannelOp::GetPos: {
+            double frames = rc.seekRequest.load(std::memory_order_acquire);
+            if (frames < 0)
+                frames = appliedSeq.load(std::memory_order_acquire) < s->startSeq
+                             ? 0.0
+                             : rc.position.load(std::memory_order_acquire);
+            const double msD = std::clamp(frames, 0.0, static_cast<double>(data.Frames())) *
+                               1000.0 / data.sampleRate;
+            *ms = std::min(static_cast<unsigned int>(msD + 1e-6), data.LengthMs());
+            break;
+        }
+        case ChannelOp::SetVolume:
+            if (!std::isfinite(*value) || *value < 0.0f || *value > MAX_VOLUME)
+                return Result::InvalidParameter;
+            rc.volume.store(*value, std::memory_order_relaxed);
+            break;
+        case ChannelOp::GetVolume:
+            *value = rc.volume.load(std::memory_order_relaxed);
+            break;
     }
     return Result::Ok;
 }
@@ -657,7 +684,8 @@ Result SystemImpl::DspRelease(HandleId h) {
     if (!d || !d->unit) return Result::InvalidHandle;
     if (d->groupSlot >= 0) {
         const int g = d->groupSlot;
-        if (Result r = GroupRemoveDsp(HandleId{id, static_cast<uint32_t>(g), groups[g].generation}, h);
+        if (Result r =
+                GroupRemoveDsp(HandleId{id, static_cast<uint32_t>(g), groups[g].generation}, h);
             r != Result::Ok)
             return r;
     }
@@ -679,8 +707,10 @@ void SystemImpl::Link(RenderGroup* g, RenderChannel* c) {
 }
 
 void SystemImpl::Unlink(RenderChannel* c) {
-    if (c->prev) c->prev->next = c->next;
-    else if (c->group) c->group->first = c->next;
+    if (c->prev)
+        c->prev->next = c->next;
+    else if (c->group)
+        c->group->first = c->next;
     if (c->next) c->next->prev = c->prev;
     c->prev = c->next = nullptr;
     c->group = nullptr;
@@ -692,46 +722,47 @@ void SystemImpl::ApplyCommands() {
     while (queue->Pop(cmd)) {
         last = cmd.seq;
         switch (cmd.type) {
-        case CommandType::AddGroup:
-            if (numRenderGroups < MAX_GROUPS) renderGroups[numRenderGroups++] = cmd.group;
-            break;
-        case CommandType::Start: {
-            RenderChannel* c = cmd.channel;
-            if (c->active) Unlink(c);
-            c->sound = cmd.sound;
-            c->serial = cmd.serial;
-            c->looping = cmd.looping;
-            c->pos = 0;
-            c->gain = 0;
-            c->stopping = c->seekPending = false;
-            c->lastStep = std::nan("");
-            c->active = true;
-            c->position.store(0.0, std::memory_order_relaxed);
-            Link(cmd.group, c);
-            break;
-        }
-        case CommandType::Stop:
-            if (cmd.channel->active && cmd.channel->serial == cmd.serial) cmd.channel->stopping = true;
-            break;
-        case CommandType::InsertDsp: {
-            RenderGroup& g = *cmd.group;
-            if (g.chainLength >= ChannelGroup::MAX_DSPS) break;
-            const int at = std::clamp(cmd.index, 0, g.chainLength);
-            for (int i = g.chainLength; i > at; --i) g.chain[i] = g.chain[i - 1];
-            g.chain[at] = cmd.unit;
-            ++g.chainLength;
-            break;
-        }
-        case CommandType::RemoveDsp: {
-            RenderGroup& g = *cmd.group;
-            for (int i = 0; i < g.chainLength; ++i) {
-                if (g.chain[i] != cmd.unit) continue;
-                for (int k = i; k + 1 < g.chainLength; ++k) g.chain[k] = g.chain[k + 1];
-                --g.chainLength;
+            case CommandType::AddGroup:
+                if (numRenderGroups < MAX_GROUPS) renderGroups[numRenderGroups++] = cmd.group;
+                break;
+            case CommandType::Start: {
+                RenderChannel* c = cmd.channel;
+                if (c->active) Unlink(c);
+                c->sound = cmd.sound;
+                c->serial = cmd.serial;
+                c->looping = cmd.looping;
+                c->pos = 0;
+                c->gain = 0;
+                c->stopping = c->seekPending = false;
+                c->lastStep = std::nan("");
+                c->active = true;
+                c->position.store(0.0, std::memory_order_relaxed);
+                Link(cmd.group, c);
                 break;
             }
-            break;
-        }
+            case CommandType::Stop:
+                if (cmd.channel->active && cmd.channel->serial == cmd.serial)
+                    cmd.channel->stopping = true;
+                break;
+            case CommandType::InsertDsp: {
+                RenderGroup& g = *cmd.group;
+                if (g.chainLength >= ChannelGroup::MAX_DSPS) break;
+                const int at = std::clamp(cmd.index, 0, g.chainLength);
+                for (int i = g.chainLength; i > at; --i) g.chain[i] = g.chain[i - 1];
+                g.chain[at] = cmd.unit;
+                ++g.chainLength;
+                break;
+            }
+            case CommandType::RemoveDsp: {
+                RenderGroup& g = *cmd.group;
+                for (int i = 0; i < g.chainLength; ++i) {
+                    if (g.chain[i] != cmd.unit) continue;
+                    for (int k = i; k + 1 < g.chainLength; ++k) g.chain[k] = g.chain[k + 1];
+                    --g.chainLength;
+                    break;
+                }
+                break;
+            }
         }
     }
     if (last) appliedSeq.store(last, std::memory_order_release);
@@ -745,7 +776,8 @@ bool SystemImpl::MixChannel(RenderChannel& c, float* buf) {
     const int ch = OutChannels();
     const float volume = c.volume.load(std::memory_order_relaxed);
     const bool paused = c.paused.load(std::memory_order_relaxed);
-    const double step = static_cast<double>(c.frequency.load(std::memory_order_relaxed)) / sampleRate;
+    const double step =
+        static_cast<double>(c.frequency.load(std::memory_order_relaxed)) / sampleRate;
     double seek = c.seekRequest.load(std::memory_order_acquire);
     if (seek >= 0) {
         c.seekPending = true;
@@ -764,8 +796,10 @@ bool SystemImpl::MixChannel(RenderChannel& c, float* buf) {
             i += Resampler::Render(level, data, frames, c.pos, glide, i, c.gain, buf, ch);
             if (i >= n) break;
         }
-        if (c.gain < target) c.gain = std::min(target, c.gain + rampStep);
-        else if (c.gain > target) c.gain = std::max(target, c.gain - rampStep);
+        if (c.gain < target)
+            c.gain = std::min(target, c.gain + rampStep);
+        else if (c.gain > target)
+            c.gain = std::max(target, c.gain - rampStep);
         if (c.gain == 0.0f) {
             if (c.stopping) {
                 ended = true;
@@ -785,7 +819,8 @@ bool SystemImpl::MixChannel(RenderChannel& c, float* buf) {
             for (int k = 0; k < ch; ++k) buf[i * ch + k] += v;
         }
         c.pos += st;
-        const bool pastEnd = (st > 0 && c.pos >= static_cast<double>(frames)) || (st < 0 && c.pos < 0);
+        const bool pastEnd =
+            (st > 0 && c.pos >= static_cast<double>(frames)) || (st < 0 && c.pos < 0);
         if (pastEnd) {
             int loops = c.looping ? c.loopCount.load(std::memory_order_relaxed) : 0;
             if (loops == 0) {
@@ -793,10 +828,12 @@ bool SystemImpl::MixChannel(RenderChannel& c, float* buf) {
                 break;
             }
             c.pos += st > 0 ? -static_cast<double>(frames) : static_cast<double>(frames);
-            if (loops > 0) c.loopCount.compare_exchange_strong(loops, loops - 1, std::memory_order_relaxed);
+            if (loops > 0)
+                c.loopCount.compare_exchange_strong(loops, loops - 1, std::memory_order_relaxed);
         }
     }
-    c.position.store(std::clamp(c.pos, 0.0, static_cast<double>(frames)), std::memory_order_release);
+    c.position.store(std::clamp(c.pos, 0.0, static_cast<double>(frames)),
+                     std::memory_order_release);
     return ended;
 }
 

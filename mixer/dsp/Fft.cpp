@@ -22,9 +22,13 @@ using V4 = float __attribute__((vector_size(16)));
 using V8 = float __attribute__((vector_size(32)));
 // By reference, as eight-lane values passed by value would differ between the two builds' ABIs.
 template <class V>
-[[gnu::always_inline]] inline void Load(V& v, const float* p) { std::memcpy(&v, p, sizeof v); }
+[[gnu::always_inline]] inline void Load(V& v, const float* p) {
+    std::memcpy(&v, p, sizeof v);
+}
 template <class V>
-[[gnu::always_inline]] inline void Store(float* p, const V& v) { std::memcpy(p, &v, sizeof v); }
+[[gnu::always_inline]] inline void Store(float* p, const V& v) {
+    std::memcpy(p, &v, sizeof v);
+}
 template <class V>
 [[gnu::always_inline]] inline void Splat(V& v, float x) {
     v = x - V{};  // x in every lane, exactly (x - +0 is x, -0 included)
@@ -32,11 +36,9 @@ template <class V>
 
 // Four sub-transforms per V4 lane group, or eight per V8: the butterflies of pass p.
 template <class V>
-[[gnu::always_inline]] inline void Radix4Columns(int s, int n1, int p,
-                                                 const float* __restrict xr,
-                                                 const float* __restrict xi,
-                                                 float* __restrict yr, float* __restrict yi,
-                                                 const float* w) {
+[[gnu::always_inline]] inline void Radix4Columns(int s, int n1, int p, const float* __restrict xr,
+                                                 const float* __restrict xi, float* __restrict yr,
+                                                 float* __restrict yi, const float* w) {
     constexpr int L = sizeof(V) / sizeof(float);
     V c1r, c1i, c2r, c2i, c3r, c3i;
     Splat(c1r, w[p]);
@@ -128,7 +130,7 @@ template <class V>
 // One radix-4 Stockham pass: n points per sub-transform, s sub-transforms side by side.
 // w holds w^p, w^2p, w^3p (w = e^(-2 pi i / n)) for p < n/4 as six runs: re1 im1 re2 im2 re3 im3.
 FFT_WIDE_CLONES void Radix4(int n, int s, const float* __restrict xr, const float* __restrict xi,
-            float* __restrict yr, float* __restrict yi, const float* __restrict w) {
+                            float* __restrict yr, float* __restrict yi, const float* __restrict w) {
     const int n1 = n / 4;
     const float* w1r = w;
     const float* w1i = w + n1;
@@ -170,7 +172,7 @@ FFT_WIDE_CLONES void Radix4(int n, int s, const float* __restrict xr, const floa
 
 // The last pass of an odd power of two: n = 2, twiddle 1.
 FFT_WIDE_CLONES void Radix2Last(int s, const float* __restrict xr, const float* __restrict xi,
-                float* __restrict yr, float* __restrict yi) {
+                                float* __restrict yr, float* __restrict yi) {
     for (int q = 0; q < s; ++q) {
         const float ar = xr[q], ai = xi[q], br = xr[q + s], bi = xi[q + s];
         yr[q] = ar + br;
@@ -196,7 +198,8 @@ FFT_WIDE_CLONES void Radix2LastInterleaved(int s, const float* __restrict xr,
 }  // namespace
 
 Fft::Fft(int n) : size(n), half(n / 2) {
-    if (n < 16 || (n & (n - 1)) != 0) throw std::invalid_argument("Fft size must be a power of two");
+    if (n < 16 || (n & (n - 1)) != 0)
+        throw std::invalid_argument("Fft size must be a power of two");
     const double pi2 = 2.0 * std::numbers::pi;
     for (int len = half; len >= 4; len /= 4) {
         const int n1 = len / 4;
@@ -280,11 +283,11 @@ FFT_WIDE_CLONES void JoinBins(int half, const float* __restrict re, const float*
     for (int k = 1; k < half; ++k) {
         const float ar = re[k], ai = im[k];
         const float br = re[half - k], bi = -im[half - k];
-        const float er = ar + br, ei = ai + bi;                 // 2 E
+        const float er = ar + br, ei = ai + bi;  // 2 E
         const float dr = ar - br, di = ai - bi;
-        const float wr = twRe[k], wi = -twIm[k];                // e^(+2 pi i k / size)
+        const float wr = twRe[k], wi = -twIm[k];                      // e^(+2 pi i k / size)
         const float or_ = dr * wr - di * wi, oi = dr * wi + di * wr;  // 2 O
-        zr[k] = er - oi;  // 2 E + i 2 O
+        zr[k] = er - oi;                                              // 2 E + i 2 O
         zi[k] = ei + or_;
     }
 }

@@ -17,8 +17,8 @@ public:
     Fft& operator=(const Fft&) = delete;
 
     int Size() const { return size; }
-    void Forward(const float* in, std::complex<float>* out) const;   // out: size/2 + 1 bins
-    void Inverse(const std::complex<float>* in, float* out) const;   // out: size samples
+    void Forward(const float* in, std::complex<float>* out) const;  // out: size/2 + 1 bins
+    void Inverse(const std::complex<float>* in, float* out) const;  // out: size samples
     // The same with the bins as separate real and imaginary runs (size/2 + 1 each), the layout
     // that lets a caller's per-bin loops vectorise; the same results to the bit.
     void Forward(const float* in, float* re, float* im) const;

@@ -26,8 +26,7 @@ FftAnalyserUnit::FftAnalyserUnit(int rate, int block, int outputChannels, bool r
     : DspUnit(DspType::Fft, PARAMS, rate, block),
       ringChannels(std::clamp(outputChannels, 1, MAX_CHANNELS)),
       readerMixes(readerMixes) {
-    for (int c = 0; c < ringChannels; ++c)
-        ring[c] = std::make_unique<uint64_t[]>(PAIRS);  // zeros
+    for (int c = 0; c < ringChannels; ++c) ring[c] = std::make_unique<uint64_t[]>(PAIRS);  // zeros
     magsChannels = ringChannels;
 }
 
@@ -56,17 +55,24 @@ void FftAnalyserUnit::MakeWindow(int type, int n, float* w) {
         const double x = static_cast<double>(i) / n;
         double v = 1.0;
         switch (type) {
-        case FFT_WINDOW_TRIANGLE: v = 1.0 - std::abs(2.0 * x - 1.0); break;
-        case FFT_WINDOW_HAMMING: v = 0.54 - 0.46 * std::cos(pi2 * x); break;
-        case FFT_WINDOW_HANNING: v = 0.5 - 0.5 * std::cos(pi2 * x); break;
-        case FFT_WINDOW_BLACKMAN:
-            v = 0.42 - 0.5 * std::cos(pi2 * x) + 0.08 * std::cos(2 * pi2 * x);
-            break;
-        case FFT_WINDOW_BLACKMANHARRIS:
-            v = 0.35875 - 0.48829 * std::cos(pi2 * x) + 0.14128 * std::cos(2 * pi2 * x) -
-                0.01168 * std::cos(3 * pi2 * x);
-            break;
-        default: break;
+            case FFT_WINDOW_TRIANGLE:
+                v = 1.0 - std::abs(2.0 * x - 1.0);
+                break;
+            case FFT_WINDOW_HAMMING:
+                v = 0.54 - 0.46 * std::cos(pi2 * x);
+                break;
+            case FFT_WINDOW_HANNING:
+                v = 0.5 - 0.5 * std::cos(pi2 * x);
+                break;
+            case FFT_WINDOW_BLACKMAN:
+                v = 0.42 - 0.5 * std::cos(pi2 * x) + 0.08 * std::cos(2 * pi2 * x);
+                break;
+            case FFT_WINDOW_BLACKMANHARRIS:
+                v = 0.35875 - 0.48829 * std::cos(pi2 * x) + 0.14128 * std::cos(2 * pi2 * x) -
+                    0.01168 * std::cos(3 * pi2 * x);
+                break;
+            default:
+                break;
         }
         w[i] = static_cast<float>(v);
     }

@@ -54,7 +54,7 @@ private:
     std::atomic<int> mixedChannels{0};
 
     // API thread.
-    std::unique_ptr<Fft> plans[16];    // by log2 of the size, made on first use
+    std::unique_ptr<Fft> plans[16];  // by log2 of the size, made on first use
     std::vector<float> window;
     int apiWindowSize = 0, apiWindowType = -1;
     float scale = 0;  // 2 / sum(window): a sine on a bin centre reads its amplitude

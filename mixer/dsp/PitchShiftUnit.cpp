@@ -42,8 +42,10 @@ inline float FastAtan2(float y, float x) {
     const float lo = ax > ay ? ay : ax;
     const float z = lo / (hi > 1e-37f ? hi : 1e-37f);  // atan on [0, 1], odd minimax polynomial
     const float z2 = z * z;
-    float a = ((((-0.0117212f * z2 + 0.05265332f) * z2 - 0.11643287f) * z2 + 0.19354346f) * z2
-               - 0.33262347f) * z2 + 0.99997726f;
+    float a = ((((-0.0117212f * z2 + 0.05265332f) * z2 - 0.11643287f) * z2 + 0.19354346f) * z2 -
+               0.33262347f) *
+                  z2 +
+              0.99997726f;
     a *= z;
     // Octants by selecting constants (the compiler will not speculate arithmetic into a
     // select): offset + sign * a, exact for the signs +-1 and the offsets 0.
@@ -59,9 +61,11 @@ inline void FastPolar(float x, float& re, float& im) {
     const float kf = static_cast<float>(k);
     const float r = (x - kf * 1.5703125f) - kf * 4.8382679e-4f;  // pi/2 in two parts
     const float r2 = r * r;
-    const float s = r * (1.0f + r2 * (-1.0f / 6 + r2 * (1.0f / 120 + r2 * (-1.0f / 5040
-                                                                          + r2 * (1.0f / 362880)))));
-    const float c = 1.0f + r2 * (-0.5f + r2 * (1.0f / 24 + r2 * (-1.0f / 720 + r2 * (1.0f / 40320))));
+    const float s =
+        r *
+        (1.0f + r2 * (-1.0f / 6 + r2 * (1.0f / 120 + r2 * (-1.0f / 5040 + r2 * (1.0f / 362880)))));
+    const float c =
+        1.0f + r2 * (-0.5f + r2 * (1.0f / 24 + r2 * (-1.0f / 720 + r2 * (1.0f / 40320))));
     // Quarter turns k: (c, s), (-s, c), (-c, -s), (s, -c).
     const int odd = k & 1, half = (k >> 1) & 1;
     const float a = odd ? s : c, b = odd ? c : s;
@@ -89,7 +93,7 @@ int PackFlaggedPlain(const int* flag, int from, int to, int* out) {
 #if PITCH_AVX2_TAPS
 // Eight bins at a time: their flags as a mask, whose set positions come from a table.
 __attribute__((target("avx2,popcnt"))) int PackFlaggedWide(const int* flag, int from, int to,
-                                                          int* out) {
+                                                           int* out) {
     static const auto positions = [] {
         std::array<unsigned long long, 256> t{};
         for (int m = 0; m < 256; ++m) {
@@ -167,8 +171,8 @@ PITCH_WIDE_CLONES void PhaseTurns(const int* __restrict peaks, int np, const Shi
         // Only the turn matters; a peak fading into digital silence has no phase left
         // to continue, and 0/0 would turn the whole region into NaN.
         const float rotNorm = rr * rr + ri * ri;
-        const bool use = continues & (pyr[k] * pyr[k] + pyi[k] * pyi[k] > 1e-6f * mag2[k])
-                         & (rotNorm > 1e-30f);
+        const bool use =
+            continues & (pyr[k] * pyr[k] + pyi[k] * pyi[k] > 1e-6f * mag2[k]) & (rotNorm > 1e-30f);
         rotRe[i] = use ? rr : 1.0f;
         rotIm[i] = use ? ri : 0.0f;
         m2[i] = use ? rotNorm : 1.0f;
@@ -188,7 +192,6 @@ PITCH_WIDE_CLONES void PhaseTurns(const int* __restrict peaks, int np, const Shi
         rotIm[i] *= inv;
     }
 }
-
 
 PITCH_WIDE_CLONES void ShiftSpectrum(const ShiftJob& j) {
     const int half = j.half, limit = j.limit;
@@ -218,8 +221,8 @@ PITCH_WIDE_CLONES void ShiftSpectrum(const ShiftJob& j) {
     int* __restrict eventFlag = j.eventFlags;
     for (int k = 1; k < half; ++k) {
         const float m = mag2[k], before = mag2[k - 1], after = mag2[k + 1];
-        const int peak = static_cast<int>(m > floor) & static_cast<int>(m > before)
-                         & static_cast<int>(m >= after);
+        const int peak = static_cast<int>(m > floor) & static_cast<int>(m > before) &
+                         static_cast<int>(m >= after);
         flag[k] = peak;
         eventFlag[k] = peak | (static_cast<int>(m < before) & static_cast<int>(m <= after));
     }
@@ -376,10 +379,10 @@ void AddTaps(const TapRuns& t, const float* g, int from, int to, float* __restri
         __m128 r2 = _mm_loadu_ps(g + index[i + 2] - 1);
         __m128 r3 = _mm_loadu_ps(g + index[i + 3] - 1);
         _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-        const __m128 lo = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(c0 + i), r0),
-                                     _mm_mul_ps(_mm_loadu_ps(c1 + i), r1));
-        const __m128 hi = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(c2 + i), r2),
-                                     _mm_mul_ps(_mm_loadu_ps(c3 + i), r3));
+        const __m128 lo =
+            _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(c0 + i), r0), _mm_mul_ps(_mm_loadu_ps(c1 + i), r1));
+        const __m128 hi =
+            _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(c2 + i), r2), _mm_mul_ps(_mm_loadu_ps(c3 + i), r3));
         float* a = acc + (i - from);
         _mm_storeu_ps(a, _mm_add_ps(_mm_loadu_ps(a), _mm_add_ps(lo, hi)));
     }
@@ -401,9 +404,8 @@ __attribute__((target("avx2"))) inline __m256 TapRows(const float* g, const int*
 
 // Eight taps at once: taps i..i+3 in the low halves, i+4..i+7 in the high ones, transposed
 // per half as above; the same operations per tap, so the same bytes.
-__attribute__((target("avx2"))) void AddTapsWide(const TapRuns& t, const float* g, int from,
-                                                 int to, float* __restrict acc,
-                                                 float* __restrict norm) {
+__attribute__((target("avx2"))) void AddTapsWide(const TapRuns& t, const float* g, int from, int to,
+                                                 float* __restrict acc, float* __restrict norm) {
     const int* index = t.index;
     const float *c0 = t.c0, *c1 = t.c1, *c2 = t.c2, *c3 = t.c3, *w2 = t.w2;
     int i = from;
@@ -443,7 +445,8 @@ int UsedOverlap(float overlap) {
 }
 }  // namespace
 
-PitchShiftUnit::PitchShiftUnit(int rate, int block) : DspUnit(DspType::PitchShift, PARAMS, rate, block) {
+PitchShiftUnit::PitchShiftUnit(int rate, int block)
+    : DspUnit(DspType::PitchShift, PARAMS, rate, block) {
     for (int i = 0, size = MIN_FFT; size <= MAX_FFT; ++i, size *= 2)
         plans[i] = std::make_unique<Fft>(size);
     for (auto& c : chans) {
@@ -467,7 +470,7 @@ PitchShiftUnit::PitchShiftUnit(int rate, int block) : DspUnit(DspType::PitchShif
     for (auto* v : {&Xr, &Xi, &Yr, &Yi}) v->resize(MAX_FFT / 2 + 9);
     flags.resize(MAX_FFT / 2 + 1);
     events.resize(MAX_FFT / 2 + 9);  // packed eight at a time
-    peaks.resize(MAX_FFT / 2 + 9);  // padded to whole vectors
+    peaks.resize(MAX_FFT / 2 + 9);   // padded to whole vectors
     eventFlags.resize(MAX_FFT / 2 + 1);
     bounds.resize(MAX_FFT / 2 + 2);
 }
@@ -550,8 +553,8 @@ void PitchShiftUnit::Reset() {
 }
 
 void PitchShiftUnit::Process(const float* in, float* out, int frames, int channels) {
-    const int used = std::min({channels, static_cast<int>(MAX_CHANNELS),
-                               maxChannels > 0 ? maxChannels : channels});
+    const int used = std::min(
+        {channels, static_cast<int>(MAX_CHANNELS), maxChannels > 0 ? maxChannels : channels});
     // Spans up to the next hop: a frame made at a span's end writes no sample the span reads
     // (it reaches back at most 1.5 N, the read lags by more), so each channel runs in plain
     // loops over the span.
@@ -599,8 +602,10 @@ void PitchShiftUnit::ReadOut(Channel& ch, int r, int from, int to, int silent, f
                              int stride) {
     float* acc = ch.acc.data() + r;
     float* norm = ch.norm.data() + r;
-    if (stride == 1) NormalisedOut(acc, norm, from, to, silent, dst);
-    else NormalisedOut(acc, norm, from, to, silent, dst, stride);
+    if (stride == 1)
+        NormalisedOut(acc, norm, from, to, silent, dst);
+    else
+        NormalisedOut(acc, norm, from, to, silent, dst, stride);
 }
 
 void PitchShiftUnit::Frame(Channel& ch) {
@@ -659,8 +664,8 @@ void PitchShiftUnit::Frame(Channel& ch) {
 }
 
 void PitchShiftUnit::OverlapAdd(const float* g, int from, int to, float* acc, float* norm) const {
-    const TapRuns t{taps.index.data(), taps.c0.data(), taps.c1.data(), taps.c2.data(),
-                    taps.c3.data(), taps.weight2.data()};
+    const TapRuns t{taps.index.data(), taps.c0.data(), taps.c1.data(),
+                    taps.c2.data(),    taps.c3.data(), taps.weight2.data()};
 #if PITCH_AVX2_TAPS
     static const bool wide = __builtin_cpu_supports("avx2");
     if (wide) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "AppRun.h"
+#include "PlayScreenJourney.h"
 
 namespace {
 
@@ -18,10 +18,7 @@ namespace fs = std::filesystem;
 using e2e::AppRun;
 using e2e::SETTLE_FRAMES;
 
-const char* ALERT = "Overlay/Popups/AlertDialog/DialogImage";
-const char* BUSY = "Overlay/Busy/TouchBlocker";
-const char* PLAY_TOOLBAR = "Scenes/Play/Canvas/ToolBar";
-const std::string MORE = "Scenes/Play/Canvas/ToolBar/Buttons/Right/MoreOptionsGroup/";
+using e2e::BUSY;
 const std::string OPEN_ROW = "Overlay/Popups/LoadRecordingDialog/DialogImage/Content/OpenFile/";
 
 std::string ReadBytes(const fs::path& p) {
@@ -47,18 +44,6 @@ void WriteStereo(const fs::path& p, int format, int rate, double seconds) {
     sf_close(f);
 }
 
-struct Info {
-    int rate = 0, channels = 0, format = 0;
-    long long frames = 0;
-};
-Info Probe(const fs::path& p) {
-    SF_INFO i{};
-    SNDFILE* f = sf_open(p.c_str(), SFM_READ, &i);
-    if (!f) return {};
-    sf_close(f);
-    return {i.samplerate, i.channels, i.format, static_cast<long long>(i.frames)};
-}
-
 enum class Entry { CommandLine, Drop, LoadDialog };
 
 TEST(ImportJourney, AFileOnTheCommandLineOrDroppedBecomesTheRecordingOrGivesTheAlert) {
@@ -81,8 +66,7 @@ TEST(ImportJourney, AFileOnTheCommandLineOrDroppedBecomesTheRecordingOrGivesTheA
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AppRun app;
-        const fs::path recording = app.DataDir() / "record.wav";
-        fs::copy_file(testsupport::Fixture("speech_en_16k.wav"), recording);
+        const fs::path recording = e2e::GiveRecording(app);
         // A saved copy of the old recording: a new one must clear the marker.
         { std::ofstream(app.DataDir() / "record.wav.txt") << "/somewhere/saved.wav"; }
         const std::string before = ReadBytes(recording);
@@ -102,15 +86,11 @@ TEST(ImportJourney, AFileOnTheCommandLineOrDroppedBecomesTheRecordingOrGivesTheA
         }
 
         if (c.entry == Entry::CommandLine) app.extraArgs.push_back(input.string());
-        app.WaitForMenu()
-            .Tap(0, "Scenes/Menu/Canvas/PlayButton")
-            .WaitFor(PLAY_TOOLBAR)
-            .Shot(SETTLE_FRAMES + 20, "play");
+        e2e::ToPlayScreen(app).Shot(0, "play");
         if (c.entry == Entry::Drop) app.Step({{"after", 2}, {"drop", input.string()}});
         if (c.entry == Entry::LoadDialog) {
             // Typed with blanks around it, as a paste often brings them.
-            app.Tap(0, MORE + "MoreOptionsButton")
-                .Tap(SETTLE_FRAMES, MORE + "OptionsPanel/OpenFileButton")
+            e2e::ChooseOption(app, "OpenFileButton")
                 .WaitFor(OPEN_ROW + "InputField")
                 .Step({{"after", 6}, {"waitGone", BUSY}})
                 .Tap(SETTLE_FRAMES, OPEN_ROW + "InputField")
@@ -119,12 +99,12 @@ TEST(ImportJourney, AFileOnTheCommandLineOrDroppedBecomesTheRecordingOrGivesTheA
                 .Tap(2, OPEN_ROW + "OpenFileButton");
         }
         app.Step({{"after", 6}, {"waitGone", BUSY}});
-        if (!c.imported) app.WaitFor(ALERT);
+        if (!c.imported) app.WaitFor(e2e::ALERT);
         app.Shot(SETTLE_FRAMES, "after").Quit(2);
         ASSERT_EQ(app.Run(), 0) << app.output();
 
         if (c.imported) {
-            const Info got = Probe(recording);
+            const e2e::Sound got = e2e::ReadSound(recording, false);
             EXPECT_EQ(got.channels, 1);
             EXPECT_EQ(got.rate, 44100);
             EXPECT_EQ(got.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);

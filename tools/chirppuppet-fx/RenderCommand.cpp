@@ -19,9 +19,9 @@ constexpr int MIN_RATE = 8000;
 constexpr int MAX_RATE = 192000;
 
 struct RenderArgs {
-    std::string effect;  // --effect NAME
-    std::string dir;     // --all DIR
-    int rate = -1;       // --rate HZ; -1 = the mixer's default
+    std::string effect;                     // --effect NAME
+    std::string dir;                        // --all DIR
+    int rate = -1;                          // --rate HZ; -1 = the mixer's default
     std::optional<AudioFileFormat> format;  // --format NAME; else the output's extension, else WAV
     std::vector<std::string> files;
 };

@@ -27,10 +27,14 @@ std::optional<AudioFileFormat> FromPath(const std::string& path) {
 
 int SndfileFormat(AudioFileFormat format) {
     switch (format) {
-        case AudioFileFormat::Flac: return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
-        case AudioFileFormat::Ogg: return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
-        case AudioFileFormat::Mp3: return SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
-        case AudioFileFormat::Wav: break;
+        case AudioFileFormat::Flac:
+            return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+        case AudioFileFormat::Ogg:
+            return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+        case AudioFileFormat::Mp3:
+            return SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+        case AudioFileFormat::Wav:
+            break;
     }
     return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 }
@@ -41,10 +45,14 @@ bool IsPcm16(AudioFileFormat format) {
 
 const char* Name(AudioFileFormat format) {
     switch (format) {
-        case AudioFileFormat::Flac: return "flac";
-        case AudioFileFormat::Ogg: return "ogg";
-        case AudioFileFormat::Mp3: return "mp3";
-        case AudioFileFormat::Wav: break;
+        case AudioFileFormat::Flac:
+            return "flac";
+        case AudioFileFormat::Ogg:
+            return "ogg";
+        case AudioFileFormat::Mp3:
+            return "mp3";
+        case AudioFileFormat::Wav:
+            break;
     }
     return "wav";
 }

@@ -20,8 +20,8 @@ public:
 
     static void Describe(engine::Fields<Backwards>& f);
 
-    void SetClockwise();   // clip point
-    void SetCounterwise(); // clip point
+    void SetClockwise();    // clip point
+    void SetCounterwise();  // clip point
 
     const std::vector<engine::Ref<BackwardsNeedle>>& needles() const { return needleList; }
 

@@ -16,7 +16,7 @@ public:
     float maxVelocity = 1.0f;   // degrees per second
     float acceleration = 0.1f;  // degrees per second, per second
     bool clockwise = true;
-    float velocity = 0.0f;      // state
+    float velocity = 0.0f;  // state
 
     static void Describe(engine::Fields<BackwardsNeedle>& f);
 

@@ -47,7 +47,8 @@ void DrunkBubble::OnDisable() {
 
 engine::Routine DrunkBubble::Run() {
     for (;;) {
-        co_await engine::Seconds(pauses[static_cast<size_t>(engine::Random::Range(0, PAUSE_COUNT))]);
+        co_await engine::Seconds(
+            pauses[static_cast<size_t>(engine::Random::Range(0, PAUSE_COUNT))]);
         node()->SetLocalPosition(initialLocalPosition);
         shownPostion = node()->position();
         SetShown(true);

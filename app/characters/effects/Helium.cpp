@@ -31,12 +31,11 @@ void Helium::BalloonShow() {
     engine::SpriteRenderer* r = balloon.get();
     if (fadeTweenId || !r) return;
     engine::Ref<engine::SpriteRenderer> ref = r;
-    fadeTweenId = engine::Tween::Alpha(
-                      [ref] { return ref ? ref->color.a : 0.0f; },
-                      [ref](float a) {
-                          if (ref) ref->color.a = a;
-                      },
-                      initialAlpha, BALLOON_FADE_SECS)
+    fadeTweenId = engine::Tween::Alpha([ref] { return ref ? ref->color.a : 0.0f; },
+                                       [ref](float a) {
+                                           if (ref) ref->color.a = a;
+                                       },
+                                       initialAlpha, BALLOON_FADE_SECS)
                       .SetTarget(r->node())
                       .Start();
 }

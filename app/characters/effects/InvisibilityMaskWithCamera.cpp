@@ -39,8 +39,10 @@ engine::Ease EaseOf(const engine::AnimationEvent& e) {
 
 }  // namespace
 
-ENGINE_REGISTER_OPERATION(InvisibilityMaskWithCamera, "MaskShow", &InvisibilityMaskWithCamera::Show);
-ENGINE_REGISTER_OPERATION(InvisibilityMaskWithCamera, "MaskHide", &InvisibilityMaskWithCamera::Hide);
+ENGINE_REGISTER_OPERATION(InvisibilityMaskWithCamera, "MaskShow",
+                          &InvisibilityMaskWithCamera::Show);
+ENGINE_REGISTER_OPERATION(InvisibilityMaskWithCamera, "MaskHide",
+                          &InvisibilityMaskWithCamera::Hide);
 ENGINE_REGISTER_OPERATION(InvisibilityMaskWithCamera, "MaskFadeIn",
                           [](InvisibilityMaskWithCamera& m, const engine::AnimationEvent& e) {
                               m.FadeIn(e.floatParameter, EaseOf(e));
@@ -142,7 +144,8 @@ void InvisibilityMaskWithCamera::Start() { SetUp(); }
 void InvisibilityMaskWithCamera::SetUp() {
     engine::Camera* main = engine::Camera::main();
     if (!main) {
-        engine::Log::Warning("InvisibilityMaskWithCamera -> " + node()->Path() + ": no main camera");
+        engine::Log::Warning("InvisibilityMaskWithCamera -> " + node()->Path() +
+                             ": no main camera");
         return;
     }
     Wendor::SubScene* subScene = Wendor::SubSceneManager::FindSubSceneOf(node());
@@ -165,8 +168,8 @@ void InvisibilityMaskWithCamera::SetUp() {
     engine::Node* m = nullptr;
     try {
         auto t = engine::Assets::Load<engine::Template>(MASK_TEMPLATE);
-        m = engine::Instantiate(*t.get(), engine::InstantiateParams{c->node(), false,
-                                                                     Vec3{offset.x, offset.y, 0.0f}});
+        m = engine::Instantiate(
+            *t.get(), engine::InstantiateParams{c->node(), false, Vec3{offset.x, offset.y, 0.0f}});
     } catch (const std::exception& e) {
         engine::Log::Error(std::string("InvisibilityMaskWithCamera -> ") + e.what());
         return;
@@ -190,7 +193,8 @@ void InvisibilityMaskWithCamera::SetUp() {
     placeSystem = systemWorld->AddSystem(
         engine::FramePhase::Render,
         [self] {
-            if (InvisibilityMaskWithCamera* s = self.get(); s && s->isActiveAndEnabled()) s->Place();
+            if (InvisibilityMaskWithCamera* s = self.get(); s && s->isActiveAndEnabled())
+                s->Place();
         },
         -100);
     Place();
@@ -270,13 +274,15 @@ void InvisibilityMaskWithCamera::Place() {
     // The shared camera keeps to the main camera's view (a shake or pan moves both).
     if (engine::Camera* mc = camera.get()) {
         const Vec3 mp = mc->node()->position();
-        if (mp.x != camPos.x || mp.y != camPos.y) mc->node()->SetPosition({camPos.x, camPos.y, mp.z});
+        if (mp.x != camPos.x || mp.y != camPos.y)
+            mc->node()->SetPosition({camPos.x, camPos.y, mp.z});
     }
     const Vec3 scale = node()->lossyScale();
     const Vec3 p = node()->position();
     const Vec2 centre{p.x + offset.x * scale.x, p.y + offset.y * scale.y};
     if (engine::RectTransform* r = maskRect.get()) {
-        r->SetSizeDelta({size.x * std::fabs(scale.x) * ratio.x, size.y * std::fabs(scale.y) * ratio.y});
+        r->SetSizeDelta(
+            {size.x * std::fabs(scale.x) * ratio.x, size.y * std::fabs(scale.y) * ratio.y});
         r->SetAnchoredPosition({(centre.x - camPos.x) * ratio.x, (centre.y - camPos.y) * ratio.y});
     }
     if (engine::RawImage* ri = raw.get()) ri->color.a = 1.0f - visibility;
@@ -313,7 +319,8 @@ void InvisibilityMaskWithCamera::OnDisable() { SetMaskActive(false); }
 void InvisibilityMaskWithCamera::OnDestroy() {
     CancelFade();
     SetMaskActive(false);
-    if (systemWorld && engine::World::Current() == systemWorld) systemWorld->RemoveSystem(placeSystem);
+    if (systemWorld && engine::World::Current() == systemWorld)
+        systemWorld->RemoveSystem(placeSystem);
     // The rectangle lives under the canvas, not under the character: it goes with its owner.
     if (engine::Node* m = mask.get()) engine::Destroy(m);
 }

@@ -8,14 +8,13 @@
 //
 // First frame: the canvas of the sub-scene holding the node (else the first root canvas); the
 // shared camera "~InvisibilityMaskCamera" (made once from the main camera, at z = 5; its RGB565
-// render texture, no taller than the screen, exists only while some mask is active); an instance of the template
-// "templates/InvisibilityMaskWithCamera" (a clipping rectangle with a child "RawImage") as the
-// canvas's first child, behind every other element of it.
-// After every frame's animation update (and again right before drawing, after tweens): the mask
-// is active exactly while visibility < 1 and the region is on screen; it is placed on the region
-// (the node's world position + offset, size and offset scaled with the node's world scale) and
-// its picture, as large as the screen, stays fixed to the screen. The shared camera draws only
-// while some mask is active.
+// render texture, no taller than the screen, exists only while some mask is active); an instance of
+// the template "templates/InvisibilityMaskWithCamera" (a clipping rectangle with a child
+// "RawImage") as the canvas's first child, behind every other element of it. After every frame's
+// animation update (and again right before drawing, after tweens): the mask is active exactly while
+// visibility < 1 and the region is on screen; it is placed on the region (the node's world position
+// + offset, size and offset scaled with the node's world scale) and its picture, as large as the
+// screen, stays fixed to the screen. The shared camera draws only while some mask is active.
 //
 // Clip points: "MaskShow", "MaskHide", "MaskFadeIn" / "MaskFadeOut" (float: seconds),
 // "MaskShowAndFadeOut" / "MaskHideAndFadeIn" (float: seconds; linear).
@@ -46,9 +45,9 @@ public:
     static inline const std::string MASK_TEMPLATE = "templates/InvisibilityMaskWithCamera";
     static constexpr float MASK_CAMERA_Z = 5.0f;
 
-    float visibility = 0.0f;            // 0..1; the mask's opacity is 1 - visibility
-    engine::Vec2 size{1.0f, 1.0f};      // world units
-    engine::Vec2 offset{0.0f, 0.0f};    // of the rectangle's centre from the node
+    float visibility = 0.0f;          // 0..1; the mask's opacity is 1 - visibility
+    engine::Vec2 size{1.0f, 1.0f};    // world units
+    engine::Vec2 offset{0.0f, 0.0f};  // of the rectangle's centre from the node
 
     static void Describe(engine::Fields<InvisibilityMaskWithCamera>& f);
 
@@ -56,7 +55,8 @@ public:
     void Show() { SetVisible(true); }
     void Hide() { SetVisible(false); }
 
-    void Fade(bool visible, float fadeTime, engine::Ease ease, std::function<void()> onComplete = {});
+    void Fade(bool visible, float fadeTime, engine::Ease ease,
+              std::function<void()> onComplete = {});
     void FadeIn(float fadeTime, engine::Ease ease = engine::Ease::Linear,
                 std::function<void()> onComplete = {});
     void FadeIn(float fadeTime, std::function<void()> onComplete);

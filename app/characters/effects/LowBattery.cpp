@@ -26,7 +26,8 @@ void LowBattery::OnEnable() {
 }
 
 void LowBattery::Start() {
-    if (engine::Animator* a = chargeAnimator.get()) currentAnimName = a->GetCurrentAnimatorClipInfo(0).name();
+    if (engine::Animator* a = chargeAnimator.get())
+        currentAnimName = a->GetCurrentAnimatorClipInfo(0).name();
 }
 
 void LowBattery::StartAnimation(const std::string& state) {
@@ -65,6 +66,7 @@ void LowBattery::OnPlayTick(uint32_t position, uint32_t length, float freqFactor
 void LowBattery::OnPlayStop() {
     engine::Animator* a = chargeAnimator.get();
     if (!a) return;
-    if (a->speed > 0.0f && (currentAnimName != DISCHARGING || a->speed < 2.0f * CurrentClipLength()))
+    if (a->speed > 0.0f &&
+        (currentAnimName != DISCHARGING || a->speed < 2.0f * CurrentClipLength()))
         StartDischargeAnimation();
 }

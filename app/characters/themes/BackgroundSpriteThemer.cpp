@@ -109,18 +109,22 @@ std::optional<Color> BackgroundSpriteThemer::ParseHex(const std::string& text) {
     return Color{v[0] / 255.0f, v[1] / 255.0f, v[2] / 255.0f, 1.0f};
 }
 
-Color BackgroundSpriteThemer::GetColor() const { return current ? current->color2 : Color::Clear(); }
+Color BackgroundSpriteThemer::GetColor() const {
+    return current ? current->color2 : Color::Clear();
+}
 
 // Painting -----------------------------------------------------------------------------------
 
 std::vector<uint32_t> BackgroundSpriteThemer::PaintPixels(const ColorGradient& g, int w, int h) {
-    std::vector<uint32_t> px(static_cast<size_t>(std::max(w, 0)) * static_cast<size_t>(std::max(h, 0)));
+    std::vector<uint32_t> px(static_cast<size_t>(std::max(w, 0)) *
+                             static_cast<size_t>(std::max(h, 0)));
     const int cx = w / 2, cy = h / 2;
     const float r = std::sqrt(static_cast<float>(cx * cx + cy * cy));
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const float dx = static_cast<float>(x - cx), dy = static_cast<float>(y - cy);
-            const float f = r > 0.0f ? std::min(std::sqrt(dx * dx + dy * dy) * 1.2f / r, 1.0f) : 0.0f;
+            const float f =
+                r > 0.0f ? std::min(std::sqrt(dx * dx + dy * dy) * 1.2f / r, 1.0f) : 0.0f;
             px[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] =
                 Argb(Color::Lerp(g.color1, g.color2, f));
         }
@@ -140,10 +144,9 @@ void BackgroundSpriteThemer::EnsureTexture() {
         (cam ? Wendor::ScreenUtils::ScreenHeightUnits(cam) : 10.0f) * std::max(coverage, 0.01f);
     try {
         auto tex = engine::Texture::CreateWritable(w, h, "background gradient");
-        r->sprite = engine::Sprite::Create(tex, engine::Rect{0, 0, static_cast<float>(w),
-                                                             static_cast<float>(h)},
-                                           {0.5f, 0.5f}, static_cast<float>(h) / heightUnits,
-                                           "background gradient");
+        r->sprite = engine::Sprite::Create(
+            tex, engine::Rect{0, 0, static_cast<float>(w), static_cast<float>(h)}, {0.5f, 0.5f},
+            static_cast<float>(h) / heightUnits, "background gradient");
     } catch (const std::exception& e) {
         engine::Log::Error(std::string("BackgroundSpriteThemer -> ") + e.what());
     }
@@ -182,8 +185,10 @@ void BackgroundSpriteThemer::RefreshColorGradient() {
     }
     const int n = static_cast<int>(colorGradients.size());
     std::optional<ColorGradient> last;
-    const auto c1 = ParseHex(engine::SettingsStore::GetString(Preferences::KEY_LAST_BACKGROUND_COLOR_01));
-    const auto c2 = ParseHex(engine::SettingsStore::GetString(Preferences::KEY_LAST_BACKGROUND_COLOR_02));
+    const auto c1 =
+        ParseHex(engine::SettingsStore::GetString(Preferences::KEY_LAST_BACKGROUND_COLOR_01));
+    const auto c2 =
+        ParseHex(engine::SettingsStore::GetString(Preferences::KEY_LAST_BACKGROUND_COLOR_02));
     if (c1 && c2) last = ColorGradient{*c1, *c2};
     const Wendor::DateTime lastDate =
         ParseDay(engine::SettingsStore::GetString(Preferences::KEY_LAST_BACKGROUND_COLOR_DATE));
@@ -197,8 +202,8 @@ void BackgroundSpriteThemer::RefreshColorGradient() {
     ColorGradient g;
     if (last) {
         // The earliest date plus a day cannot be formed: such a stored date has long expired.
-        const bool expired = lastDate == Wendor::DateTime::min() ||
-                             now > lastDate + chr::days(1) + chr::hours(6);
+        const bool expired =
+            lastDate == Wendor::DateTime::min() || now > lastDate + chr::days(1) + chr::hours(6);
         if (!expired) {
             if (!current) Paint(*last);
             return;

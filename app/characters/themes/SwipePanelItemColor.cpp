@@ -38,12 +38,14 @@ void SwipePanelItemColor::OnEnable() {
 }
 
 void SwipePanelItemColor::OnDisable() {
-    if (BackgroundSpriteThemer* t = bgThemer.get(); t && colorHandle) t->OnColorChanged.Remove(colorHandle);
+    if (BackgroundSpriteThemer* t = bgThemer.get(); t && colorHandle)
+        t->OnColorChanged.Remove(colorHandle);
     colorHandle = 0;
 }
 
 void SwipePanelItemColor::Measure() {
-    if (engine::Camera* cam = engine::Camera::main()) screenWidth = Wendor::ScreenUtils::ScreenWidthUnits(cam);
+    if (engine::Camera* cam = engine::Camera::main())
+        screenWidth = Wendor::ScreenUtils::ScreenWidthUnits(cam);
     itemWidth = 0.5f;
     if (auto* area = GetComponent<Wendor::TouchArea>())
         itemWidth = area->size.x * std::fabs(node()->lossyScale().x) + 0.5f;
@@ -107,7 +109,8 @@ void SwipePanelItemColor::UpdateColor() {
     const float d = 1.0f - MAX_DARKENING * t;
     const BackgroundSpriteThemer* themer = bgThemer.get();
     const Color b = themer ? themer->GetColor() : Color::Clear();
-    const Color tint{1.0f + a * (b.r - 1.0f), 1.0f + a * (b.g - 1.0f), 1.0f + a * (b.b - 1.0f), 1.0f};
+    const Color tint{1.0f + a * (b.r - 1.0f), 1.0f + a * (b.g - 1.0f), 1.0f + a * (b.b - 1.0f),
+                     1.0f};
     auto tinted = [&](Color rec, float alpha) {
         return Color{rec.r * tint.r * d, rec.g * tint.g * d, rec.b * tint.b * d, alpha};
     };

@@ -27,7 +27,7 @@ class BackgroundSpriteThemer;
 class SwipePanelItemColor : public engine::Component {
 public:
     static inline const char* SHADOWS_LAYER = "Shadows";
-    static constexpr float MAX_DISTANCE = 7.0f;    // world units at which the tint is full
+    static constexpr float MAX_DISTANCE = 7.0f;  // world units at which the tint is full
     static constexpr float MAX_TINT = 0.1f;
     static constexpr float MAX_DARKENING = 0.15f;
     static constexpr float FAR_SHADOW_ALPHA = 0.09f;

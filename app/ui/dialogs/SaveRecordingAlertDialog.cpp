@@ -22,8 +22,8 @@ void SaveRecordingAlertDialog::Awake() {
     if (engine::Node* n = node()->Find("DialogImage/Content/InputField"))
         inputField = n->GetComponent<engine::InputField>();
     inputFieldPlaceHolderText = ">>> " + ResourceManager::GetString("recording_name") + " <<<";
-    dialogSetup.SetNegativeButton([] {}, true).SetPositiveButton([this] { OnPositiveButtonClick(); },
-                                                                 false);
+    dialogSetup.SetNegativeButton([] {}, true)
+        .SetPositiveButton([this] { OnPositiveButtonClick(); }, false);
 }
 
 Wendor::PopupHandler* SaveRecordingAlertDialog::Show(const OptionsCallback& options) {
@@ -38,14 +38,15 @@ Wendor::PopupHandler* SaveRecordingAlertDialog::ShowForRename(
     return ShowAs(Action::Rename, options);
 }
 
-Wendor::PopupHandler* SaveRecordingAlertDialog::ShowAs(Action mode, const OptionsCallback& options) {
+Wendor::PopupHandler* SaveRecordingAlertDialog::ShowAs(Action mode,
+                                                       const OptionsCallback& options) {
     action = mode;
-    Wendor::PopupHandler* handler =
-        Wendor::PopupManager::instance ? Wendor::PopupManager::instance->ShowNode(node(), options)
-                                       : nullptr;
+    Wendor::PopupHandler* handler = Wendor::PopupManager::instance
+                                        ? Wendor::PopupManager::instance->ShowNode(node(), options)
+                                        : nullptr;
     if (!alertDialog) alertDialog = GetComponent<AlertDialogScript>();
-    dialogSetup.SetTitle(ResourceManager::GetString(mode == Action::Save ? "save_current_recording"
-                                                                         : "rename"));
+    dialogSetup.SetTitle(
+        ResourceManager::GetString(mode == Action::Save ? "save_current_recording" : "rename"));
     if (alertDialog) alertDialog->Setup(&dialogSetup);
     SetInteractable(true);
     if (inputField) {

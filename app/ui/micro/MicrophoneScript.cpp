@@ -1,8 +1,8 @@
 #include "app/ui/micro/MicrophoneScript.h"
 
 #include "app/shell/CommonScene.h"
-#include "engine/anim/Animator.h"
 #include "engine/anim/AnimationOperations.h"
+#include "engine/anim/Animator.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/FieldReader.h"
 #include "engine/core/Node.h"

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "engine/anim/Animator.h"
-#include "engine/render/SpriteRenderer.h"
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Ref.h"
+#include "engine/render/SpriteRenderer.h"
 #include "framework/input/ITouchAreaEventListener.h"
 
 namespace engine {

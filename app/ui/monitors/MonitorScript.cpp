@@ -58,7 +58,8 @@ void MonitorScript::PlaceLayer() {
     const engine::Vec2 size = engine::Canvas::screenSize();
     const float scale = layer->scaleFactor();
     if (scale <= 0.0f) return;
-    const engine::Vec2 offset{(screen.x - size.x * 0.5f) / scale, (screen.y - size.y * 0.5f) / scale};
+    const engine::Vec2 offset{(screen.x - size.x * 0.5f) / scale,
+                              (screen.y - size.y * 0.5f) / scale};
     const engine::Vec2 delta{offset.x - placedOffset.x, offset.y - placedOffset.y};
     if (delta.x == 0.0f && delta.y == 0.0f) return;
     Node* layerNode = layer->node();

@@ -13,11 +13,11 @@
 //
 // Disabling the monitor puts every descendant back as authored (active flags included).
 #include "engine/anim/Animator.h"
-#include "engine/ui/Canvas.h"
-#include "engine/ui/CanvasGroup.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/math/Vector.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
 
 namespace engine {
 class Animator;

@@ -31,7 +31,8 @@ void MonitorVuScript::CreateParts() {
     const float W = layerSize.x, H = layerSize.y;
     for (int i = 0; i < NUM_COLS; ++i) {
         for (int j = 0; j < NUM_ROWS; ++j) {
-            engine::Node* cell = engine::Instantiate(*ledImageTemplate, engine::InstantiateParams{parent});
+            engine::Node* cell =
+                engine::Instantiate(*ledImageTemplate, engine::InstantiateParams{parent});
             cell->SetName("Led_" + std::to_string(i) + "_" + std::to_string(j));
             auto* rt = engine::RectTransform::Of(cell);
             const engine::Vec2 size = rt->sizeDelta();

@@ -441,7 +441,8 @@ TEST_F(LineupScene, TheCentredCharacterStandsLargeInTheMiddleWithItsName) {
         auto between = [](uint8_t v, float a, float b) {
             return v + 12 >= std::min(a, b) * 255.0f && v <= std::max(a, b) * 255.0f + 12;
         };
-        EXPECT_TRUE(between(sky.r, g.color1.r, g.color2.r) && between(sky.g, g.color1.g, g.color2.g) &&
+        EXPECT_TRUE(between(sky.r, g.color1.r, g.color2.r) &&
+                    between(sky.g, g.color1.g, g.color2.g) &&
                     between(sky.b, g.color1.b, g.color2.b))
             << int(sky.r) << "," << int(sky.g) << "," << int(sky.b);
     }

@@ -67,7 +67,8 @@ TEST(BackwardsNeedleTest, ReversingFromFullSpeedTakesTwiceMaxOverAcceleration) {
 
 TEST_F(EffectsTest, NeedlesStartAtFullSpeedAndTurnByVelocityTimesTime) {
     engine::Node* root = engine::Node::Create("Backwards");
-    engine::Node* clock = engine::Node::Create("backwards-clock", engine::Node::Create("backwards-head", root));
+    engine::Node* clock =
+        engine::Node::Create("backwards-clock", engine::Node::Create("backwards-head", root));
     root->SetActive(false);
     auto* hour = engine::Node::Create("needle_hour", clock)->AddComponent<BackwardsNeedle>();
     hour->maxVelocity = 60.0f;
@@ -191,7 +192,8 @@ protected:
         root = engine::Node::Create("Helium");
         root->SetActive(false);
         engine::Node* tank = engine::Node::Create("Tank-balloons", root);
-        balloon = engine::Node::Create("helium-balloon4", tank)->AddComponent<engine::SpriteRenderer>();
+        balloon =
+            engine::Node::Create("helium-balloon4", tank)->AddComponent<engine::SpriteRenderer>();
         balloon->color = engine::Color{1, 0.9f, 0.9f, 0.8f};
         helium = root->AddComponent<Helium>();
         root->SetActive(true);
@@ -280,10 +282,10 @@ TEST_F(LowBatteryTest, EnablingFreezesTheIndicatorAndRemembersItsClip) {
 TEST_F(LowBatteryTest, StartingADirectionContinuesFromTheVisibleLevel) {
     struct Case {
         const char* name;
-        float speed;             // of the indicator before the call
-        const char* playing;     // its state
-        float normalized;        // its normalized time
-        bool charge;             // which call
+        float speed;          // of the indicator before the call
+        const char* playing;  // its state
+        float normalized;     // its normalized time
+        bool charge;          // which call
         float expectedStart;
     };
     const Case cases[] = {
@@ -299,12 +301,16 @@ TEST_F(LowBatteryTest, StartingADirectionContinuesFromTheVisibleLevel) {
         charge->Play(c.playing, 0, c.normalized);
         // currentAnim follows the last start; make it the playing state first.
         charge->speed = 0.0f;
-        if (std::string(c.playing) == LowBattery::CHARGING) battery->StartChargeAnimation();
-        else battery->StartDischargeAnimation();
+        if (std::string(c.playing) == LowBattery::CHARGING)
+            battery->StartChargeAnimation();
+        else
+            battery->StartDischargeAnimation();
         charge->Play(c.playing, 0, c.normalized);
         charge->speed = c.speed;
-        if (c.charge) battery->StartChargeAnimation();
-        else battery->StartDischargeAnimation();
+        if (c.charge)
+            battery->StartChargeAnimation();
+        else
+            battery->StartDischargeAnimation();
         EXPECT_EQ(State(), c.charge ? LowBattery::CHARGING : LowBattery::DISCHARGING);
         EXPECT_NEAR(Normalized(), c.expectedStart, 1e-5);
         EXPECT_FLOAT_EQ(charge->speed, 4.0f);  // the 2 s clip in half a second

@@ -87,7 +87,7 @@ TEST_F(MaskTest, FadingOutAtOnceShowsTheBackgroundInsideTheRegionOnly) {
     EXPECT_EQ(m->rawImage()->texture, m->maskCamera()->targetTexture);
     EXPECT_EQ(At(f, camera, {0, 0, 0}), BLUE);
     EXPECT_EQ(At(f, camera, {0.4f, -0.4f, 0}), BLUE);
-    EXPECT_EQ(At(f, camera, {0.7f, 0, 0}), RED);   // the character outside the window
+    EXPECT_EQ(At(f, camera, {0.7f, 0, 0}), RED);  // the character outside the window
     EXPECT_EQ(At(f, camera, {0, 0.7f, 0}), RED);
     // The window goes with the character.
     character->SetPosition({1, 0, 0});

@@ -37,8 +37,10 @@ Color Hex(const char* s) { return *BackgroundSpriteThemer::ParseHex(s); }
 
 // Five pairs, told apart by their centre colours; edges distinct unless a test says otherwise.
 std::vector<Gradient> FivePairs() {
-    return {{Hex("#100000"), Hex("#A00000")}, {Hex("#110000"), Hex("#00A000")},
-            {Hex("#120000"), Hex("#0000A0")}, {Hex("#130000"), Hex("#A0A000")},
+    return {{Hex("#100000"), Hex("#A00000")},
+            {Hex("#110000"), Hex("#00A000")},
+            {Hex("#120000"), Hex("#0000A0")},
+            {Hex("#130000"), Hex("#A0A000")},
             {Hex("#140000"), Hex("#00A0A0")}};
 }
 
@@ -135,7 +137,8 @@ TEST_F(ThemerTest, TheDaysPairLastsUntilSixTheNextMorning) {
             EXPECT_EQ(Stored(Preferences::KEY_LAST_BACKGROUND_COLOR_DATE), c.storedDate);
         } else {
             const auto pairs = FivePairs();
-            EXPECT_NE(std::find(pairs.begin(), pairs.end(), *t->currentColorGradient()), pairs.end());
+            EXPECT_NE(std::find(pairs.begin(), pairs.end(), *t->currentColorGradient()),
+                      pairs.end());
             const chr::year_month_day ymd{chr::floor<chr::days>(c.now)};
             char today[9];
             std::snprintf(today, sizeof today, "%04d%02u%02u", static_cast<int>(ymd.year()),
@@ -234,13 +237,11 @@ TEST(ThemerPainting, TheGradientReachesTheEdgeColourAtOneOverOnePointTwoOfTheHal
         float f;  // expected share of the edge colour
     };
     const float r = std::sqrt(50.0f);
-    const Probe probes[] = {{5, 5, 0.0f},
-                            {8, 5, 3 * 1.2f / r},
-                            {5, 1, 4 * 1.2f / r},
-                            {9, 9, std::min(std::sqrt(32.0f) * 1.2f / r, 1.0f)},
-                            {0, 0, 1.0f},
-                            {1, 9, std::sqrt(32.0f) * 1.2f / r},
-                            {0, 9, 1.0f}};
+    const Probe probes[] = {
+        {5, 5, 0.0f},         {8, 5, 3 * 1.2f / r},
+        {5, 1, 4 * 1.2f / r}, {9, 9, std::min(std::sqrt(32.0f) * 1.2f / r, 1.0f)},
+        {0, 0, 1.0f},         {1, 9, std::sqrt(32.0f) * 1.2f / r},
+        {0, 9, 1.0f}};
     for (const auto& p : probes) {
         const uint32_t v = px[static_cast<size_t>(p.y * 10 + p.x)];
         EXPECT_EQ(v >> 24, 255u);
@@ -275,8 +276,9 @@ TEST(ThemerTable, TheShippedTableLoadsAndAnEmptyOneIsRefused) {
     }
     EXPECT_THROW(ColorGradientTable::Parse(R"({"colorGradients": []})", "empty.json"),
                  engine::AssetError);
-    EXPECT_THROW(ColorGradientTable::Parse(R"({"colorGradients": [{"color": "#FFFFFF"}]})", "t.json"),
-                 engine::AssetError);
+    EXPECT_THROW(
+        ColorGradientTable::Parse(R"({"colorGradients": [{"color": "#FFFFFF"}]})", "t.json"),
+        engine::AssetError);
     engine::Assets::Clear();
     engine::ContentRoots::SetRoots({});
 }

@@ -118,7 +118,10 @@ TEST_F(AudioFileImporterTest, ReadableFilesBecomeMono16BitRecordingsAtTheNearest
         {{"surround.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, 5, 0.5}, 48000, 0.5, false},
         {{"short.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 32000, 1, 0.2}, 22050, 0.2, false},
         {{"speech.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 22050, 1, 1.0}, 22050, 1.0, false},
-        {{"long.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 22050, 1, 360.0}, 22050, 300.0, true},
+        {{"long.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 22050, 1, 360.0},
+         22050,
+         300.0,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source.name);
@@ -136,7 +139,8 @@ TEST_F(AudioFileImporterTest, ReadableFilesBecomeMono16BitRecordingsAtTheNearest
         EXPECT_EQ(static_cast<long long>(r.samples.size()), out.frames);
         const double seconds = double(r.samples.size()) / r.rate;
         // Lossy codecs pad their frames; the cut is exact.
-        EXPECT_NEAR(seconds, c.expectedSeconds, c.truncated ? 1e-6 : c.expectedSeconds * 0.05 + 0.03);
+        EXPECT_NEAR(seconds, c.expectedSeconds,
+                    c.truncated ? 1e-6 : c.expectedSeconds * 0.05 + 0.03);
         const double wanted = MeanAmplitude(c.source.channels);
         EXPECT_NEAR(ToneAmplitude(r.samples, r.rate), wanted, wanted * 0.06);
         // The tone stays at its pitch through the resampling.
@@ -156,12 +160,9 @@ TEST_F(AudioFileImporterTest, UnreadableInputsFailWithAReasonAndKeepTheRecording
         const char* name;
         const char* reasonHas;
     } cases[] = {
-        {"empty.wav", "empty"},
-        {"notes.wav", "not an audio file"},
-        {"folder.wav", "folder"},
-        {"missing.wav", "does not exist"},
-        {"ultrasound.wav", "too low"},
-        {"pipe.wav", "not a regular file"},  // must not block
+        {"empty.wav", "empty"},        {"notes.wav", "not an audio file"},
+        {"folder.wav", "folder"},      {"missing.wav", "does not exist"},
+        {"ultrasound.wav", "too low"}, {"pipe.wav", "not a regular file"},  // must not block
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,10 +197,11 @@ TEST_F(AudioFileImporterTest, AFullDiskKeepsTheRecordingAndLeavesNoPartialFile) 
 }
 
 TEST(AudioFileImporterRates, NearestMicrophoneRate) {
-    const std::pair<int, int> cases[] = {{8000, 16000}, {16000, 16000}, {19024, 16000},
+    const std::pair<int, int> cases[] = {{8000, 16000},  {16000, 16000}, {19024, 16000},
                                          {19025, 22050}, {32000, 22050}, {44100, 44100},
                                          {46049, 44100}, {46050, 48000}, {96000, 48000}};
-    for (auto [in, want] : cases) EXPECT_EQ(AudioFileImporter::NearestRecordingRate(in), want) << in;
+    for (auto [in, want] : cases)
+        EXPECT_EQ(AudioFileImporter::NearestRecordingRate(in), want) << in;
 }
 
 }  // namespace

@@ -42,26 +42,31 @@ std::string TalkController() {
     for (int n = 0; n <= 6; ++n) {
         const std::string s = "Talk" + std::to_string(n);
         states += R"(, {"name": ")" + s + R"(", "clip": {"length": 0.2, "loop": true}})";
-        transitions += R"(, {"from": "PreTalk", "to": ")" + s +
-                       R"(", "exitTime": 1, "conditions": [{"parameter": "talk_level", "mode": "equals", "threshold": )" +
-                       std::to_string(n) + "}]}";
-        transitions += R"(, {"from": ")" + s +
-                       R"(", "to": "PostTalk", "conditions": [{"parameter": "stop_talk", "mode": "if"}]})";
+        transitions +=
+            R"(, {"from": "PreTalk", "to": ")" + s +
+            R"(", "exitTime": 1, "conditions": [{"parameter": "talk_level", "mode": "equals", "threshold": )" +
+            std::to_string(n) + "}]}";
+        transitions +=
+            R"(, {"from": ")" + s +
+            R"(", "to": "PostTalk", "conditions": [{"parameter": "stop_talk", "mode": "if"}]})";
         for (int m = 0; m <= 6; ++m)
             if (m != n)
-                transitions += R"(, {"from": ")" + s + R"(", "to": "Talk)" + std::to_string(m) +
-                               R"(", "conditions": [{"parameter": "talk_level", "mode": "equals", "threshold": )" +
-                               std::to_string(m) + "}]}";
+                transitions +=
+                    R"(, {"from": ")" + s + R"(", "to": "Talk)" + std::to_string(m) +
+                    R"(", "conditions": [{"parameter": "talk_level", "mode": "equals", "threshold": )" +
+                    std::to_string(m) + "}]}";
     }
     return R"({"parameters": [{"name": "talk_level", "type": "int"}, {"name": "click", "type": "trigger"},
                {"name": "stop_talk", "type": "trigger"}, {"name": "reset", "type": "trigger"}],
-               "layers": [{"states": [)" + states + R"(], "transitions": [)" + transitions + "]}]}";
+               "layers": [{"states": [)" +
+           states + R"(], "transitions": [)" + transitions + "]}]}";
 }
 
-const char* const EFFECTS[] = {"Helium", "Devil", "Robot", "Alien", "DarthVader", "Squirrel",
-    "Extraterrestrial", "Hamster", "Duck", "Giant", "Overlord", "Zombie", "Monster", "Ogre",
-    "Backwards", "Terminator", "SantaClaus", "Drunk", "LowBattery", "Death", "Rabbit",
-    "RobotMecha", "MonkeyRapper", "Poop"};
+const char* const EFFECTS[] = {
+    "Helium",           "Devil",   "Robot",     "Alien",      "DarthVader",   "Squirrel",
+    "Extraterrestrial", "Hamster", "Duck",      "Giant",      "Overlord",     "Zombie",
+    "Monster",          "Ogre",    "Backwards", "Terminator", "SantaClaus",   "Drunk",
+    "LowBattery",       "Death",   "Rabbit",    "RobotMecha", "MonkeyRapper", "Poop"};
 
 void WriteWav(const fs::path& path, double seconds, float amplitude) {
     SF_INFO info{};
@@ -90,11 +95,15 @@ protected:
         };
         write("anim/test/Talk.json", TalkController());
         for (const char* e : EFFECTS)
-            write(std::string("templates/characters/") + e + ".json",
-                  std::string(R"({"name": ")") + e + R"(Visual", "components": [{"type": "Animator", "controller": "anim/test/Talk"}],
+            write(
+                std::string("templates/characters/") + e + ".json",
+                std::string(R"({"name": ")") + e +
+                    R"(Visual", "components": [{"type": "Animator", "controller": "anim/test/Talk"}],
                   "children": [{"name": "body", "position": [0, 1.2, 0], "components": [{"type": "SpriteRenderer",
-                  "sprite": "characters/)" + e + R"(#body", "sortingLayerName": "Characters"}]}]})");
-        ContentRoots::SetRoots({characters.path(), CHIRP_GENERATED_CONTENT_DIR, CHIRP_SOURCE_CONTENT_DIR});
+                  "sprite": "characters/)" +
+                    e + R"(#body", "sortingLayerName": "Characters"}]}]})");
+        ContentRoots::SetRoots(
+            {characters.path(), CHIRP_GENERATED_CONTENT_DIR, CHIRP_SOURCE_CONTENT_DIR});
         UseMicrophone(testsupport::Fixture("speech_en_16k.wav"));
         common = AddCommonScene();
         record = AddScreen<RecordSceneScript>("templates/screens/Record");
@@ -106,7 +115,8 @@ protected:
 
     void OpenPlay() {
         AddNavigator(play, common);
-        ASSERT_TRUE(StepUntilThreaded([&] { return Settled(play) && play->IsShowTransitionFinished(); }));
+        ASSERT_TRUE(
+            StepUntilThreaded([&] { return Settled(play) && play->IsShowTransitionFinished(); }));
         Steps(2);
     }
     Wendor::SwipePanel* Panel() const { return play->GetSwipePanel(); }
@@ -127,7 +137,8 @@ protected:
     std::vector<std::string> LoadedNames() const {
         std::vector<std::string> names;
         for (CharacterLoader* l : play->GetCharacterLoaders())
-            if (l->GetStatus() != Wendor::TemplateLoader::Status::NotLoaded) names.push_back(l->node()->name());
+            if (l->GetStatus() != Wendor::TemplateLoader::Status::NotLoaded)
+                names.push_back(l->node()->name());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -140,14 +151,18 @@ protected:
 
 TEST_F(PlayScreenTest, FirstRunGoesThroughTheRecordScreenAndTheCharacterSpeaksTheClip) {
     AddNavigator(play, common);
-    ASSERT_TRUE(StepUntilThreaded([&] { return Settled(record) && record->GetStatus() == RecordSceneScript::Status::SLEEP; }));
+    ASSERT_TRUE(StepUntilThreaded([&] {
+        return Settled(record) && record->GetStatus() == RecordSceneScript::Status::SLEEP;
+    }));
     EXPECT_EQ(nav->SubSceneStack(), (std::vector<Wendor::SubScene*>{play, record}));
     const Vec3 mic = record->GetMicrophone()->node()->position();
     TapWorld({mic.x, mic.y});
-    ASSERT_TRUE(StepUntil([&] { return record->GetStatus() == RecordSceneScript::Status::RECORD; }, 120));
+    ASSERT_TRUE(
+        StepUntil([&] { return record->GetStatus() == RecordSceneScript::Status::RECORD; }, 120));
     Seconds(2.5f);
     TapWorld({mic.x, mic.y});
-    ASSERT_TRUE(StepUntilThreaded([&] { return Settled(play) && play->IsShowTransitionFinished(); }));
+    ASSERT_TRUE(
+        StepUntilThreaded([&] { return Settled(play) && play->IsShowTransitionFinished(); }));
     EXPECT_EQ(nav->SubSceneStack(), std::vector<Wendor::SubScene*>{play});
     ASSERT_TRUE(audioEngine->IsInitialized());
 
@@ -228,7 +243,8 @@ TEST_F(PlayScreenTest, SwipingToAnotherCharacterStopsTheVoiceAtOnce) {
     ASSERT_TRUE(StepUntil([&] { return Selected() != first; }, 60));
     EXPECT_FALSE(audioEngine->IsPlaying());
     // The new character's status drives the engine now, the old one's no longer.
-    ASSERT_TRUE(StepUntilThreaded([&] { return Panel()->IsStopped() && Selected()->GetStatus() == CStatus::IDLE; }));
+    ASSERT_TRUE(StepUntilThreaded(
+        [&] { return Panel()->IsStopped() && Selected()->GetStatus() == CStatus::IDLE; }));
     first->Click();
     Steps(10);
     EXPECT_FALSE(audioEngine->IsPlaying());
@@ -244,7 +260,8 @@ TEST_F(PlayScreenTest, ACharacterOutOfSeasonIsNotOnThePanel) {
     const bool christmas = Wendor::SeasonsMethods::IsNow(Wendor::Seasons::Christmas);
     EXPECT_EQ(santa->activeSelf(), christmas);
     EXPECT_EQ(Panel()->ItemCount(), christmas ? 24 : 23);
-    for (int i = 0; i < Panel()->ItemCount(); ++i) EXPECT_NE(Panel()->GetItemAt(i)->name(), christmas ? "" : "SantaClaus");
+    for (int i = 0; i < Panel()->ItemCount(); ++i)
+        EXPECT_NE(Panel()->GetItemAt(i)->name(), christmas ? "" : "SantaClaus");
 }
 
 TEST_F(PlayScreenTest, SavingTwiceTellsWhereTheUnchangedRecordingIsAlreadySaved) {
@@ -261,9 +278,13 @@ TEST_F(PlayScreenTest, SavingTwiceTellsWhereTheUnchangedRecordingIsAlreadySaved)
     play->OnSaveRecordingButtonClick();
     Steps(2);
     EXPECT_FALSE(popups->IsShowing());
-    EXPECT_TRUE(StepUntil([&] {
-        return snackBar->GetCurrent().text == "This recording is already saved as \"Hello there\".";
-    }, 60)) << snackBar->GetCurrent().text;
+    EXPECT_TRUE(StepUntil(
+        [&] {
+            return snackBar->GetCurrent().text ==
+                   "This recording is already saved as \"Hello there\".";
+        },
+        60))
+        << snackBar->GetCurrent().text;
 }
 
 TEST_F(PlayScreenTest, LoadingASavedRecordingMakesItTheWorkingOneAndSaysSo) {
@@ -273,7 +294,8 @@ TEST_F(PlayScreenTest, LoadingASavedRecordingMakesItTheWorkingOneAndSaysSo) {
     OpenPlay();
     play->OnLoadRecordingButtonClick();
     auto* load = play->loadRecordingAlertDialog.get();
-    ASSERT_TRUE(StepUntilThreaded([&] { return !load->IsLoading() && !popups->IsDoingTransition(); }));
+    ASSERT_TRUE(
+        StepUntilThreaded([&] { return !load->IsLoading() && !popups->IsDoingTransition(); }));
     ASSERT_EQ(load->Rows().size(), 1u);
     load->OnItemClick(load->Rows()[0]);
     load->OnLoadButtonClick();
@@ -281,11 +303,14 @@ TEST_F(PlayScreenTest, LoadingASavedRecordingMakesItTheWorkingOneAndSaysSo) {
     // The confirmation on top.
     Node* top = popups->StackNodes().back();
     top->GetComponent<AlertDialogScript>()->GetPositiveButton()->Press();
-    ASSERT_TRUE(StepUntilThreaded([&] { return snackBar->GetCurrent().text.find("Short one") != std::string::npos; }));
+    ASSERT_TRUE(StepUntilThreaded(
+        [&] { return snackBar->GetCurrent().text.find("Short one") != std::string::npos; }));
     std::vector<Files::AudioFile> list;
     Files::GetSavedRecordings(list);
-    std::ifstream a(Files::RECORDING_FILE_PATH, std::ios::binary), b(list[0].filePath, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}), std::string(std::istreambuf_iterator<char>(b), {}));
+    std::ifstream a(Files::RECORDING_FILE_PATH, std::ios::binary),
+        b(list[0].filePath, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}),
+              std::string(std::istreambuf_iterator<char>(b), {}));
     EXPECT_TRUE(audioEngine->IsInitialized());
 }
 
@@ -296,10 +321,13 @@ TEST_F(PlayScreenTest, ArrivingFromTheRecordScreenTheFakeRecordButtonStandsInFor
     EXPECT_TRUE(real->activeInHierarchy());
     EXPECT_FALSE(play->GetFakeRecordButton()->activeSelf());
     real->GetComponent<engine::Button>()->Press();
-    ASSERT_TRUE(StepUntilThreaded([&] { return Settled(record) && record->GetStatus() == RecordSceneScript::Status::SLEEP; }));
+    ASSERT_TRUE(StepUntilThreaded([&] {
+        return Settled(record) && record->GetStatus() == RecordSceneScript::Status::SLEEP;
+    }));
     const Vec3 mic = record->GetMicrophone()->node()->position();
     TapWorld({mic.x, mic.y});
-    ASSERT_TRUE(StepUntil([&] { return record->GetStatus() == RecordSceneScript::Status::RECORD; }, 120));
+    ASSERT_TRUE(
+        StepUntil([&] { return record->GetStatus() == RecordSceneScript::Status::RECORD; }, 120));
     Seconds(0.5f);
     TapWorld({mic.x, mic.y});
     ASSERT_TRUE(StepUntil([&] { return nav->GetCurrentSubScene() == play; }, 120));

@@ -60,7 +60,8 @@ protected:
 
     void OpenRecordFirst() {
         AddNavigator(record, common);
-        ASSERT_TRUE(StepUntil([&] { return Settled(record) && record->GetStatus() == Status::SLEEP; }));
+        ASSERT_TRUE(
+            StepUntil([&] { return Settled(record) && record->GetStatus() == Status::SLEEP; }));
     }
     Vec2 MicrophonePoint() const {
         const Vec3 p = record->GetMicrophone()->node()->position();
@@ -90,7 +91,8 @@ TEST_F(RecordScreenTest, FirstRunRecordsWhatTheMicrophoneHearsAndMovesOnToThePla
     Screenshot("record_idle");
     const Color LCD{0x7C / 255.0f, 1.0f, 0xB2 / 255.0f, 1};
     EXPECT_EQ(CountColour(20, 180, 520, 340, LCD), 0);  // both monitors off
-    EXPECT_GT(CountColour(150, 440, 390, 900, Color{1.0f, 0x5A / 255.0f, 0x6E / 255.0f, 1}, 40), 2000)
+    EXPECT_GT(CountColour(150, 440, 390, 900, Color{1.0f, 0x5A / 255.0f, 0x6E / 255.0f, 1}, 40),
+              2000)
         << "no microphone";
     EXPECT_FALSE(fs::exists(Files::RECORDING_FILE_PATH));
     Files::SetRecordingSavedFilePath(dataDir.path() / "saved_recordings" / "old.wav");
@@ -189,7 +191,8 @@ TEST_F(RecordScreenTest, AfterTheTimeLimitItStopsByItselfAndTheDigitsBlinkInTheL
     EXPECT_NEAR(monitor->GetSecondsElapsed(), 300.0f, 0.5f);
     ASSERT_TRUE(StepUntil([&] { return Settled(play); }));
     int rate = 0;
-    EXPECT_NEAR(static_cast<double>(WavFrames(Files::RECORDING_FILE_PATH, &rate)) / rate, 300.0, 0.6);
+    EXPECT_NEAR(static_cast<double>(WavFrames(Files::RECORDING_FILE_PATH, &rate)) / rate, 300.0,
+                0.6);
 }
 
 TEST_F(RecordScreenTest, SentToTheBackgroundWhileRecordingItKeepsWhatItHeardAndMovesOn) {
@@ -261,7 +264,9 @@ TEST_F(RecordScreenTest, TheLevelMeterLightsCellsByLevel) {
     const std::vector<Case> cases = {
         {6, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, {0.15f, 0.4f, 1, 1, 1, 1, 1, 1, 1, 0.4f, 0.15f}},
         {2, {0, 0, 0.15f, 0.4f, 1, 1, 1, 0.4f, 0.15f, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        {3, {0, 0.15f, 0.4f, 1, 1, 1, 1, 1, 0.4f, 0.15f, 0}, {0, 0, 0, 0.15f, 0.4f, 1, 0.4f, 0.15f, 0, 0, 0}},
+        {3,
+         {0, 0.15f, 0.4f, 1, 1, 1, 1, 1, 0.4f, 0.15f, 0},
+         {0, 0, 0, 0.15f, 0.4f, 1, 0.4f, 0.15f, 0, 0, 0}},
         {0, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -271,8 +276,10 @@ TEST_F(RecordScreenTest, TheLevelMeterLightsCellsByLevel) {
                 const float t = (col == 1 ? c.middle : c.side)[row];
                 const Color want = Color::Lerp(vu->offColor, vu->onColor, t);
                 const Color got = vu->GetLed(col, row)->color;
-                EXPECT_NEAR(got.g, want.g, 1e-4f) << "level " << c.level << " cell " << col << "," << row;
-                EXPECT_NEAR(got.r, want.r, 1e-4f) << "level " << c.level << " cell " << col << "," << row;
+                EXPECT_NEAR(got.g, want.g, 1e-4f)
+                    << "level " << c.level << " cell " << col << "," << row;
+                EXPECT_NEAR(got.r, want.r, 1e-4f)
+                    << "level " << c.level << " cell " << col << "," << row;
             }
         }
     }
@@ -283,7 +290,8 @@ TEST_F(RecordScreenTest, TheMeterCellsSitOnTheMonitorScreen) {
     OpenRecordFirst();
     MonitorVuScript* vu = record->GetVuMonitor();
     const Rect middle = vu->GetLed(1, 5)->rectTransform()->WorldBounds();
-    const Vec3 screen = camera->WorldToScreenPoint(vu->node()->Find("monitor-body/screen")->position());
+    const Vec3 screen =
+        camera->WorldToScreenPoint(vu->node()->Find("monitor-body/screen")->position());
     EXPECT_NEAR(middle.x + middle.width / 2, screen.x, 1.0f);
     EXPECT_NEAR(middle.y + middle.height / 2, screen.y, 1.0f);
     const Rect left = vu->GetLed(0, 0)->rectTransform()->WorldBounds();

@@ -23,8 +23,7 @@ TEST_F(ChirpPuppetSceneManagerTest, StartUpPreparesTheRecordingStoreAndTheAppRat
     AddNavigator(menu);
     EXPECT_EQ(ChirpPuppetSceneManager::instance, nav);
     EXPECT_EQ(Wendor::SubSceneManager::instance, nav);
-    EXPECT_EQ(std::filesystem::path(Files::RECORDING_FILE_PATH),
-              dataDir.path() / "record.wav");
+    EXPECT_EQ(std::filesystem::path(Files::RECORDING_FILE_PATH), dataDir.path() / "record.wav");
     EXPECT_EQ(AppRater::Instance().GetReviewUrl(), Constants::URL_APPSTORE_REVIEW);
     SettleOn(menu);
     EXPECT_FALSE(nav->adsInitialized) << "no preloading screen loaded";

@@ -44,7 +44,6 @@ public:
 
 using Log = std::vector<std::string>;
 
-
 }  // namespace
 
 TEST_P(RoutineTest, NextFrameResumesAfterTheNextFramesUpdates) {

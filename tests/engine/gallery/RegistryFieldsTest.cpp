@@ -506,7 +506,8 @@ protected:
         ASSERT_EQ(IMG_SavePNG(s, (root / "textures" / "Probe.png").string().c_str()), 0);
         SDL_FreeSurface(s);
         std::filesystem::create_directories(root / "materials");
-        std::ofstream(root / "materials" / "Probe.json") << R"({"fill": "Silhouette", "color": "#FF000080"})";
+        std::ofstream(root / "materials" / "Probe.json")
+            << R"({"fill": "Silhouette", "color": "#FF000080"})";
         auto roots = ContentRoots::Roots();
         roots.insert(roots.begin(), root.path());
         ContentRoots::SetRoots(roots);

@@ -41,8 +41,10 @@ TEST(DisplayMode, AutoIsHeadlessWithoutADisplayOrWhenAsked) {
     EXPECT_TRUE(engine::Display::ShouldRunHeadless(false));
     setenv("DISPLAY", ":99", 1);
     EXPECT_FALSE(engine::Display::ShouldRunHeadless(false));
-    if (savedD.empty()) unsetenv("DISPLAY");
-    else setenv("DISPLAY", savedD.c_str(), 1);
+    if (savedD.empty())
+        unsetenv("DISPLAY");
+    else
+        setenv("DISPLAY", savedD.c_str(), 1);
     if (!savedW.empty()) setenv("WAYLAND_DISPLAY", savedW.c_str(), 1);
 }
 
@@ -247,7 +249,7 @@ TEST_F(RenderFixture, DisplayClosedBeforeItsWorldLeavesTexturesAndSystemsHarmles
     world->Step();
     display.reset();
     EXPECT_FALSE(r->sprite->texture()->isLoaded());  // released with the renderer
-    world->Step();                                     // the systems are inert
+    world->Step();                                   // the systems are inert
     display = std::make_unique<engine::Display>(
         engine::DisplayOptions{engine::DisplayOptions::Mode::Headless, 540, 960});
 }

@@ -82,7 +82,8 @@ TEST_F(RenderFixture, ASilhouetteMaterialPaintsSpritesAndImagesInOneColour) {
 TEST(MaterialFiles, AMaterialFileLoadsAndABadOneNamesItsField) {
     testsupport::TempDir dir;
     std::filesystem::create_directories(dir / "materials");
-    std::ofstream(dir / "materials" / "Glow.json") << R"({"fill": "Silhouette", "color": "#FFE08080"})";
+    std::ofstream(dir / "materials" / "Glow.json")
+        << R"({"fill": "Silhouette", "color": "#FFE08080"})";
     std::ofstream(dir / "materials" / "Bad.json") << R"({"fill": "Shiny"})";
     std::ofstream(dir / "materials" / "Typo.json") << R"({"colour": "#FFFFFF"})";
     engine::ContentRoots::SetRoots({dir.path()});
@@ -97,7 +98,8 @@ TEST(MaterialFiles, AMaterialFileLoadsAndABadOneNamesItsField) {
         } catch (const engine::AssetError& e) {
             const std::string what = e.what();
             EXPECT_NE(what.find(std::string(bad).substr(10)), std::string::npos) << what;
-            EXPECT_TRUE(what.find("fill") != std::string::npos || what.find("colour") != std::string::npos)
+            EXPECT_TRUE(what.find("fill") != std::string::npos ||
+                        what.find("colour") != std::string::npos)
                 << what;
         }
     }

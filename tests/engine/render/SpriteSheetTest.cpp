@@ -72,7 +72,7 @@ TEST_F(SpriteSheetFixture, SpriteSheetPartsCarryRectPivotAndPlacement) {
     EXPECT_FLOAT_EQ(mouth->localPosition.y, -0.1f);
     EXPECT_FLOAT_EQ(mouth->sprite->pivot().y, 0.5f);
     EXPECT_EQ(mouth->sprite->name(), "characters/Test#mouth_3");
-    EXPECT_EQ(sheet->FindPart("root")->sprite, nullptr);  // a container
+    EXPECT_EQ(sheet->FindPart("root")->sprite, nullptr);                        // a container
     EXPECT_EQ(engine::Sprite::Find("characters/Test#mouth_3"), mouth->sprite);  // cached sheet
 }
 
@@ -85,7 +85,11 @@ TEST_F(SpriteSheetFixture, SpriteSheetPicksTheDensityAndKeepsTheWorldSize) {
     EXPECT_FLOAT_EQ(body->size().x, 0.8f);
     engine::SpriteSheet::LoadOptions three;
     three.preferredScale = 3;  // falls back to the largest below
-    EXPECT_EQ(engine::SpriteSheet::Get("sprites/characters/Test.json", three)->GetSprite("body")->rect().width, 160);
+    EXPECT_EQ(engine::SpriteSheet::Get("sprites/characters/Test.json", three)
+                  ->GetSprite("body")
+                  ->rect()
+                  .width,
+              160);
     // The mouth exists at 1x only.
     EXPECT_EQ(sheet->GetSprite("mouth_3")->rect().width, 20);
 

@@ -67,8 +67,9 @@ TEST_F(RenderFixture, TextRunsAreCachedByTextAndStyleNotColour) {
     TextRenderer::Render("one more", s);
     EXPECT_LT(TextRenderer::CacheSize(), TextRenderer::MAX_CACHED_RUNS / 4);
     EXPECT_GT(TextRenderer::CacheSize(), 2u);
-    EXPECT_EQ(TextRenderer::Render("run " + std::to_string(TextRenderer::MAX_CACHED_RUNS + 9), s).texture,
-              last);
+    EXPECT_EQ(
+        TextRenderer::Render("run " + std::to_string(TextRenderer::MAX_CACHED_RUNS + 9), s).texture,
+        last);
     EXPECT_TRUE(TextRenderer::Render("", s).texture == nullptr);
     EXPECT_TRUE(TextRenderer::Render("\xff\xfe bad", s).texture != nullptr);  // no failure
 }
@@ -124,12 +125,15 @@ static TextStyle Style(int size, bool bold, bool italic, bool underline) {
     return s;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TextDrawing,
-    ::testing::Values(TextCase{"plain, screen", Style(24, false, false, false), engine::RenderSpace::Screen},
-                      TextCase{"bold italic underlined", Style(32, true, true, true), engine::RenderSpace::Screen},
-                      TextCase{"world space", Style(24, false, false, false), engine::RenderSpace::World}),
-    [](const auto& info) { return std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Cases, TextDrawing,
+                         ::testing::Values(TextCase{"plain, screen", Style(24, false, false, false),
+                                                    engine::RenderSpace::Screen},
+                                           TextCase{"bold italic underlined",
+                                                    Style(32, true, true, true),
+                                                    engine::RenderSpace::Screen},
+                                           TextCase{"world space", Style(24, false, false, false),
+                                                    engine::RenderSpace::World}),
+                         [](const auto& info) { return std::to_string(info.index); });
 
 TEST_F(RenderFixture, TextColourTintsTheGlyphs) {
     camera->backgroundColor = Color::White();

@@ -204,14 +204,16 @@ TEST_F(CameraTest, AuthoredFieldsReadFromJson) {
     auto made = type->create();
     engine::FieldContext ctx("scene.json", "Main Camera", "CameraController", nullptr);
     type->read(*made, nlohmann::json::parse(R"({"dimensions": 3, "trapSize": [2, 1, 1],
-        "lookAhead": [0.5, 0, 0], "dampingTime": 0, "ignoreMin": false, "min": [-1, -2, -3]})"), ctx);
+        "lookAhead": [0.5, 0, 0], "dampingTime": 0, "ignoreMin": false, "min": [-1, -2, -3]})"),
+               ctx);
     auto* c = static_cast<CameraController*>(made.get());
     EXPECT_EQ(c->dimensions, 3);
     EXPECT_EQ(c->trapSize, (Vec3{2, 1, 1}));
     EXPECT_FALSE(c->ignoreMin);
     EXPECT_EQ(c->min, (Vec3{-1, -2, -3}));
     auto other = type->create();
-    EXPECT_THROW(type->read(*other, nlohmann::json::parse(R"({"damping": 1})"), ctx), engine::AssetError);
+    EXPECT_THROW(type->read(*other, nlohmann::json::parse(R"({"damping": 1})"), ctx),
+                 engine::AssetError);
 }
 
 TEST_F(CameraTest, ARotatingShakeFallsOffAndReturnsToNoRotation) {
@@ -223,7 +225,8 @@ TEST_F(CameraTest, ARotatingShakeFallsOffAndReturnsToNoRotation) {
         EXPECT_TRUE(shake->IsShaking());
         float maxEarly = 0.0f, maxLate = 0.0f;
         for (int i = 0; i < 30; ++i) {
-            const float angle = engine::Quat::Angle(camNode->localRotation(), engine::Quat::Identity());
+            const float angle =
+                engine::Quat::Angle(camNode->localRotation(), engine::Quat::Identity());
             EXPECT_LE(angle, 6.0f * std::sqrt(3.0f) + 0.01f);
             if (i < 10) maxEarly = std::max(maxEarly, angle);
             if (i >= 20) maxLate = std::max(maxLate, angle);

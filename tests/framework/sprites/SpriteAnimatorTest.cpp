@@ -59,17 +59,30 @@ struct TimingCase {
 // At 60 frames a second a 0.1 s frame lasts 6 frames, 0.05 s 3 frames, 0.2 s 12 frames.
 const TimingCase kTiming[] = {
     {"from 0 shows frame 0 at once and advances after each duration",
-     {0, 1, 2}, {0.1f, 0.05f, 0.2f}, 0,
+     {0, 1, 2},
+     {0.1f, 0.05f, 0.2f},
+     0,
      {{0, 0}, {5, 0}, {6, 1}, {8, 1}, {9, 2}, {20, 2}, {21, 0}, {26, 0}, {27, 1}}},
-    {"a start equal to the length wraps to frame 0", {0, 1, 2}, {0.1f, 0.1f, 0.1f}, 3,
+    {"a start equal to the length wraps to frame 0",
+     {0, 1, 2},
+     {0.1f, 0.1f, 0.1f},
+     3,
      {{0, 0}, {5, 0}, {6, 1}}},
-    {"a start past the length wraps around", {0, 1, 2}, {0.1f, 0.1f, 0.1f}, 4,
+    {"a start past the length wraps around",
+     {0, 1, 2},
+     {0.1f, 0.1f, 0.1f},
+     4,
      {{0, 1}, {6, 2}, {12, 0}}},
-    {"a negative start counts from the end", {0, 1, 2}, {0.1f, 0.1f, 0.1f}, -1,
-     {{0, 2}, {6, 0}}},
-    {"the sequence names sprites, not positions", {2, 2, 0}, {0.05f, 0.05f, 0.05f}, 0,
+    {"a negative start counts from the end", {0, 1, 2}, {0.1f, 0.1f, 0.1f}, -1, {{0, 2}, {6, 0}}},
+    {"the sequence names sprites, not positions",
+     {2, 2, 0},
+     {0.05f, 0.05f, 0.05f},
+     0,
      {{0, 2}, {3, 2}, {6, 0}, {9, 2}}},
-    {"a zero duration still shows its frame for one frame", {0, 1}, {0.0f, 0.0f}, 0,
+    {"a zero duration still shows its frame for one frame",
+     {0, 1},
+     {0.0f, 0.0f},
+     0,
      {{0, 0}, {1, 1}, {2, 0}, {3, 1}}},
 };
 
@@ -168,8 +181,7 @@ TEST_F(SpriteAnimatorTest, AuthoredAnimationsPlayTheFirstOneFromCreation) {
     ASSERT_NE(type, nullptr);
     auto made = type->create();
     engine::FieldContext ctx("test.json", "Node", "SpriteAnimator", nullptr);
-    type->read(*made,
-               nlohmann::json::parse(R"({"animations": [
+    type->read(*made, nlohmann::json::parse(R"({"animations": [
                    {"name": "idle", "frameSequence": [{"spriteIndex": 1, "duration": 0.1},
                                                       {"spriteIndex": 0, "duration": 0.1}]},
                    {"name": "other", "frameSequence": [{"spriteIndex": 2, "duration": 1}]}]})"),
@@ -188,8 +200,9 @@ TEST_F(SpriteAnimatorTest, AuthoredAnimationsPlayTheFirstOneFromCreation) {
 
     engine::FieldContext bad("test.json", "Node", "SpriteAnimator", nullptr);
     auto other = type->create();
-    EXPECT_THROW(type->read(*other, nlohmann::json::parse(R"({"animations": [{"frames": []}]})"), bad),
-                 engine::AssetError);
+    EXPECT_THROW(
+        type->read(*other, nlohmann::json::parse(R"({"animations": [{"frames": []}]})"), bad),
+        engine::AssetError);
 }
 
 }  // namespace

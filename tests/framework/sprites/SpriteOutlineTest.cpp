@@ -173,7 +173,8 @@ TEST_F(RenderFixture, SpriteUiFacadeActsOnTheSpriteElseOnTheImage) {
 
     auto facades = Wendor::SpriteUiFacade::GetOrAddSpriteUiFacadeRecursive(root);
     ASSERT_EQ(facades.size(), 3u);  // the sprites, the inactive one included; not the image
-    EXPECT_EQ(Wendor::SpriteUiFacade::GetOrAddSpriteUiFacadeRecursive(root).front(), facades.front());
+    EXPECT_EQ(Wendor::SpriteUiFacade::GetOrAddSpriteUiFacadeRecursive(root).front(),
+              facades.front());
     facades[0]->SetSprite(pic);
     facades[0]->SetMaterial(mat);
     facades[0]->SetEnabled(false);

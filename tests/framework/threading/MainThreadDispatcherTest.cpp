@@ -19,7 +19,9 @@ using Wendor::MainThreadDispatcher;
 namespace {
 class MainThreadDispatcherThreaded : public ::testing::Test {
 public:
-    void SetUp() override { dispatcher = Node::Create("Dispatcher")->AddComponent<MainThreadDispatcher>(); }
+    void SetUp() override {
+        dispatcher = Node::Create("Dispatcher")->AddComponent<MainThreadDispatcher>();
+    }
     World world;
     MainThreadDispatcher* dispatcher = nullptr;
 };

@@ -2,12 +2,12 @@
 // Result and never crash.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 
-#include "mixer/MixerTestUtil.h"
 #include "TestSupport.h"
 #include "mixer/Mixer.h"
+#include "mixer/MixerTestUtil.h"
 #include "mixer/core/SoundLoader.h"
 
 using namespace mixer;
@@ -37,7 +37,8 @@ TEST_P(MixerSoundLoader, LoadsMixedDownWithItsRateAndLength) {
     detail::SoundData data;
     ASSERT_EQ(SoundLoader::LoadFile(path, data), Result::Ok);
     EXPECT_EQ(data.sampleRate, v.rate);
-    EXPECT_NEAR(static_cast<double>(data.Frames()), static_cast<double>(frames), 1100);  // ADPCM pads blocks
+    EXPECT_NEAR(static_cast<double>(data.Frames()), static_cast<double>(frames),
+                1100);  // ADPCM pads blocks
     double err = 0;
     for (size_t i = 200; i < frames - 1100; ++i)  // ADPCM adapts its step first
         err = std::max(err, std::abs(data.samples[i] - tone[i]) * 1.0);
@@ -99,7 +100,8 @@ TEST(MixerSoundLoader, SixteenBitSamplesLoadExactlyAsLibsndfileReadsThem) {
         ASSERT_EQ(SoundLoader::LoadFile(path, data), Result::Ok);
         ASSERT_EQ(data.samples.size(), pcm.size()) << std::hex << format;
         for (size_t i = 0; i < pcm.size(); ++i)
-            ASSERT_EQ(data.samples[i], expected[i]) << std::hex << format << std::dec << " at " << i;
+            ASSERT_EQ(data.samples[i], expected[i])
+                << std::hex << format << std::dec << " at " << i;
     }
 }
 
@@ -110,7 +112,8 @@ TEST(MixerSoundLoaderErrors, BadFilesFailWithAClearResult) {
         return (dir / name).string();
     };
     const auto good = (dir / "good.wav").string();
-    ASSERT_TRUE(WriteWav(good, Sine(440, 16000, 16000, 0.5), 16000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    ASSERT_TRUE(
+        WriteWav(good, Sine(440, 16000, 16000, 0.5), 16000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
     std::string bytes;
     {
         std::ifstream in(good, std::ios::binary);
@@ -161,7 +164,8 @@ TEST(MixerSoundLoaderErrors, BadFilesFailWithAClearResult) {
     EXPECT_EQ(SoundLoader::LoadMemory(bytes.data(), bytes.size(), data), Result::Ok);
     EXPECT_EQ(SoundLoader::LoadMemory(bytes.data(), 10, data), Result::BadFormat);
     EXPECT_EQ(SoundLoader::LoadMemory(nullptr, 0, data), Result::BadFormat);
-    EXPECT_EQ(m.system.CreateSoundFromMemory(bytes.data(), bytes.size(), MODE_DEFAULT, cut), Result::Ok);
+    EXPECT_EQ(m.system.CreateSoundFromMemory(bytes.data(), bytes.size(), MODE_DEFAULT, cut),
+              Result::Ok);
     EXPECT_EQ(m.system.CreateSound(good, 0x100, cut), Result::InvalidParameter);
 }
 

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <random>
 #include <thread>
 
@@ -54,8 +54,8 @@ TEST(MixerEcho, ImpulseRepeatsAtTheDelayWithTheFeedbackRatio) {
     struct Case {
         float delayMs, feedback, wetDb;
     };
-    for (const Case c : {Case{12, 85, 0}, Case{450, 50, 0}, Case{325, 40, -10}, Case{5, 50, 0},
-                         Case{20, 0, 0}}) {
+    for (const Case c :
+         {Case{12, 85, 0}, Case{450, 50, 0}, Case{325, 40, -10}, Case{5, 50, 0}, Case{20, 0, 0}}) {
         SCOPED_TRACE(testing::Message() << c.delayMs << " ms " << c.feedback << " %");
         dsp::EchoUnit echo(RATE, BLOCK);
         ASSERT_EQ(echo.SetFloat(ECHO_DELAY, c.delayMs), Result::Ok);
@@ -164,9 +164,11 @@ double Rt60(const std::vector<float>& ir) {
     return (t35 - t5) * 2.0;  // 30 dB -> 60 dB
 }
 
-std::vector<float> ReverbImpulse(float decayMs, float hfRatio, double seconds, float earlyLateMix = 100) {
+std::vector<float> ReverbImpulse(float decayMs, float hfRatio, double seconds,
+                                 float earlyLateMix = 100) {
     dsp::SfxReverbUnit reverb(RATE, BLOCK);
-    const float params[13] = {decayMs, 20, 40, 5000, hfRatio, 100, 100, 250, 0, 20000, earlyLateMix, 0, -80};
+    const float params[13] = {decayMs, 20, 40,    5000,         hfRatio, 100, 100,
+                              250,     0,  20000, earlyLateMix, 0,       -80};
     for (int i = 0; i < 13; ++i) EXPECT_EQ(reverb.SetFloat(i, params[i]), Result::Ok);
     return Process(reverb, Impulse(static_cast<size_t>(seconds * RATE)));
 }
@@ -246,7 +248,8 @@ TEST(MixerFftAnalyser, SineOnABinCentreReadsItsAmplitudeWithSideLobesBelowMinus9
     for (int k = 0; k < 2048; ++k)
         if (std::abs(k - bin) > 4) ASSERT_LT(Db(s.spectrum[0][k] / 0.5), -90.0) << "bin " << k;
     EXPECT_EQ(s.spectrum[0][4096 - bin], s.spectrum[0][bin]);  // mirrored upper half
-    EXPECT_EQ(out[1234], static_cast<float>(0.5 * std::sin(2 * PI * bin * 1234 / 4096.0)));  // passes through
+    EXPECT_EQ(out[1234],
+              static_cast<float>(0.5 * std::sin(2 * PI * bin * 1234 / 4096.0)));  // passes through
 }
 
 TEST(MixerFftAnalyser, EveryWindowTypeAndSizePutsTheSineOnItsBin) {
@@ -257,7 +260,8 @@ TEST(MixerFftAnalyser, EveryWindowTypeAndSizePutsTheSineOnItsBin) {
             ASSERT_EQ(fft.SetInt(FFT_WINDOWSIZE, size), Result::Ok);
             ASSERT_EQ(fft.SetInt(FFT_WINDOWTYPE, type), Result::Ok);
             const int bin = size / 8;
-            Process(fft, Sine(bin * static_cast<double>(RATE) / size, RATE, (size + 1024 + BLOCK - 1) / BLOCK * BLOCK, 0.25));
+            Process(fft, Sine(bin * static_cast<double>(RATE) / size, RATE,
+                              (size + 1024 + BLOCK - 1) / BLOCK * BLOCK, 0.25));
             const FftSpectrum& s = Read(fft);
             ASSERT_EQ(s.length, size);
             const float* m = s.spectrum[0];
@@ -404,17 +408,19 @@ TEST_P(MixerPitchShift, MovesASineByItsPitchAndKeepsItsLevel) {
     EXPECT_NEAR(Db(Rms(out, from, to) / (0.5 / std::sqrt(2.0))), 0.0, 1.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CataloguePitches, MixerPitchShift,
-    testing::Values(PitchCase{2.0f, 2048}, PitchCase{2.0f, 256}, PitchCase{2.0f, 1024},
-                    PitchCase{0.75f, 256}, PitchCase{0.6f, 512}, PitchCase{0.64f, 512},
-                    PitchCase{1.6f, 1024}, PitchCase{0.95f, 256}, PitchCase{0.85f, 256},
-                    PitchCase{1.45f, 1024}, PitchCase{1.15f, 1024}, PitchCase{0.5f, 4096},
-                    PitchCase{2.0f, 4096}),
-    [](const testing::TestParamInfo<PitchCase>& i) {
-        return "pitch" + std::to_string(static_cast<int>(i.param.pitch * 100)) + "_fft" +
-               std::to_string(i.param.fftSize);
-    });
+INSTANTIATE_TEST_SUITE_P(CataloguePitches, MixerPitchShift,
+                         testing::Values(PitchCase{2.0f, 2048}, PitchCase{2.0f, 256},
+                                         PitchCase{2.0f, 1024}, PitchCase{0.75f, 256},
+                                         PitchCase{0.6f, 512}, PitchCase{0.64f, 512},
+                                         PitchCase{1.6f, 1024}, PitchCase{0.95f, 256},
+                                         PitchCase{0.85f, 256}, PitchCase{1.45f, 1024},
+                                         PitchCase{1.15f, 1024}, PitchCase{0.5f, 4096},
+                                         PitchCase{2.0f, 4096}),
+                         [](const testing::TestParamInfo<PitchCase>& i) {
+                             return "pitch" +
+                                    std::to_string(static_cast<int>(i.param.pitch * 100)) + "_fft" +
+                                    std::to_string(i.param.fftSize);
+                         });
 
 // Pitch 1 gives the input back after the shifter's latency.
 TEST(MixerPitchShiftIdentity, PitchOneReturnsTheInputAfterItsLatency) {
@@ -451,8 +457,10 @@ TEST(MixerPitchShiftIdentity, WarblingEveryFifteenthOfASecondKeepsTheLevel) {
     const auto in = Sine(500, RATE, 2 * RATE, 0.5);
     std::vector<float> out(in.size());
     for (size_t i = 0; i + BLOCK <= in.size(); i += BLOCK) {
-        if ((i / 3200) % 2 == 0) shifter.SetFloat(PITCHSHIFT_PITCH, 0.95f);
-        else shifter.SetFloat(PITCHSHIFT_PITCH, 0.85f);
+        if ((i / 3200) % 2 == 0)
+            shifter.SetFloat(PITCHSHIFT_PITCH, 0.95f);
+        else
+            shifter.SetFloat(PITCHSHIFT_PITCH, 0.85f);
         shifter.Render(&in[i], &out[i], BLOCK, 1);
     }
     for (float x : out) ASSERT_TRUE(std::isfinite(x));

@@ -17,7 +17,8 @@ fs::path Tool() { return fs::read_symlink("/proc/self/exe").parent_path() / "chi
 
 // The command's exit status; its output goes to `log`.
 int RunTool(const std::string& args, const fs::path& log) {
-    const std::string command = "'" + Tool().string() + "' " + args + " >'" + log.string() + "' 2>&1";
+    const std::string command =
+        "'" + Tool().string() + "' " + args + " >'" + log.string() + "' 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -65,8 +66,8 @@ TEST_F(FxFormats, TheOutputsExtensionOrFormatChoosesTheEncodingAndTheSoundStaysT
         const char* out;
         const char* formatFlag;
         int major;
-        const char* codec;     // ffprobe's name
-        double slackSeconds;   // lossy frames pad the end
+        const char* codec;    // ffprobe's name
+        double slackSeconds;  // lossy frames pad the end
     } cases[] = {
         {"a.flac", "", SF_FORMAT_FLAC, "flac", ref.seconds * 0.01},
         {"a.ogg", "", SF_FORMAT_OGG, "vorbis", ref.seconds * 0.01},
@@ -78,13 +79,17 @@ TEST_F(FxFormats, TheOutputsExtensionOrFormatChoosesTheEncodingAndTheSoundStaysT
         SCOPED_TRACE(c.out);
         const fs::path out = dir / c.out;
         ASSERT_EQ(RunTool(std::string("--effect Robot ") + c.formatFlag + " " + input + " '" +
-                          out.string() + "'", log), 0);
+                              out.string() + "'",
+                          log),
+                  0);
         const Info got = Probe(out);
         EXPECT_EQ(got.major, c.major);
         EXPECT_EQ(got.rate, ref.rate);
         EXPECT_EQ(got.channels, 1);
         EXPECT_NEAR(got.seconds, ref.seconds, c.slackSeconds + 1e-6);
-        const std::string probe = Output("ffprobe -v error -show_entries stream=codec_name,channels,sample_rate -of csv=p=0 '" + out.string() + "'");
+        const std::string probe = Output(
+            "ffprobe -v error -show_entries stream=codec_name,channels,sample_rate -of csv=p=0 '" +
+            out.string() + "'");
         if (!probe.empty())
             EXPECT_EQ(probe, std::string(c.codec) + "," + std::to_string(ref.rate) + ",1\n");
         const std::string soxi = Output("soxi -c '" + out.string() + "' 2>/dev/null");
@@ -96,7 +101,10 @@ TEST_F(FxFormats, AllWritesEveryVoiceInTheChosenFormatAndABadFormatIsAUsageError
     ASSERT_EQ(RunTool("--all '" + (dir / "all").string() + "' --format ogg " + input, log), 0);
     EXPECT_EQ(Probe(dir / "all" / "Helium.ogg").major, SF_FORMAT_OGG);
     EXPECT_FALSE(fs::exists(dir / "all" / "Helium.wav"));
-    EXPECT_EQ(RunTool("--effect Robot --format aac " + input + " '" + (dir / "x.aac").string() + "'", log), 2);
+    EXPECT_EQ(
+        RunTool("--effect Robot --format aac " + input + " '" + (dir / "x.aac").string() + "'",
+                log),
+        2);
     EXPECT_FALSE(fs::exists(dir / "x.aac"));
 }
 
