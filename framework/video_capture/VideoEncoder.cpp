@@ -125,6 +125,8 @@ bool VideoEncoder::Open(const Settings& settings, std::string& reason) {
     s.video->thread_count = 1;  // one core for the encoder; the app keeps the rest
     if (s.fmt->oformat->flags & AVFMT_GLOBALHEADER) s.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(s.video->priv_data, "preset", settings.preset.c_str(), 0);
+    if (!settings.x264Params.empty())
+        av_opt_set(s.video->priv_data, "x264-params", settings.x264Params.c_str(), 0);
     if (int rc = avcodec_open2(s.video, vcodec, nullptr); rc < 0)
         return fail("cannot open the video encoder: " + AvError(rc));
     s.videoStream = avformat_new_stream(s.fmt, nullptr);
