@@ -117,7 +117,12 @@ void BM_EncodeFrameWithSound(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     fs::remove_all(folder);
 }
-BENCHMARK(BM_EncodeFrameWithSound)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+// Shared machines make single runs noisy: the median of five is what counts.
+BENCHMARK(BM_EncodeFrameWithSound)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // The main thread's part of a captured frame: reading the rendered screen back and handing it to
 // the encoder. The encoder drains between iterations (outside the timing).
@@ -168,7 +173,11 @@ void BM_CapturedFrameMainThread(benchmark::State& state) {
     display.reset();
     fs::remove_all(folder);
 }
-BENCHMARK(BM_CapturedFrameMainThread)->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CapturedFrameMainThread)
+    ->Iterations(300)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -3,9 +3,10 @@
 // and AAC in MP4 files named fileNamePrefix + local date and time + ".mp4" inside the data
 // folder's folderName.
 //
-// Pictures: captureFrame reads the texture behind the id back on the main thread (the only
-// main-thread cost) and hands it to the encoder's worker; the take's clock is engine time since
-// startCapturing, so fixed-step batch takes are reproducible and run faster than real time.
+// Pictures: captureFrame reads the part of the texture behind the id that the video shows back
+// on the main thread (the only main-thread cost) and hands it to the encoder's worker; the
+// take's clock is engine time since startCapturing, so fixed-step batch takes are reproducible
+// and run faster than real time.
 // Sound: captureAudioChunk copies into a lock-free ring (mixer thread).
 // The on-screen control: a stop button in a corner of the screen that the video does not show;
 // pressing it sends OnRecordButtonClick to the node named at construction, as the library's

@@ -44,9 +44,10 @@ public:
         std::string videoCodec = "libx264";
         std::string preset = "veryfast";
         // x264's own options over the preset ("key=value:..."). One sub-pixel refinement step
-        // fewer than "veryfast" takes a third off x264's work for about 0.6 dB of a take's
-        // picture (43.2 -> 42.6 dB PSNR at 320 kbit/s).
-        std::string x264Params = "subme=1";
+        // fewer than "veryfast" and motion for whole macroblocks only (no 16 x 8 down to 4 x 4
+        // inter partitions) halve x264's work for about 0.9 dB of a take's picture (43.2 ->
+        // 42.3 dB PSNR at 320 kbit/s): cartoon pictures are mostly large flat shapes.
+        std::string x264Params = "subme=1:partitions=i8x8,i4x4";
         bool waitWhenBehind = false;
     };
     struct Stats {
