@@ -1,5 +1,6 @@
-// The video take's costs: encoding one 480 x 360 frame with its sound (all threads' CPU time)
-// and the main thread's share of a captured frame (read-back and hand-off).
+// The video take's costs: encoding one 480 x 360 frame with its sound (all threads' CPU time;
+// at most 3 ms) and the main thread's share of a captured frame (read-back and hand-off; at
+// most 1.5 ms).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <SDL.h>
+#include <sndfile.h>
 
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
@@ -23,10 +25,12 @@
 #include "engine/render/Texture.h"
 #include "framework/video_capture/DesktopCapturing.h"
 #include "framework/video_capture/NativeTextures.h"
+#include "framework/video_capture/PictureConverter.h"
 #include "framework/video_capture/VideoEncoder.h"
 
 namespace fs = std::filesystem;
 using Wendor::VideoCapture::DesktopCapturing;
+using Wendor::VideoCapture::PictureConverter;
 using Wendor::VideoCapture::VideoEncoder;
 
 namespace {
@@ -63,9 +67,22 @@ void BM_EncodeFrameWithSound(benchmark::State& state) {
     const fs::path folder = TempFolder();
     std::vector<std::vector<uint32_t>> pictures(16, std::vector<uint32_t>(SCREEN_W * SCREEN_H));
     for (size_t i = 0; i < pictures.size(); ++i) Paint(pictures[i].data(), static_cast<int>(i));
-    std::vector<float> block(RATE / FPS);
-    for (size_t i = 0; i < block.size(); ++i)
-        block[i] = 0.3f * std::sin(static_cast<float>(i) * 0.2f);
+    // The sound of a take: speech (the encoder's cost depends on it; a steady tone costs little).
+    std::vector<float> speech;
+    SF_INFO info{};
+    if (SNDFILE* f = sf_open((std::string(CHIRP_FIXTURES_DIR) + "/speech_en_16k.wav").c_str(),
+                             SFM_READ, &info)) {
+        if (info.channels == 1 && info.samplerate == RATE) {
+            speech.resize(static_cast<size_t>(info.frames));
+            speech.resize(static_cast<size_t>(sf_readf_float(f, speech.data(), info.frames)));
+        }
+        sf_close(f);
+    }
+    if (speech.size() < static_cast<size_t>(RATE)) {
+        state.SkipWithError("cannot read the speech fixture");
+        return;
+    }
+    const PictureConverter::Rect crop = PictureConverter::CropFor(SCREEN_W, SCREEN_H, 480, 360);
     int64_t frames = 0;
     for (auto _ : state) {
         VideoEncoder encoder;
@@ -78,11 +95,18 @@ void BM_EncodeFrameWithSound(benchmark::State& state) {
             return;
         }
         for (int f = 0; f < SECONDS * FPS; ++f) {
-            uint32_t* px = encoder.BeginFrame(SCREEN_W, SCREEN_H);
-            std::copy(pictures[static_cast<size_t>(f) % pictures.size()].begin(),
-                      pictures[static_cast<size_t>(f) % pictures.size()].end(), px);
+            // The part the video shows, as the capture reads it back.
+            uint32_t* px = encoder.BeginFrame(crop.width, crop.height);
+            const uint32_t* picture = pictures[static_cast<size_t>(f) % pictures.size()].data();
+            for (int y = 0; y < crop.height; ++y) {
+                const uint32_t* row = picture + (crop.y + y) * SCREEN_W + crop.x;
+                std::copy(row, row + crop.width, px + y * crop.width);
+            }
             encoder.CommitFrame(static_cast<double>(f) / FPS);
-            encoder.PushAudio(block.data(), static_cast<int>(block.size()));
+            // The frame's share of the sound, the clip looping.
+            const size_t from = static_cast<size_t>(int64_t{f} * RATE / FPS) % speech.size();
+            const size_t to = static_cast<size_t>(int64_t{f + 1} * RATE / FPS) % speech.size();
+            if (to > from) encoder.PushAudio(speech.data() + from, static_cast<int>(to - from));
         }
         if (!encoder.Finish(error)) state.SkipWithError(error.c_str());
         frames += SECONDS * FPS;
@@ -93,7 +117,12 @@ void BM_EncodeFrameWithSound(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     fs::remove_all(folder);
 }
-BENCHMARK(BM_EncodeFrameWithSound)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+// Shared machines make single runs noisy: the median of five is what counts.
+BENCHMARK(BM_EncodeFrameWithSound)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // The main thread's part of a captured frame: reading the rendered screen back and handing it to
 // the encoder. The encoder drains between iterations (outside the timing).
@@ -144,7 +173,11 @@ void BM_CapturedFrameMainThread(benchmark::State& state) {
     display.reset();
     fs::remove_all(folder);
 }
-BENCHMARK(BM_CapturedFrameMainThread)->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CapturedFrameMainThread)
+    ->Iterations(300)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -1,16 +1,16 @@
 #include "framework/video_capture/Ios11BugVideoCapture.h"
 
 #include <chrono>
+#include <string>
 
 #include "engine/core/Time.h"
 #include "framework/logging/Logger.h"
-#include "framework/video_capture/IosVideoCapture.h"
 
 namespace Wendor::VideoCapture {
 
 Ios11BugVideoCapture::Ios11BugVideoCapture(IScreenRecordingPlatform& p,
                                            std::function<int64_t()> nowMs)
-    : platform(p), clock(std::move(nowMs)) {
+    : ScreenRecorderCapture(p, "Ios11BugVideoCapture"), clock(std::move(nowMs)) {
     if (!clock)
         clock = [] {
             return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -19,36 +19,8 @@ Ios11BugVideoCapture::Ios11BugVideoCapture(IScreenRecordingPlatform& p,
         };
 }
 
-Ios11BugVideoCapture::~Ios11BugVideoCapture() {
-    if (!subscribed) return;
-    platform.OnBeforeStart.Remove(handles[0]);
-    platform.OnStarted.Remove(handles[1]);
-    platform.OnStartFailed.Remove(handles[2]);
-    platform.OnBeforeStop.Remove(handles[3]);
-    platform.OnStopped.Remove(handles[4]);
-    platform.OnStopFailed.Remove(handles[5]);
-    platform.OnPreviewCompleted.Remove(handles[6]);
-}
-
-void Ios11BugVideoCapture::Subscribe() {
-    if (subscribed) return;
-    subscribed = true;
-    handles[0] = platform.OnBeforeStart.Add([this] { BeforeStart(); });
-    handles[1] = platform.OnStarted.Add([this] { Started(); });
-    handles[2] = platform.OnStartFailed.Add([this](int code) { StartFailed(code); });
-    handles[3] = platform.OnBeforeStop.Add([this] { BeforeStop(); });
-    handles[4] = platform.OnStopped.Add([this] { Stopped(); });
-    handles[5] = platform.OnStopFailed.Add([this](int code) { StopFailed(code); });
-    handles[6] = platform.OnPreviewCompleted.Add([this] { platform.DiscardRecording(); });
-}
-
 void Ios11BugVideoCapture::StartRecording() {
-    Subscribe();
-    if (platform.IsRecording()) {
-        current = State::STARTING;
-        ReportStartFailed(ERROR_CODE);
-        return;
-    }
+    if (StartFindsRecorderBusy()) return;
     if (clock() - lastStopMs > WARM_UP_AFTER_MS) {
         retries = 0;
         BeginWarmUp();
@@ -59,32 +31,12 @@ void Ios11BugVideoCapture::StartRecording() {
 
 void Ios11BugVideoCapture::BeginWarmUp() {
     current = State::FAKE_STARTING;
-    platform.DiscardRecording();
-    waitingStart = true;
-    waitingStop = false;
-    waitedSeconds = 0.0f;
-    platform.StartRecording();
+    BeginStart();
 }
 
 void Ios11BugVideoCapture::BeginRealStart() {
     current = State::STOPPED;
-    platform.DiscardRecording();
-    waitingStart = true;
-    waitingStop = false;
-    waitedSeconds = 0.0f;
-    platform.StartRecording();
-}
-
-void Ios11BugVideoCapture::StopRecording() {
-    Subscribe();
-    waitingStop = true;
-    waitedSeconds = 0.0f;
-    platform.StopRecording();
-}
-
-void Ios11BugVideoCapture::ShowRecordingPreview() {
-    Subscribe();
-    platform.ShowPreview();
+    BeginStart();
 }
 
 void Ios11BugVideoCapture::BeforeStart() {
@@ -110,12 +62,6 @@ void Ios11BugVideoCapture::Started() {
     OnRecordingStarted();
 }
 
-void Ios11BugVideoCapture::StartFailed(int code) {
-    if (current == State::ERROR && !waitingStart) return;
-    waitingStart = false;
-    ReportStartFailed(code);
-}
-
 void Ios11BugVideoCapture::BeforeStop() {
     if (IsWarmingUp() || current == State::ERROR) return;
     current = State::STOPPING;
@@ -135,13 +81,11 @@ void Ios11BugVideoCapture::Stopped() {
 }
 
 void Ios11BugVideoCapture::StopFailed(int code) {
-    waitingStop = false;
     if (current == State::FAKE_STOPPING) {
         WarmUpStopFailed();
         return;
     }
-    if (current == State::ERROR) return;
-    ReportStopFailed(code);
+    ScreenRecorderCapture::StopFailed(code);
 }
 
 void Ios11BugVideoCapture::WarmUpStopFailed() {
@@ -156,28 +100,9 @@ void Ios11BugVideoCapture::WarmUpStopFailed() {
     ReportStopFailed(ERROR_CODE);
 }
 
-void Ios11BugVideoCapture::ReportStartFailed(int code) {
-    Logger::WriteError("Ios11BugVideoCapture -> start failed, code " + std::to_string(code));
-    current = State::ERROR;
-    if (platform.IsRecording()) stopIn = STOP_AFTER_ERROR_SECS;
-    OnRecordingStartFailed(IosVideoCapture::FailureMessage());
-}
-
-void Ios11BugVideoCapture::ReportStopFailed(int code) {
-    Logger::WriteError("Ios11BugVideoCapture -> stop failed, code " + std::to_string(code));
-    current = State::ERROR;
-    OnRecordingStopFailed(IosVideoCapture::FailureMessage());
-}
-
 void Ios11BugVideoCapture::Update() {
     const float dt = engine::Time::unscaledDeltaTime();
-    if (stopIn >= 0.0f) {
-        stopIn -= dt;
-        if (stopIn <= 0.0f) {
-            stopIn = -1.0f;
-            platform.StopRecording();
-        }
-    }
+    RunDelayedStop(dt);
     if (current == State::FAKE_STARTED) {
         warmUpSeconds += dt;
         if (warmUpSeconds >= WARM_UP_RECORD_SECS) {
@@ -188,20 +113,13 @@ void Ios11BugVideoCapture::Update() {
         }
         return;
     }
-    if (!waitingStart && !waitingStop) return;
-    waitedSeconds += dt;
     if (current == State::FAKE_STOPPING) {
+        if (!Waiting()) return;
+        waitedSeconds += dt;
         if (waitedSeconds > WARM_UP_STOP_TIMEOUT_SECS) WarmUpStopFailed();
         return;
     }
-    if (waitedSeconds <= ANSWER_TIMEOUT_SECS) return;
-    if (waitingStart) {
-        waitingStart = false;
-        ReportStartFailed(ERROR_CODE);
-    } else {
-        waitingStop = false;
-        ReportStopFailed(ERROR_CODE);
-    }
+    CheckAnswerTimeout(dt);
 }
 
 }  // namespace Wendor::VideoCapture

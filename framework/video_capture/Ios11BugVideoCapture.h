@@ -8,14 +8,12 @@
 // Otherwise it behaves as IosVideoCapture (20 s answers, -5800, the delayed stop after errors).
 #include <cstdint>
 #include <functional>
-#include <string>
 
-#include "framework/video_capture/IScreenRecordingPlatform.h"
-#include "framework/video_capture/IVideoCapture.h"
+#include "framework/video_capture/ScreenRecorderCapture.h"
 
 namespace Wendor::VideoCapture {
 
-class Ios11BugVideoCapture final : public IVideoCapture {
+class Ios11BugVideoCapture final : public ScreenRecorderCapture {
 public:
     enum class State {
         FAKE_STARTING = 0,
@@ -27,9 +25,6 @@ public:
         STOPPING = 6,
         ERROR = 7
     };
-    static constexpr int ERROR_CODE = -5800;
-    static constexpr float ANSWER_TIMEOUT_SECS = 20.0f;
-    static constexpr float STOP_AFTER_ERROR_SECS = 0.2f;
     static constexpr float WARM_UP_RECORD_SECS = 0.2f;
     static constexpr float WARM_UP_STOP_TIMEOUT_SECS = 3.0f;
     static constexpr int WARM_UP_MAX_RETRIES = 5;
@@ -38,7 +33,6 @@ public:
     // `nowMs`: wall-clock milliseconds (tests pass their own clock).
     explicit Ios11BugVideoCapture(IScreenRecordingPlatform& platform,
                                   std::function<int64_t()> nowMs = {});
-    ~Ios11BugVideoCapture() override;
 
     State state() const { return current; }
     // The warm-up recording runs (the loading indicator shows meanwhile).
@@ -48,40 +42,28 @@ public:
     }
     int warmUpRetries() const { return retries; }
 
-    bool IsAvailable() override { return platform.IsAvailable(); }
     bool IsRecording() override { return current == State::STARTED; }
     void StartRecording() override;
-    void StopRecording() override;
-    void ShowRecordingPreview() override;
-    void DiscardRecording() override { platform.DiscardRecording(); }
-    std::optional<std::string> GetVideoFilePath() override { return std::nullopt; }
     void Update() override;
 
 private:
-    void Subscribe();
     void BeginWarmUp();
     void BeginRealStart();
     void WarmUpStopFailed();
-    void BeforeStart();
-    void Started();
-    void StartFailed(int code);
-    void BeforeStop();
-    void Stopped();
-    void StopFailed(int code);
-    void ReportStartFailed(int code);
-    void ReportStopFailed(int code);
+    void BeforeStart() override;
+    void Started() override;
+    void BeforeStop() override;
+    void Stopped() override;
+    void StopFailed(int code) override;
+    void EnterError() override { current = State::ERROR; }
+    bool InError() const override { return current == State::ERROR; }
+    void EnterStarting() override { current = State::STARTING; }
 
-    IScreenRecordingPlatform& platform;
     std::function<int64_t()> clock;
     State current = State::STOPPED;
-    bool subscribed = false;
-    engine::EventHandle handles[7] = {};
     int64_t lastStopMs = 0;
     int retries = 0;
-    bool waitingStart = false, waitingStop = false;
-    float waitedSeconds = 0.0f;
     float warmUpSeconds = 0.0f;
-    float stopIn = -1.0f;
 };
 
 }  // namespace Wendor::VideoCapture

@@ -11,8 +11,9 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
+
+#include "framework/video_capture/PictureConverter.h"
 
 namespace Wendor::VideoCapture {
 
@@ -39,17 +40,15 @@ struct VideoEncoder::Impl {
     AVFrame* picture = nullptr;  // YUV, reused (and repeated for frame slots no picture reached)
     AVFrame* sound = nullptr;
     AVPacket* packet = nullptr;
-    SwsContext* sws = nullptr;
-    int swsW = 0, swsH = 0;
+    PictureConverter converter;
     int64_t nextVideoPts = 0;  // the next frame slot
     bool havePicture = false;
     int64_t audioPts = 0;
-    std::vector<float> audioScratch;
+    int audioFrameSize = 0;  // samples in every sound frame but the last
     std::string tempPath;
     bool headerWritten = false;
 
     ~Impl() {
-        sws_freeContext(sws);
         av_frame_free(&picture);
         av_frame_free(&sound);
         av_packet_free(&packet);
@@ -79,27 +78,10 @@ struct VideoEncoder::Impl {
 
     // Converts an ARGB picture into `picture`, keeping the centred part with the video's aspect.
     bool Convert(const uint32_t* argb, int w, int h, int outW, int outH) {
-        int cropW = w, cropH = h;
-        if (static_cast<int64_t>(w) * outH > static_cast<int64_t>(h) * outW)
-            cropW = static_cast<int>(static_cast<int64_t>(h) * outW / outH);
-        else
-            cropH = static_cast<int>(static_cast<int64_t>(w) * outH / outW);
-        cropW = std::max(1, cropW);
-        cropH = std::max(1, cropH);
-        const int x0 = (w - cropW) / 2, y0 = (h - cropH) / 2;
-        if (!sws || swsW != cropW || swsH != cropH) {
-            sws_freeContext(sws);
-            sws = sws_getContext(cropW, cropH, AV_PIX_FMT_BGRA, outW, outH, AV_PIX_FMT_YUV420P,
-                                 SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
-            swsW = cropW;
-            swsH = cropH;
-            if (!sws) return false;
-        }
+        const PictureConverter::Rect crop = PictureConverter::CropFor(w, h, outW, outH);
         if (av_frame_make_writable(picture) < 0) return false;
-        const uint8_t* src[] = {
-            reinterpret_cast<const uint8_t*>(argb + static_cast<ptrdiff_t>(y0) * w + x0)};
-        const int srcStride[] = {w * 4};
-        return sws_scale(sws, src, srcStride, 0, cropH, picture->data, picture->linesize) > 0;
+        return converter.Convert(argb + static_cast<ptrdiff_t>(crop.y) * w + crop.x, w, crop.width,
+                                 crop.height, outW, outH, picture->data, picture->linesize);
     }
 };
 
@@ -143,6 +125,8 @@ bool VideoEncoder::Open(const Settings& settings, std::string& reason) {
     s.video->thread_count = 1;  // one core for the encoder; the app keeps the rest
     if (s.fmt->oformat->flags & AVFMT_GLOBALHEADER) s.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(s.video->priv_data, "preset", settings.preset.c_str(), 0);
+    if (!settings.x264Params.empty())
+        av_opt_set(s.video->priv_data, "x264-params", settings.x264Params.c_str(), 0);
     if (int rc = avcodec_open2(s.video, vcodec, nullptr); rc < 0)
         return fail("cannot open the video encoder: " + AvError(rc));
     s.videoStream = avformat_new_stream(s.fmt, nullptr);
@@ -161,16 +145,21 @@ bool VideoEncoder::Open(const Settings& settings, std::string& reason) {
         s.audio->time_base = AVRational{1, settings.sampleRate};
         if (s.fmt->oformat->flags & AVFMT_GLOBALHEADER)
             s.audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        // The default search costs several times as much for one voice at 16 kHz, and its
+        // psychoacoustic trimming buys nothing audible at this rate.
+        av_opt_set(s.audio->priv_data, "aac_coder", "fast", 0);
         if (int rc = avcodec_open2(s.audio, acodec, nullptr); rc < 0)
             return fail("cannot open the audio encoder: " + AvError(rc));
         s.audioStream = avformat_new_stream(s.fmt, nullptr);
         s.audioStream->time_base = s.audio->time_base;
         avcodec_parameters_from_context(s.audioStream->codecpar, s.audio);
+        s.audioFrameSize = std::max(1, s.audio->frame_size);
         s.sound = av_frame_alloc();
         s.sound->format = AV_SAMPLE_FMT_FLTP;
         s.sound->sample_rate = settings.sampleRate;
+        s.sound->nb_samples = s.audioFrameSize;
         av_channel_layout_copy(&s.sound->ch_layout, &s.audio->ch_layout);
-        s.audioScratch.resize(static_cast<size_t>(std::max(1, s.audio->frame_size)));
+        if (av_frame_get_buffer(s.sound, 0) < 0) return fail("out of memory");
     }
 
     s.picture = av_frame_alloc();
@@ -259,20 +248,18 @@ void VideoEncoder::Run() {
     };
     const auto encodeAudio = [&](bool all) {
         if (!s.audio) return true;
-        const size_t frame = s.audioScratch.size();
+        const size_t frame = static_cast<size_t>(s.audioFrameSize);
         while (ring->Available() >= frame || (all && ring->Available() > 0)) {
-            const size_t n = ring->Read(s.audioScratch.data(), frame);
+            // The one sound buffer is reused; a copy is made only if the encoder still holds it.
+            if (av_frame_make_writable(s.sound) < 0) {
+                failWith("out of memory");
+                return false;
+            }
+            const size_t n = ring->Read(reinterpret_cast<float*>(s.sound->data[0]), frame);
             s.sound->nb_samples = static_cast<int>(n);
-            if (av_frame_get_buffer(s.sound, 0) < 0) return false;
-            std::copy(s.audioScratch.begin(), s.audioScratch.begin() + static_cast<ptrdiff_t>(n),
-                      reinterpret_cast<float*>(s.sound->data[0]));
             s.sound->pts = s.audioPts;
             s.audioPts += static_cast<int64_t>(n);
             const int rc = s.Encode(s.audio, s.audioStream, s.sound);
-            av_frame_unref(s.sound);
-            s.sound->format = AV_SAMPLE_FMT_FLTP;
-            s.sound->sample_rate = current.sampleRate;
-            av_channel_layout_copy(&s.sound->ch_layout, &s.audio->ch_layout);
             std::lock_guard lock(mutex);
             counters.samplesEncoded += static_cast<int64_t>(n);
             if (rc < 0) {
@@ -311,8 +298,8 @@ void VideoEncoder::Run() {
         return true;
     };
 
+    std::deque<Picture> batch;  // swapped with the queue, so neither allocates once warm
     for (;;) {
-        std::deque<Picture> batch;
         bool stop = false;
         {
             std::unique_lock lock(mutex);
@@ -327,6 +314,7 @@ void VideoEncoder::Run() {
             std::lock_guard lock(mutex);
             pool.push_back(std::move(p.argb));
         }
+        batch.clear();
         freed.notify_all();
         if (!ok) {
             freed.notify_all();
