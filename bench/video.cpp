@@ -3,6 +3,7 @@
 // most 1.5 ms).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -25,12 +26,10 @@
 #include "engine/render/Texture.h"
 #include "framework/video_capture/DesktopCapturing.h"
 #include "framework/video_capture/NativeTextures.h"
-#include "framework/video_capture/PictureConverter.h"
 #include "framework/video_capture/VideoEncoder.h"
 
 namespace fs = std::filesystem;
 using Wendor::VideoCapture::DesktopCapturing;
-using Wendor::VideoCapture::PictureConverter;
 using Wendor::VideoCapture::VideoEncoder;
 
 namespace {
@@ -82,7 +81,9 @@ void BM_EncodeFrameWithSound(benchmark::State& state) {
         state.SkipWithError("cannot read the speech fixture");
         return;
     }
-    const PictureConverter::Rect crop = PictureConverter::CropFor(SCREEN_W, SCREEN_H, 480, 360);
+    // The take's framing of the portrait screen: its middle rows, widened to 4:3 by edge columns.
+    const DesktopCapturing::Region r = DesktopCapturing::VideoRegion(SCREEN_W, SCREEN_H, 480, 360);
+    const int left = std::max(0, -r.x), width = std::min(SCREEN_W, r.width);
     int64_t frames = 0;
     for (auto _ : state) {
         VideoEncoder encoder;
@@ -95,12 +96,15 @@ void BM_EncodeFrameWithSound(benchmark::State& state) {
             return;
         }
         for (int f = 0; f < SECONDS * FPS; ++f) {
-            // The part the video shows, as the capture reads it back.
-            uint32_t* px = encoder.BeginFrame(crop.width, crop.height);
+            // The part the video shows, as the capture reads it back and widens it.
+            uint32_t* px = encoder.BeginFrame(r.width, r.height);
             const uint32_t* picture = pictures[static_cast<size_t>(f) % pictures.size()].data();
-            for (int y = 0; y < crop.height; ++y) {
-                const uint32_t* row = picture + (crop.y + y) * SCREEN_W + crop.x;
-                std::copy(row, row + crop.width, px + y * crop.width);
+            for (int y = 0; y < r.height; ++y) {
+                const uint32_t* row = picture + (r.y + y) * SCREEN_W + std::max(0, r.x);
+                uint32_t* out = px + static_cast<ptrdiff_t>(y) * r.width;
+                std::copy(row, row + width, out + left);
+                std::fill(out, out + left, out[left]);
+                std::fill(out + left + width, out + r.width, out[left + width - 1]);
             }
             encoder.CommitFrame(static_cast<double>(f) / FPS);
             // The frame's share of the sound, the clip looping.
