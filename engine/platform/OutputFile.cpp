@@ -56,14 +56,6 @@ void RemoveAllAndReraise(int sig) {
     ::raise(sig);
 }
 
-// Blocks while a clean-up holds the lock for the moment it takes to remove the file.
-bool LockAndStillLinked(int fd) {
-    while (::flock(fd, LOCK_EX) != 0)
-        if (errno != EINTR) return false;
-    struct stat st {};
-    return ::fstat(fd, &st) == 0 && st.st_nlink > 0;
-}
-
 std::string Reason(int errorNumber) { return std::strerror(errorNumber); }
 
 // Where the bytes for `path` really go: the last target of a chain of links (relative links
@@ -190,7 +182,7 @@ bool OutputFile::Open(const std::string& path) {
         // Held for the file's life: a start-up clean-up leaves alone what it cannot lock. One
         // that locked and removed the new file before this lock got it is seen by the link
         // count, and another name is tried.
-        if (fd >= 0 && !LockAndStillLinked(fd)) {
+        if (fd >= 0 && !LockTemporary(fd)) {
             ::close(fd);
             fd = -1;
             openError = EEXIST;
@@ -337,6 +329,14 @@ void OutputFile::RemoveTemporariesOnSignals() {
     action.sa_handler = RemoveAllAndReraise;
     sigemptyset(&action.sa_mask);
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &action, nullptr);
+}
+
+bool OutputFile::LockTemporary(int fd) {
+    // Blocks while a clean-up holds the lock for the moment it takes to remove the file.
+    while (::flock(fd, LOCK_EX) != 0)
+        if (errno != EINTR) return false;
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && st.st_nlink > 0;
 }
 
 int OutputFile::RemoveAbandonedTemporaries(const std::string& folder) {

@@ -73,6 +73,10 @@ public:
     // how many went. Only names of this class's temporaries are touched.
     static int RemoveAbandonedTemporaries(const std::string& folder);
     static constexpr const char* TEMPORARY_PREFIX = ".part-locked-";
+    // For a writer of its own (a temporary named with TEMPORARY_PREFIX, created exclusively):
+    // takes the lock that keeps the clean-up away. False when a clean-up removed the file first
+    // (make another). The lock lasts while a descriptor of this open file stays open.
+    static bool LockTemporary(int fd);
 
 private:
     bool Fail(const std::string& what, int errorNumber);
