@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/audio/AudioEngine.h"
+#include "app/recordings/Files.h"
 #include "app/screens/PlaySceneScript.h"
 #include "app/screens/start/SplashScreen.h"
 #include "app/video/CommandLineTake.h"
@@ -94,6 +95,9 @@ int main(int argc, char** argv) {
         }
     } removeTakeData{takeDataDir};
     if (!options->dataDir.empty()) Application::SetPersistentDataPath(options->dataDir);
+    // A capture killed outright (SIGKILL, a crash) left its half-written file behind.
+    Files::Initialize();
+    Files::RemoveAbandonedTemporaries();
     if (!options->language.empty())
         Wendor::StringResourceManager::SetLanguageOverride(options->language);
     if (!options->permission.empty())

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/audio/AudioRecorder.h"
+#include "engine/platform/OutputFile.h"
 #include "mixer/core/Resampler.h"
 
 namespace {
@@ -109,14 +110,36 @@ std::vector<float> Resample(const std::vector<float>& in, int fromRate, int toRa
 bool WriteWav(const std::string& destination, const std::vector<float>& samples, int rate,
               std::string& why) {
     const std::filesystem::path dest(destination);
-    std::string pattern = (dest.parent_path() / ".import-XXXXXX").string();
-    const int fd = mkstemp(pattern.data());
+    // Named and locked as the app's other writers' temporaries: one left by a kill goes at the
+    // next start, one still being written by another instance stays.
+    const std::string name = std::string(engine::OutputFile::TEMPORARY_PREFIX) + "XXXXXX";
+    std::string pattern;
+    int fd = -1;
+    for (int attempt = 0; attempt < 10 && fd < 0; ++attempt) {
+        pattern = (dest.parent_path() / name).string();
+        fd = mkstemp(pattern.data());
+        if (fd < 0) {
+            why = std::string("cannot write into ") + dest.parent_path().string() + ": " +
+                  std::strerror(errno);
+            return false;
+        }
+        if (!engine::OutputFile::LockTemporary(fd)) {
+            close(fd);
+            fd = -1;
+        }
+    }
     if (fd < 0) {
-        why = std::string("cannot write into ") + dest.parent_path().string() + ": " +
-              std::strerror(errno);
+        why = "cannot write into " + dest.parent_path().string();
         return false;
     }
     const std::string temp = pattern;
+    // Keeps the lock from the close until the rename.
+    struct Held {
+        int fd;
+        ~Held() {
+            if (fd >= 0) close(fd);
+        }
+    } held{dup(fd)};
     const auto abandon = [&](std::string reason) {
         unlink(temp.c_str());
         why = std::move(reason);

@@ -9,6 +9,7 @@
 #include "app/recordings/FileUtils.h"
 #include "app/recordings/RecordingsLog.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/OutputFile.h"
 #include "framework/subscenes/SubSceneManager.h"
 
 namespace fs = std::filesystem;
@@ -63,6 +64,14 @@ void Files::Initialize() {
     RECORDING_FILE_PATH = (data / "record.wav").string();
     RECORDING_SAVED_METADATA_FILE_PATH = RECORDING_FILE_PATH + ".txt";
     SAVED_RECORDINGS_FOLDER_PATH = (data / "saved_recordings").string();
+}
+
+void Files::RemoveAbandonedTemporaries() {
+    for (const std::string& folder :
+         {fs::path(RECORDING_FILE_PATH).parent_path().string(), SAVED_RECORDINGS_FOLDER_PATH})
+        if (const int n = engine::OutputFile::RemoveAbandonedTemporaries(folder); n > 0)
+            Wendor::Logger::Write("Files -> removed " + std::to_string(n) +
+                                  " half-written file(s) left in " + folder);
 }
 
 bool Files::ExistsRecording() { return FileUtils::FileExists(RECORDING_FILE_PATH); }

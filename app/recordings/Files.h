@@ -39,6 +39,9 @@ public:
 
     // Sets the three paths from engine::Application::persistentDataPath(). Call once, first.
     static void Initialize();
+    // Removes what writers killed outright left in the data and library folders; a temporary
+    // another running instance is still writing stays. Call at start-up, after Initialize.
+    static void RemoveAbandonedTemporaries();
 
     // Whether the working recording exists.
     static bool ExistsRecording();

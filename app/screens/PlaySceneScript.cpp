@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <utility>
 #include <iterator>
 
 #include "app/audio/AudioEngine.h"
@@ -230,14 +231,39 @@ void PlaySceneScript::OnSubSceneUpdate() {
 }
 
 void PlaySceneScript::HandlePendingImport() {
-    for (const std::string& dropped : engine::Input::droppedFiles()) pendingImport = dropped;
+    for (const std::string& dropped : engine::Input::droppedFiles()) {
+        pendingImport = dropped;
+        pendingImportAsks = true;
+    }
     if (pendingImport.empty() || importing || !IsResumed() || status != Status::IDLE ||
         isDoingStatusTransition)
         return;
     if (Wendor::PopupManager::instance && Wendor::PopupManager::instance->IsShowing()) return;
     std::string path;
     path.swap(pendingImport);
-    ImportAudioFile(path);
+    const bool ask = std::exchange(pendingImportAsks, false);
+    if (ask)
+        ConfirmImportAudioFile(path);
+    else
+        ImportAudioFile(path);
+}
+
+void PlaySceneScript::ConfirmImportAudioFile(const std::string& path) {
+    bool replaces = false;
+    try {
+        replaces = Files::ExistsRecording();
+    } catch (const std::exception& e) {
+        Wendor::Logger::WriteError(e);
+    }
+    if (!replaces || !AlertDialogManager::instance) {
+        ImportAudioFile(path);
+        return;
+    }
+    StopCharacterTalking();
+    AlertDialogManager::instance->ShowConfirm(
+        "",
+        GetString("open_audio_file_confirm_x", std::filesystem::path(path).filename().string()),
+        [this, path] { ImportAudioFile(path); });
 }
 
 void PlaySceneScript::HandleDesktopKeys() {

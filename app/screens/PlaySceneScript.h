@@ -64,9 +64,14 @@ public:
     // Makes the audio file at `path` the working recording (background work), then plays it;
     // an unreadable file gives an alert and changes nothing.
     void ImportAudioFile(const std::string& path);
+    // As ImportAudioFile, after the user agrees to replace the working recording (asked only
+    // when there is one); a cancel changes nothing.
+    void ConfirmImportAudioFile(const std::string& path);
     // A file to open once the screen is up: the command line's FILE, or a drop that came while
-    // another screen or a dialog had the user's attention.
+    // another screen or a dialog had the user's attention. Only a drop asks first: the
+    // command line said what to open before anything was on the screen.
     static inline std::string pendingImport;
+    static inline bool pendingImportAsks = false;
 
     Status GetStatus() const { return status; }
     bool IsDoingStatusTransition() const { return isDoingStatusTransition; }

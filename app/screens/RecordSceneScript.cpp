@@ -162,6 +162,9 @@ void RecordSceneScript::OnSubScenePause() {
     }
     wakeUpHandle = startHandle = stopHandle = 0;
     if (IsRecording()) StopRecording();
+    // The capture ends here, so do the monitors: the time shown is the time captured, not
+    // the time away as well (the return moves on with what was captured).
+    StopMonitors();
     StopAutoStop();
 }
 
@@ -300,8 +303,7 @@ void RecordSceneScript::SetStatus(Status newStatus) {
             break;
         case Status::STOP: {
             if (snack) snack->DismissAll();
-            if (timeMonitor) timeMonitor->StopRecording();
-            if (vuMonitor) vuMonitor->StopRecording();
+            StopMonitors();
             PauseRecording();
             StopAutoStop();
             madeNewRecording = true;
@@ -320,6 +322,12 @@ void RecordSceneScript::SetStatus(Status newStatus) {
 }
 
 // Capture -------------------------------------------------------------------------------------
+
+void RecordSceneScript::StopMonitors() {
+    // Once: a second "stop" trigger would linger in the monitor's animator.
+    if (timeMonitor && timeMonitor->IsRecording()) timeMonitor->StopRecording();
+    if (vuMonitor && vuMonitor->IsRecording()) vuMonitor->StopRecording();
+}
 
 void RecordSceneScript::StartRecordingPaused() {
     if (audioRecorder && !audioRecorder->IsRecording())

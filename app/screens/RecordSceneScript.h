@@ -88,6 +88,7 @@ private:
     void SetStatus(Status newStatus);
 
     // Capture
+    void StopMonitors();
     void StartRecordingPaused();
     void UnpauseStartedRecording();
     void PauseRecording();

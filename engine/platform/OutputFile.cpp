@@ -5,6 +5,8 @@
 #include <pthread.h>
 #include <signal.h>
 #include <stdio.h>  // renameat2
+#include <dirent.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,7 +83,7 @@ std::string RandomName() {
                  static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     static constexpr char ALPHABET[] =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::string name = ".part-";
+    std::string name = OutputFile::TEMPORARY_PREFIX;
     for (int i = 0; i < 8; ++i) {
         x ^= x >> 33;
         x *= 0xff51afd7ed558ccdull;
@@ -176,7 +178,15 @@ bool OutputFile::Open(const std::string& path) {
         for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&removing, sig);
         pthread_sigmask(SIG_BLOCK, &removing, &previous);
         fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        const int openError = errno;
+        int openError = errno;
+        // Held for the file's life: a start-up clean-up leaves alone what it cannot lock. One
+        // that locked and removed the new file before this lock got it is seen by the link
+        // count, and another name is tried.
+        if (fd >= 0 && !LockTemporary(fd)) {
+            ::close(fd);
+            fd = -1;
+            openError = EEXIST;
+        }
         // Listed only once it is ours: a name that was taken must never be removed.
         if (fd >= 0) slot = Register(candidate);
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
@@ -271,11 +281,18 @@ bool OutputFile::Commit(bool sync) {
         Discard();
         return false;
     }
+    // The lock lives on in a duplicate until the rename: a clean-up must not take the file
+    // between the close and the move.
+    const int held = ::dup(fd);
     const int closed = ::close(fd);
     fd = -1;
+    const auto release = [&] {
+        if (held >= 0) ::close(held);
+    };
     if (closed != 0 && errno != EINTR) {
         Fail("cannot close", errno);
         Discard();
+        release();
         return false;
     }
     // An old file is swapped out: unlike a rename over it, the swap does not make ext4 flush the
@@ -287,8 +304,10 @@ bool OutputFile::Commit(bool sync) {
     } else if (::rename(temp.c_str(), target.c_str()) != 0) {
         Fail("cannot move into place", errno);
         Discard();
+        release();
         return false;
     }
+    release();
     Unregister(slot);
     slot = -1;
     temp.clear();
@@ -296,10 +315,10 @@ bool OutputFile::Commit(bool sync) {
 }
 
 void OutputFile::Discard() {
+    if (!temp.empty()) ::unlink(temp.c_str());  // while the lock still says it is ours
     if (fd >= 0) ::close(fd);
     fd = -1;
     pending.clear();
-    if (!temp.empty()) ::unlink(temp.c_str());
     Unregister(slot);
     slot = -1;
     temp.clear();
@@ -310,6 +329,41 @@ void OutputFile::RemoveTemporariesOnSignals() {
     action.sa_handler = RemoveAllAndReraise;
     sigemptyset(&action.sa_mask);
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &action, nullptr);
+}
+
+bool OutputFile::LockTemporary(int fd) {
+    // Blocks while a clean-up holds the lock for the moment it takes to remove the file.
+    while (::flock(fd, LOCK_EX) != 0)
+        if (errno != EINTR) return false;
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && st.st_nlink > 0;
+}
+
+int OutputFile::RemoveAbandonedTemporaries(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return 0;
+    const int dirFd = ::dirfd(dir);
+    const std::string prefix = TEMPORARY_PREFIX;
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat st {};
+        // A lock that is granted means no writer holds it: its process is gone.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            // Still the same file under the name (not one renamed away and a new one made).
+            struct stat now {};
+            if (::fstatat(dirFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+                now.st_ino == st.st_ino && now.st_dev == st.st_dev &&
+                ::unlinkat(dirFd, name.c_str(), 0) == 0)
+                ++removed;
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 }  // namespace engine

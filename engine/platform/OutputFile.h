@@ -16,6 +16,10 @@
 // - anything else (a folder, a block device, a socket): refused.
 // Every write and the close are checked; a temporary that is not committed is removed, also
 // when the process is ended by SIGINT, SIGTERM or SIGHUP once RemoveTemporariesOnSignals() ran.
+// A process killed outright (SIGKILL, a crash, power loss) leaves its temporary behind: the
+// writer holds an exclusive flock on it for its whole life, so RemoveAbandonedTemporaries()
+// at the next start can tell one whose writer is gone (it can be locked) from one still being
+// written by another running instance (it cannot), without guessing from ages.
 //
 // One thread per object.
 #include <sys/types.h>
@@ -64,6 +68,15 @@ public:
     // Installs handlers for SIGINT, SIGTERM and SIGHUP that remove every temporary still open,
     // then end the process as the signal would have. Call once, early, from main().
     static void RemoveTemporariesOnSignals();
+
+    // Removes the temporaries in `folder` (not below it) that no live OutputFile holds; returns
+    // how many went. Only names of this class's temporaries are touched.
+    static int RemoveAbandonedTemporaries(const std::string& folder);
+    static constexpr const char* TEMPORARY_PREFIX = ".part-locked-";
+    // For a writer of its own (a temporary named with TEMPORARY_PREFIX, created exclusively):
+    // takes the lock that keeps the clean-up away. False when a clean-up removed the file first
+    // (make another). The lock lasts while a descriptor of this open file stays open.
+    static bool LockTemporary(int fd);
 
 private:
     bool Fail(const std::string& what, int errorNumber);

@@ -1,7 +1,8 @@
 // Bringing an audio file in with the real binary, by the command line's FILE, by a drop on the
 // window and by a path typed into the load dialog: a readable file becomes the working recording
 // (mono, 16-bit, a microphone rate) and clears the saved-copy marker; an unreadable one gives the
-// alert and leaves the old recording as it was, byte for byte.
+// alert and leaves the old recording as it was, byte for byte. A drop or a typed path replaces
+// the working recording only once the user agrees; the command line's FILE is not asked about.
 #include <sndfile.h>
 
 #include <cmath>
@@ -45,6 +46,7 @@ void WriteStereo(const fs::path& p, int format, int rate, double seconds) {
 }
 
 enum class Entry { CommandLine, Drop, LoadDialog };
+const std::string CONFIRM = std::string(e2e::ALERT) + "/RightButtons/";
 
 TEST(ImportJourney, AFileOnTheCommandLineOrDroppedBecomesTheRecordingOrGivesTheAlert) {
     struct Case {
@@ -53,6 +55,7 @@ TEST(ImportJourney, AFileOnTheCommandLineOrDroppedBecomesTheRecordingOrGivesTheA
         const char* input;  // "flac": a stereo 44.1 kHz FLAC; "text": text named .wav;
                             // "missing": no such file; "folder": a directory
         bool imported;
+        bool cancel = false;  // the replace question answered with Cancel
     };
     const Case cases[] = {
         {"command line, stereo FLAC", Entry::CommandLine, "flac", true},
@@ -62,6 +65,8 @@ TEST(ImportJourney, AFileOnTheCommandLineOrDroppedBecomesTheRecordingOrGivesTheA
         {"drop, a folder", Entry::Drop, "folder", false},
         {"load dialog, stereo FLAC", Entry::LoadDialog, "flac", true},
         {"load dialog, text named .wav", Entry::LoadDialog, "text", false},
+        {"drop, cancelled", Entry::Drop, "flac", false, true},
+        {"load dialog, cancelled", Entry::LoadDialog, "flac", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,8 +103,13 @@ TEST(ImportJourney, AFileOnTheCommandLineOrDroppedBecomesTheRecordingOrGivesTheA
                 .Shot(2, "typed")
                 .Tap(2, OPEN_ROW + "OpenFileButton");
         }
+        // The working recording is there: a drop or a typed path asks before replacing it.
+        if (c.entry != Entry::CommandLine)
+            app.WaitFor(CONFIRM + "PositiveButton")
+                .Shot(SETTLE_FRAMES, "asked")
+                .Tap(2, CONFIRM + (c.cancel ? "NegativeButton" : "PositiveButton"));
         app.Step({{"after", 6}, {"waitGone", BUSY}});
-        if (!c.imported) app.WaitFor(e2e::ALERT);
+        if (!c.imported && !c.cancel) app.WaitFor(e2e::ALERT);
         app.Shot(SETTLE_FRAMES, "after").Quit(2);
         ASSERT_EQ(app.Run(), 0) << app.output();
 
@@ -113,6 +123,14 @@ TEST(ImportJourney, AFileOnTheCommandLineOrDroppedBecomesTheRecordingOrGivesTheA
                 << "the saved-copy marker outlived the recording it named";
         } else {
             EXPECT_EQ(ReadBytes(recording), before) << "a failed import changed the recording";
+        }
+        if (c.cancel) {
+            EXPECT_TRUE(fs::exists(app.DataDir() / "record.wav.txt")) << "a cancel changed it";
+        }
+        if (c.entry != Entry::CommandLine) {
+            // The question in the middle of the window: a white card over the dimmed screen.
+            EXPECT_GT(app.Screenshot("asked").Count(60, 380, 480, 580, e2e::Rgb{0xFF, 0xFF, 0xFF}, 8),
+                      20000);
         }
         EXPECT_FALSE(app.Screenshot("after").empty());
     }

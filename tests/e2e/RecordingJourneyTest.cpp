@@ -48,7 +48,7 @@ int Digits(const e2e::Image& s) { return s.Count(50, 212, 230, 268, LCD, 20); }
 std::vector<std::string> Temporaries(const fs::path& dir) {
     std::vector<std::string> found;
     for (const auto& e : fs::directory_iterator(dir))
-        if (e.path().filename().string().rfind(".part-", 0) == 0)
+        if (e.path().filename().string().rfind(".part", 0) == 0)
             found.push_back(e.path().filename().string());
     return found;
 }
@@ -194,6 +194,9 @@ TEST(RecordingJourney, AKillDuringARecordingKeepsThePreviousOneForTheNextStart) 
     const auto mixed = e2e::ReadMono(app.AudioOut());
     EXPECT_LT(e2e::FirstSound(mixed), mixed.size()) << "the character said nothing";
     EXPECT_EQ(Bytes(working), previous);
+    // The start removed the killed capture's temporary.
+    EXPECT_TRUE(app.Logged("Files -> removed 1 half-written file(s) left in")) << app.output();
+    EXPECT_EQ(Temporaries(app.DataDir()), std::vector<std::string>{});
 }
 
 }  // namespace

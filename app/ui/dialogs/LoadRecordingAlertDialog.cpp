@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <cstdlib>
 #include <string_view>
 #include <thread>
@@ -303,10 +304,30 @@ void LoadRecordingAlertDialog::OnOpenFileButtonClick() {
     StopPreview();
     const std::string path = PathFromTypedText(openFileField ? openFileField->text() : "");
     if (path.empty() || !onOpenAudioFile) return;
-    auto callback = onOpenAudioFile;
-    if (openFileField) openFileField->SetTextWithoutNotify("");
-    if (Wendor::PopupManager::instance) Wendor::PopupManager::instance->Dismiss(node());
-    callback(path);
+    auto open = [this, path] {
+        if (!onOpenAudioFile) return;
+        auto callback = onOpenAudioFile;
+        if (openFileField) openFileField->SetTextWithoutNotify("");
+        if (Wendor::PopupManager::instance) Wendor::PopupManager::instance->Dismiss(node());
+        callback(path);
+    };
+    // The file replaces the working recording, as a saved one would: asked the same way. A
+    // cancel keeps the dialog and what was typed.
+    bool replaces = false;
+    try {
+        replaces = Files::ExistsRecording();
+    } catch (const std::exception& e) {
+        Wendor::Logger::WriteError(e);
+    }
+    if (!replaces || !AlertDialogManager::instance) {
+        open();
+        return;
+    }
+    AlertDialogManager::instance->ShowConfirm(
+        "",
+        ResourceManager::GetString("open_audio_file_confirm_x",
+                                   std::filesystem::path(path).filename().string()),
+        open);
 }
 
 std::string LoadRecordingAlertDialog::PathFromTypedText(const std::string& text) {

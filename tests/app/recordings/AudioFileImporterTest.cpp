@@ -100,7 +100,7 @@ protected:
     // Nothing but the recording and the sources: no temporary left behind.
     void ExpectNoLeftovers() {
         for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-            EXPECT_NE(e.path().filename().string().rfind(".import-", 0), 0u) << e.path();
+            EXPECT_NE(e.path().filename().string().rfind(".part", 0), 0u) << e.path();
     }
 };
 

@@ -463,6 +463,56 @@ TEST_F(LibraryDialogsTest, LoadingClosesTheDialogBeforeHandingOverTheChosenFile)
     EXPECT_EQ(RowNames(), (std::vector<std::string>{"Apple", "Mango", "Zebra"}));
 }
 
+// A typed path replaces the working recording as a loaded one would: with one there, the same
+// confirmation asks first, naming the file; a cancel keeps the dialog and what was typed.
+TEST_F(DialogsTest, OpeningAnAudioFileAsksBeforeReplacingTheWorkingRecording) {
+    enum class Answer { NotAsked, Ok, Cancel };
+    struct Case {
+        const char* name;
+        bool working;  // a working recording exists
+        Answer answer;
+    } const cases[] = {
+        {"no working recording: opened at once", false, Answer::NotAsked},
+        {"confirmed", true, Answer::Ok},
+        {"cancelled", true, Answer::Cancel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        fs::remove(Files::RECORDING_FILE_PATH, ec);
+        if (c.working) WriteWorkingRecording(0.25);
+        std::vector<std::string> opened;
+        load->onOpenAudioFile = [&](const std::string& path) { opened.push_back(path); };
+        load->Show([](const Files::AudioFile&) {});
+        Settle();
+        load->GetOpenFileField()->SetText(" /music/take two.flac ");
+        load->OnOpenFileButtonClick();
+        Settle();
+        if (c.answer == Answer::NotAsked) {
+            EXPECT_EQ(TopAlert(), nullptr);
+        } else {
+            EXPECT_EQ(TopAlertText(), "Open the audio file \"take two.flac\"? The current "
+                                      "recording will be replaced.");
+            EXPECT_TRUE(opened.empty()) << "opened before the answer";
+            AlertDialogScript* a = TopAlert();
+            ASSERT_NE(a, nullptr);
+            (c.answer == Answer::Ok ? a->GetPositiveButton() : a->GetNegativeButton())->Press();
+            Settle();
+        }
+        if (c.answer == Answer::Cancel) {
+            EXPECT_TRUE(opened.empty());
+            EXPECT_TRUE(popups->IsShowing(load->node()));
+            EXPECT_EQ(load->GetOpenFileField()->text(), " /music/take two.flac ");
+            popups->Dismiss(load->node());
+            Settle();
+        } else {
+            EXPECT_EQ(opened, std::vector<std::string>{"/music/take two.flac"});
+            EXPECT_FALSE(popups->IsShowing());
+        }
+        EXPECT_EQ(fs::exists(Files::RECORDING_FILE_PATH), c.working);
+    }
+}
+
 TEST_F(LibraryDialogsTest, TheBackKeyLeavesBothDialogsOpen) {
     Open();
     EXPECT_TRUE(popups->OnBackButtonClick());

@@ -195,17 +195,25 @@ TEST_F(RecordScreenTest, AfterTheTimeLimitItStopsByItselfAndTheDigitsBlinkInTheL
                 0.6);
 }
 
+// Away for a while (frames go on): the time monitor stops with the capture and shows the time
+// captured, not the time away too.
 TEST_F(RecordScreenTest, SentToTheBackgroundWhileRecordingItKeepsWhatItHeardAndMovesOn) {
     OpenRecordFirst();
     StartRecording();
-    Seconds(1.0f);
+    Seconds(1.5f);
     nav->OnApplicationPause(true);
     EXPECT_FALSE(record->IsRecording());
     const sf_count_t frames = WavFrames(Files::RECORDING_FILE_PATH);
     EXPECT_GT(frames, 12000);  // the file is finished at the pause
+    MonitorTimeScript* monitor = record->GetTimeMonitor();
+    Seconds(1.0f);
+    EXPECT_FALSE(monitor->IsRecording());
+    EXPECT_NEAR(monitor->GetSecondsElapsed(), static_cast<double>(frames) / 16000, 0.1);
+    EXPECT_EQ(monitor->GetMinutesText()->text + ":" + monitor->GetSecondsText()->text, "00:01");
     nav->OnApplicationPause(false);
     ASSERT_TRUE(StepUntil([&] { return Settled(play); }));
     EXPECT_EQ(WavFrames(Files::RECORDING_FILE_PATH), frames);
+    EXPECT_NEAR(monitor->GetSecondsElapsed(), static_cast<double>(frames) / 16000, 0.1);
 }
 
 TEST_F(RecordScreenTest, AMicrophoneThatGoesAwayEndsTheRecordingWithWhatItCaptured) {

@@ -2,7 +2,9 @@
 #include "engine/platform/OutputFile.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -165,4 +167,66 @@ TEST(OutputFile, AFullDiskFailsTheWriteAndKeepsTheOldFileUnlessAccepted) {
         }
         EXPECT_EQ(Names(disk.path()), std::vector<std::string>{"old.bin"});
     }
+}
+
+// A writer killed outright leaves its temporary; the next start's clean-up removes it, but never
+// one that a live writer still holds (here or in another process), nor files that are not ours.
+TEST(OutputFile, TheCleanUpRemovesOnlyTemporariesWhoseWriterIsGone) {
+    testsupport::TempDir dir;
+    Write(dir / "old.bin", "old");
+    Write(dir / ".part-abcdefghij", "another writer's, not locked");  // not of this class
+
+    // A child writes and is killed mid-file, and another stays alive mid-file until told.
+    const auto writeInChild = [&](bool die) {
+        int ready[2], hold[2];
+        EXPECT_EQ(::pipe(ready), 0);
+        EXPECT_EQ(::pipe(hold), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            auto* out = new engine::OutputFile;  // never destroyed: a kill runs no destructor
+            const bool ok = out->Open(dir / "old.bin") && out->Write("partial", 7);
+            if (::write(ready[1], ok ? "y" : "n", 1) != 1) ::_exit(1);
+            if (die) ::raise(SIGKILL);
+            char c;
+            if (::read(hold[0], &c, 1) != 1) ::_exit(1);
+            ::_exit(out->Commit() ? 0 : 1);
+        }
+        char c = 0;
+        EXPECT_EQ(::read(ready[0], &c, 1), 1);
+        EXPECT_EQ(c, 'y');
+        ::close(ready[0]);
+        ::close(ready[1]);
+        ::close(hold[0]);
+        return std::pair<pid_t, int>{pid, hold[1]};
+    };
+    const auto [killed, unusedHold] = writeInChild(true);
+    int status = 0;
+    ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ::close(unusedHold);
+    const auto [alive, hold] = writeInChild(false);
+    engine::OutputFile here;
+    ASSERT_TRUE(here.Open(dir / "here.bin") && here.Write("mine", 4));
+
+    const auto temporaries = [&] {
+        int n = 0;
+        for (const std::string& name : Names(dir.path()))
+            n += name.rfind(engine::OutputFile::TEMPORARY_PREFIX, 0) == 0;
+        return n;
+    };
+    ASSERT_EQ(temporaries(), 3);  // the dead child's, the live child's, this one's
+    EXPECT_EQ(engine::OutputFile::RemoveAbandonedTemporaries(dir.path()), 1);
+    EXPECT_EQ(temporaries(), 2);
+    EXPECT_EQ(engine::OutputFile::RemoveAbandonedTemporaries(dir.path()), 0);
+
+    // The live writers finish as if nothing happened.
+    ASSERT_EQ(::write(hold, "c", 1), 1);
+    ::close(hold);
+    ASSERT_EQ(::waitpid(alive, &status, 0), alive);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(here.Commit()) << here.Error();
+    EXPECT_EQ(Read(dir / "old.bin"), "partial");
+    EXPECT_EQ(Read(dir / "here.bin"), "mine");
+    EXPECT_EQ(Names(dir.path()),
+              (std::vector<std::string>{".part-abcdefghij", "here.bin", "old.bin"}));
 }
