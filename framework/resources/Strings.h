@@ -71,6 +71,11 @@ struct Strings {
     // Alerts
     static constexpr std::string_view error_ = "error";
     static constexpr std::string_view neverAskAgain = "never_ask_again";
+    static constexpr std::string_view cancel = "cancel";
+
+    // About screen
+    static constexpr std::string_view madeWithLoveBy = "made_with_love_by";
+    static constexpr std::string_view allRightsReserved = "all_rights_reserved";
 
     // Video creation
     static constexpr std::string_view featureNotSupported = "feature_not_supported";
@@ -105,7 +110,7 @@ struct Strings {
     static constexpr std::string_view characterPoop = "character_poop";
 
     // Every key above, for checks that each language file is complete.
-    static constexpr std::array<std::string_view, 76> allKeys = {
+    static constexpr std::array<std::string_view, 79> allKeys = {
         appSubtitle,
         cancelConfirm,
         completedSuccefully,
@@ -154,6 +159,9 @@ struct Strings {
         fieldXCannotBeEmpty,
         error_,
         neverAskAgain,
+        cancel,
+        madeWithLoveBy,
+        allRightsReserved,
         featureNotSupported,
         recordVideoError,
         insertSdCard,
