@@ -77,6 +77,10 @@ struct Strings {
     static constexpr std::string_view madeWithLoveBy = "made_with_love_by";
     static constexpr std::string_view allRightsReserved = "all_rights_reserved";
 
+    // The desktop's stand-in for a full-screen advert
+    static constexpr std::string_view advertisement = "advertisement";
+    static constexpr std::string_view advertPlaceholder = "advert_placeholder";
+
     // Video creation
     static constexpr std::string_view featureNotSupported = "feature_not_supported";
     static constexpr std::string_view recordVideoError = "record_video_error";
@@ -110,7 +114,7 @@ struct Strings {
     static constexpr std::string_view characterPoop = "character_poop";
 
     // Every key above, for checks that each language file is complete.
-    static constexpr std::array<std::string_view, 79> allKeys = {
+    static constexpr std::array<std::string_view, 81> allKeys = {
         appSubtitle,
         cancelConfirm,
         completedSuccefully,
@@ -162,6 +166,8 @@ struct Strings {
         cancel,
         madeWithLoveBy,
         allRightsReserved,
+        advertisement,
+        advertPlaceholder,
         featureNotSupported,
         recordVideoError,
         insertSdCard,
