@@ -71,6 +71,15 @@ struct Strings {
     // Alerts
     static constexpr std::string_view error_ = "error";
     static constexpr std::string_view neverAskAgain = "never_ask_again";
+    static constexpr std::string_view cancel = "cancel";
+
+    // About screen
+    static constexpr std::string_view madeWithLoveBy = "made_with_love_by";
+    static constexpr std::string_view allRightsReserved = "all_rights_reserved";
+
+    // The desktop's stand-in for a full-screen advert
+    static constexpr std::string_view advertisement = "advertisement";
+    static constexpr std::string_view advertPlaceholder = "advert_placeholder";
 
     // Video creation
     static constexpr std::string_view featureNotSupported = "feature_not_supported";
@@ -105,7 +114,7 @@ struct Strings {
     static constexpr std::string_view characterPoop = "character_poop";
 
     // Every key above, for checks that each language file is complete.
-    static constexpr std::array<std::string_view, 76> allKeys = {
+    static constexpr std::array<std::string_view, 81> allKeys = {
         appSubtitle,
         cancelConfirm,
         completedSuccefully,
@@ -154,6 +163,11 @@ struct Strings {
         fieldXCannotBeEmpty,
         error_,
         neverAskAgain,
+        cancel,
+        madeWithLoveBy,
+        allRightsReserved,
+        advertisement,
+        advertPlaceholder,
         featureNotSupported,
         recordVideoError,
         insertSdCard,

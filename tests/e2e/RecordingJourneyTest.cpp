@@ -93,6 +93,8 @@ TEST(RecordingJourney, SentToTheBackgroundTheRecordingStopsAndIsKept) {
     EXPECT_TRUE(app.Logged("AudioEngine -> Begin " + (app.DataDir() / "record.wav").string()));
     const auto play = app.Screenshot("play");
     EXPECT_GT(play.Count(0, 0, 540, 80, Rgb{0xFF, 0xFF, 0xFF}, 10), 300) << "no name message";
+    // The message bar hides the whole toolbar: none of its purple below the bar's text.
+    EXPECT_EQ(play.Count(0, 82, 540, 94, Rgb{0x6A, 0x4F, 0xC8}, 24), 0) << "toolbar under the bar";
 }
 
 // The 300 s limit with quarter-second frames (1200 of them): no blink 15 s before the end, the

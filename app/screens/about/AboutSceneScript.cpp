@@ -87,6 +87,8 @@ void AboutSceneScript::OnSubSceneNodeStart() {
     if (bottomText) {
         originalBotomString = bottomText->text;
         ReplaceAll(originalBotomString, YEARS_PLACEHOLDER, YearsText(ThisYear()));
+        ReplaceAll(originalBotomString, RIGHTS_PLACEHOLDER,
+                   GetString(Wendor::Strings::allRightsReserved));
     }
 }
 
@@ -119,9 +121,11 @@ void AboutSceneScript::OnSubSceneShow() {
     SetPaddingBottom(layoutHiddenPaddingBottom);
     if (bottomText) {
         std::string links = "<link=\"wendor\"><u>" + WENDOR_SITE_NAME + "</u></link> - " +
-                            "<link=\"policy\"><u>Privacy Policy</u></link>";
+                            "<link=\"policy\"><u>" + GetString(Wendor::Strings::privacyPolicy) +
+                            "</u></link>";
         if (ConsentService::Instance().IsPrivacyOptionsRequired())
-            links += " - <link=\"options\"><u>Privacy Options</u></link>";
+            links += " - <link=\"options\"><u>" + GetString(Wendor::Strings::privacyOptions) +
+                     "</u></link>";
         std::string text = originalBotomString;
         ReplaceAll(text, LINKS_PLACEHOLDER, links);
         bottomText->SetText(text);

@@ -29,6 +29,7 @@ public:
     static constexpr int FIRST_YEAR = 2017;
     static inline const std::string YEARS_PLACEHOLDER = "--years--";
     static inline const std::string LINKS_PLACEHOLDER = "--links--";
+    static inline const std::string RIGHTS_PLACEHOLDER = "--rights--";
     static inline const std::string WENDOR_SITE_NAME = "wendor.example";
     // This year, local time; tests replace it.
     static inline std::function<int()> currentYear;

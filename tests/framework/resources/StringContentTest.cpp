@@ -2,7 +2,10 @@
 // text is translated, and translations take the same arguments.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -16,6 +19,8 @@
 #include "engine/assets/SceneLoader.h"
 #include "engine/core/World.h"
 #include "engine/platform/Application.h"
+#include "engine/ui/Label.h"
+#include "framework/resources/LocalizedLabel.h"
 #include "framework/resources/ResourceManager.h"
 #include "framework/resources/Strings.h"
 
@@ -75,6 +80,35 @@ TEST(StringContent, KeysWithAnArgumentTakeExactlyOne) {
                                  Strings::recordingAlreadySavedAsX, Strings::fieldXCannotBeEmpty}) {
         EXPECT_EQ(Placeholders(english.at(std::string(key))), std::set<int>{1}) << key;
     }
+}
+
+// Every key an authored label names is in the table: a wrong one would show "[key]" on screen.
+TEST(StringContent, EveryKeyAnAuthoredLabelNamesHasATextInEachLanguage) {
+    const auto english = ReadTexts("Strings/values/strings.xml");
+    const auto spanish = ReadTexts("Strings/values-es/strings.xml");
+    std::function<void(const nlohmann::json&, const std::string&)> walk;
+    int found = 0;
+    walk = [&](const nlohmann::json& j, const std::string& file) {
+        if (j.is_object()) {
+            if (j.value("type", "") == "LocalizedLabel") {
+                const std::string key = j.value("key", "");
+                ++found;
+                EXPECT_TRUE(english.count(key)) << file << ": " << key;
+                EXPECT_TRUE(spanish.count(key)) << file << ": " << key;
+            }
+            for (const auto& [k, v] : j.items()) walk(v, file);
+        } else if (j.is_array()) {
+            for (const auto& v : j) walk(v, file);
+        }
+    };
+    for (const auto& e :
+         std::filesystem::recursive_directory_iterator(CHIRP_SOURCE_CONTENT_DIR)) {
+        if (e.path().extension() != ".json") continue;
+        std::ifstream in(e.path());
+        const auto j = nlohmann::json::parse(in, nullptr, false);
+        walk(j, e.path().string());
+    }
+    EXPECT_GT(found, 0);
 }
 
 class ResourceManagerTest : public ::testing::Test {
@@ -150,6 +184,22 @@ TEST_F(ResourceManagerTest, ASceneAuthorsTheComponentWithItsDebugLanguage) {
     ASSERT_TRUE(ResourceManager::stringResources);
     EXPECT_EQ(ResourceManager::GetString(Strings::start),
               engine::Application::isDebugBuild ? "Empezar" : "Start");
+}
+
+TEST_F(ResourceManagerTest, AnAuthoredLabelShowsItsKeysTextInTheAppsLanguage) {
+    StringResourceManager::SetLanguageOverride("es");
+    ResourceManager::Initialize("");
+    engine::World world;
+    engine::Node* node = engine::Node::Create("Cancel");
+    auto label = std::make_unique<engine::Label>();
+    label->text = "Cancel";
+    engine::Label* shown = label.get();
+    node->AttachComponent(std::move(label));
+    auto localized = std::make_unique<Wendor::LocalizedLabel>();
+    localized->key = "cancel";
+    node->AttachComponent(std::move(localized));
+    world.Step();
+    EXPECT_EQ(shown->text, "Cancelar");
 }
 
 }  // namespace
