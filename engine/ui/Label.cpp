@@ -10,6 +10,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/TextAnchorNames.h"
+#include "engine/ui/Utf8.h"
 
 namespace engine {
 
@@ -84,12 +85,21 @@ FontMetrics Metrics(const TextStyle& style) {
 }  // namespace
 
 Label::Key Label::CurrentKey() const {
-    return {text, font,     richText,    bold,      italic,
-            wrap, fontSize, lineSpacing, alignment, rectTransform()->rect(),
+    return {text,
+            font,
+            richText,
+            bold,
+            italic,
+            wrap,
+            ellipsis,
+            fontSize,
+            lineSpacing,
+            alignment,
+            rectTransform()->rect(),
             color};
 }
 
-Label::Layout Label::Build(float width, bool wrapLines) const {
+Label::Layout Label::Build(float width, bool wrapLines, bool cutToWidth) const {
     std::vector<RichTextRun> runs;
     if (richText)
         runs = RichText::Parse(text);
@@ -135,6 +145,48 @@ Label::Layout Label::Build(float width, bool wrapLines) const {
         if (p.space && lines.back().empty() && lines.size() > 1 && wrapLines) continue;
         lines.back().push_back({p, x, w, ink});
         x += w;
+    }
+
+    if (cutToWidth) {
+        const bool more = lines.size() > 1;
+        lines.resize(1);
+        auto& line = lines.front();
+        auto inkEnd = [&] {
+            return line.empty() ? 0.0f : line.back().x + std::max(line.back().w, line.back().ink);
+        };
+        if (more || inkEnd() > width + 0.01f) {
+            static const std::string kEllipsis = "\xE2\x80\xA6";
+            // Drop characters from the end, measuring the last piece with the "…" it ends in as
+            // it will be drawn, until the line fits; spaces before the "…" go too.
+            while (!line.empty()) {
+                Placed& last = line.back();
+                const TextStyle& st = styles[last.piece.run];
+                if (!last.piece.space) {
+                    std::string t = last.piece.text + kEllipsis;
+                    const float w = AdvanceWidth(t, st);
+                    const float ink = st.italic ? MeasureWidth(t, st) : w;
+                    if (last.x + std::max(w, ink) <= width + 0.01f) {
+                        last.piece.text = std::move(t);
+                        last.w = w;
+                        last.ink = ink;
+                        break;
+                    }
+                }
+                const size_t cut =
+                    last.piece.space ? 0 : utf8::Previous(last.piece.text, last.piece.text.size());
+                if (cut == 0)
+                    line.pop_back();
+                else
+                    last.piece.text.resize(cut);
+            }
+            if (line.empty() && !runs.empty()) {
+                // Not even one character fits: the "…" alone.
+                const TextStyle& st = styles.front();
+                const float w = AdvanceWidth(kEllipsis, st);
+                line.push_back({Piece{kEllipsis, 0, false, false}, 0.0f, w,
+                                st.italic ? MeasureWidth(kEllipsis, st) : w});
+            }
+        }
     }
 
     Layout out;
@@ -198,7 +250,7 @@ const Label::Layout& Label::layout() {
     Key k = CurrentKey();
     if (!cachedKey || !(*cachedKey == k)) {
         try {
-            cached = Build(k.rect.width, wrap);
+            cached = Build(k.rect.width, wrap && !ellipsis, ellipsis);
         } catch (const std::exception& e) {
             Log::Error(std::string("Label: ") + e.what());
             cached = {};
@@ -215,9 +267,10 @@ Vec2 Label::PreferredSize() const {
     k.color = {};
     if (preferredKey && *preferredKey == k) return preferred;
     try {
-        const float w = Build(0.0f, false).size.x;
+        const float w = Build(0.0f, false, false).size.x;
         const float width = k.rect.width;
-        const float h = Build(wrap && width > 0.0f ? width : w, wrap && width > 0.0f).size.y;
+        const bool wraps = wrap && !ellipsis && width > 0.0f;
+        const float h = Build(wraps ? width : w, wraps, ellipsis && width > 0.0f).size.y;
         preferred = {std::ceil(w), std::ceil(h)};
     } catch (const std::exception&) {
         preferred = {};
@@ -286,6 +339,7 @@ void Label::Describe(Fields<Label>& f) {
         .Field("font", &Label::font)
         .Field("alignment", &Label::alignment, TextAnchorNames())
         .Field("wrap", &Label::wrap)
+        .Field("ellipsis", &Label::ellipsis)
         .Field("lineSpacing", &Label::lineSpacing);
 }
 

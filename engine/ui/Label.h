@@ -2,6 +2,8 @@
 // Text in a rectangle: one font size and colour, optionally rich text (RichText.h) mixing bold,
 // italic, underline, colours, sizes and links. Lines wrap at spaces to the rect's width (a word
 // longer than a line stays whole) and break at "\n"; the block is aligned inside the rect.
+// With `ellipsis` the text keeps to its first line and, when wider than the rect, is cut at a
+// character boundary and ends in "…" (names in fixed-size rows).
 //
 // Glyphs come from the TextRenderer (white, tinted per vertex), so the Outline effect and canvas
 // groups work on text as on images. Sizes are canvas units: a font size of 24 draws 24-pixel
@@ -31,6 +33,7 @@ public:
     std::string font;  // empty: the default font
     TextAnchor alignment = TextAnchor::UpperLeft;
     bool wrap = true;          // false: lines run past the rect
+    bool ellipsis = false;     // one line, cut to the rect's width with "…"
     float lineSpacing = 1.0f;  // multiple of the font's line skip
 
     // One piece of laid-out text: a single style on a single line.
@@ -65,10 +68,10 @@ protected:
     void PopulateMesh(UiMesh& mesh) override;
 
 private:
-    Layout Build(float width, bool wrapLines) const;
+    Layout Build(float width, bool wrapLines, bool cutToWidth) const;
     struct Key {
         std::string text, font;
-        bool richText, bold, italic, wrap;
+        bool richText, bold, italic, wrap, ellipsis;
         float fontSize, lineSpacing;
         TextAnchor alignment;
         Rect rect;

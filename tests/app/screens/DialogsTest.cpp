@@ -491,8 +491,9 @@ TEST_F(DialogsTest, OpeningAnAudioFileAsksBeforeReplacingTheWorkingRecording) {
         if (c.answer == Answer::NotAsked) {
             EXPECT_EQ(TopAlert(), nullptr);
         } else {
-            EXPECT_EQ(TopAlertText(), "Open the audio file \"take two.flac\"? The current "
-                                      "recording will be replaced.");
+            EXPECT_EQ(TopAlertText(),
+                      "Open the audio file \"take two.flac\"? The current "
+                      "recording will be replaced.");
             EXPECT_TRUE(opened.empty()) << "opened before the answer";
             AlertDialogScript* a = TopAlert();
             ASSERT_NE(a, nullptr);
@@ -524,6 +525,40 @@ TEST_F(LibraryDialogsTest, TheBackKeyLeavesBothDialogsOpen) {
     EXPECT_TRUE(popups->OnBackButtonClick());
     Settle();
     EXPECT_EQ(popups->StackNodes(), (std::vector<Node*>{load->node(), save->node()}));
+}
+
+// A name wider than its row keeps to one line inside the row and ends in "…"; the stored name
+// stays whole. Names show as typed, never read as markup.
+TEST_F(DialogsTest, ALongNameStaysOnOneLineInItsRowEndingInAnEllipsis) {
+    const std::string name = "Birthday song for grandma Lucía and the whole family and friends";
+    WriteWorkingRecording(0.1);
+    ASSERT_TRUE(Files::SaveRecording(name));
+    ASSERT_TRUE(Files::SaveRecording("<b>Ñandú"));  // a name, not markup
+    load->Show([](const Files::AudioFile&) {});
+    Settle();
+    ASSERT_EQ(load->Rows().size(), 2u);
+    Screenshot("load_long_name");
+    for (LoadRecordingListItem* row : load->Rows()) {
+        engine::Label* label = row->GetNameLabel();
+        const auto& lay = label->layout();
+        std::string shown;
+        for (const auto& f : lay.fragments) shown += f.text;
+        EXPECT_EQ(lay.lineCount, 1) << shown;
+        const Rect r = label->rectTransform()->rect();
+        for (const auto& f : lay.fragments) {
+            EXPECT_LE(f.rect.xMax(), r.xMax() + 0.5f) << shown;
+            EXPECT_GE(f.rect.y, r.y) << shown;
+            EXPECT_LE(f.rect.yMax(), r.yMax()) << shown;
+        }
+        if (label->text == name) {
+            ASSERT_GT(shown.size(), 3u);
+            EXPECT_EQ(shown.substr(shown.size() - 3), "\xE2\x80\xA6") << shown;
+            EXPECT_EQ(name.compare(0, shown.size() - 3, shown, 0, shown.size() - 3), 0) << shown;
+            EXPECT_EQ(row->GetAudioFile().name, name);
+        } else {
+            EXPECT_EQ(shown, "<b>Ñandú") << "a name that fits is shown whole, as typed";
+        }
+    }
 }
 
 // Thirty recordings overflow the list's box: the rows scroll inside it, and nothing of them

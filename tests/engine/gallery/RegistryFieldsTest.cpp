@@ -267,6 +267,7 @@ const std::vector<Example>& Examples() {
           {"font", "DejaVuSans-Bold"},
           {"alignment", "LowerRight"},
           {"wrap", false},
+          {"ellipsis", true},
           {"lineSpacing", 1.5},
           {"color", "#20406080"},
           {"raycastTarget", false},
@@ -280,6 +281,7 @@ const std::vector<Example>& Examples() {
              EXPECT_EQ(l->font, "DejaVuSans-Bold");
              EXPECT_EQ(l->alignment, TextAnchor::LowerRight);
              EXPECT_FALSE(l->wrap);
+             EXPECT_TRUE(l->ellipsis);
              EXPECT_EQ(l->lineSpacing, 1.5f);
              ExpectColor(l->color, 32 / 255.0f, 64 / 255.0f, 96 / 255.0f, 128 / 255.0f);
              EXPECT_FALSE(l->raycastTarget);

@@ -3,6 +3,7 @@
 #include "UiTestWorld.h"
 #include "engine/render/TextRenderer.h"
 #include "engine/ui/Label.h"
+#include "engine/ui/Utf8.h"
 
 using namespace engine;
 
@@ -112,5 +113,57 @@ TEST_F(RichTextLabel, TextAfterAStyledSpanJoinsWithoutAGap) {
         const float advance = TextRenderer::Measure("word", st).x;
         EXPECT_NEAR(frags[1].rect.x - frags[0].rect.x, advance, 0.5f) << c.markup;
         EXPECT_EQ(frags[1].text, ", next") << c.markup;
+    }
+}
+
+// Names in fixed-size rows: one line, cut at a character boundary, ending in "…" only when the
+// text is wider than the rect; what is drawn, measured as drawn, fits.
+TEST_F(RichTextLabel, EllipsisKeepsOneLineAndCutsAtACharacterToFit) {
+    const std::string dots = "\xE2\x80\xA6";
+    struct Case {
+        std::string text;
+        float width;
+        bool cut;
+    };
+    const std::vector<Case> cases = {
+        {"Short name", 400, false},
+        {"Birthday song for grandma Lucía and the whole family and friends", 300, true},
+        {"Ñandú Ñandú Ñandú Ñandú Ñandú Ñandú Ñandú Ñandú", 230, true},
+        {"🎂🎉🎈🎁🎂🎉🎈🎁🎂🎉🎈🎁🎂🎉🎈🎁🎂🎉🎈🎁", 150, true},
+        {"ÑÑÑÑÑÑÑÑÑÑÑÑÑÑÑÑÑÑÑÑÑÑÑÑÑÑÑÑÑÑÑÑÑÑÑ", 97, true},
+        {"Two\nlines", 400, true},
+        {"", 100, false},
+    };
+    for (const Case& c : cases) {
+        Label* l = MakeLabel(c.text, {c.width, 30});
+        l->richText = false;
+        l->bold = true;
+        l->ellipsis = true;
+        const auto& lay = l->layout();
+        std::string shown;
+        for (const auto& f : lay.fragments) shown += f.text;
+        EXPECT_LE(lay.lineCount, 1) << c.text;
+        if (!c.cut) {
+            EXPECT_EQ(shown, c.text);
+            continue;
+        }
+        ASSERT_GE(shown.size(), dots.size()) << c.text;
+        EXPECT_EQ(shown.substr(shown.size() - dots.size()), dots) << c.text;
+        const std::string kept = shown.substr(0, shown.size() - dots.size());
+        EXPECT_EQ(c.text.compare(0, kept.size(), kept), 0) << "a prefix of the text: " << shown;
+        EXPECT_NE(kept.back(), ' ') << "no space before the dots: " << shown;
+        EXPECT_EQ(utf8::Sanitize(kept), kept) << "no character split: " << shown;
+        EXPECT_EQ(utf8::CodePointCount(kept) + 1, utf8::CodePointCount(shown));
+        TextStyle st;
+        st.size = 20;
+        st.bold = true;
+        EXPECT_LE(TextRenderer::Measure(shown, st).x, c.width) << shown;
+        // One more word character would not have fitted.
+        size_t n = kept.size();
+        while (n < c.text.size() && c.text[n] == ' ') ++n;
+        const size_t next = utf8::Next(c.text, n);
+        if (c.text.find('\n') == std::string::npos) {
+            EXPECT_GT(TextRenderer::Measure(c.text.substr(0, next) + dots, st).x, c.width) << shown;
+        }
     }
 }
