@@ -86,15 +86,17 @@ Result WavFile::Write(const float* frames, int count) {
             for (int c = 0; c < channels; ++c) sum += frames[i * channels + c];
             for (int c = 0; c < fileChannels; ++c)
                 mapped[static_cast<size_t>(i) * fileChannels + c] =
-                    channels == 1 ? sum : (fileChannels == 1 ? sum / channels
-                                                             : frames[i * channels + c % channels]);
+                    channels == 1 ? sum
+                                  : (fileChannels == 1 ? sum / channels
+                                                       : frames[i * channels + c % channels]);
         }
         in = mapped.data();
     }
     if (rate == fileRate) return WriteFile(in, count);
     for (int c = 0; c < fileChannels; ++c)
         for (int i = 0; i < count; ++i)
-            pending[static_cast<size_t>(c)].push_back(in[static_cast<size_t>(i) * fileChannels + c]);
+            pending[static_cast<size_t>(c)].push_back(
+                in[static_cast<size_t>(i) * fileChannels + c]);
     return Convert(false);
 }
 
@@ -103,15 +105,17 @@ Result WavFile::Convert(bool flush) {
     const Resampler::Level& level = Resampler::For(step);
     const auto frames = static_cast<int64_t>(pending[0].size());
     // Until the last block, only positions whose taps all lie in what has arrived.
-    const double end = flush ? static_cast<double>(frames) : static_cast<double>(frames - level.taps / 2 - 1);
+    const double end =
+        flush ? static_cast<double>(frames) : static_cast<double>(frames - level.taps / 2 - 1);
     converted.clear();
     for (; pos < end; pos += step)
         for (int c = 0; c < fileChannels; ++c)
-            converted.push_back(
-                Resampler::Sample(level, pending[static_cast<size_t>(c)].data(), frames, pos, step));
+            converted.push_back(Resampler::Sample(level, pending[static_cast<size_t>(c)].data(),
+                                                  frames, pos, step));
     const Result r = WriteFile(converted.data(), static_cast<int>(converted.size()) / fileChannels);
     // Keep the frames the next positions' taps still reach back to.
-    const auto drop = std::clamp<int64_t>(static_cast<int64_t>(std::floor(pos)) - level.taps, 0, frames);
+    const auto drop =
+        std::clamp<int64_t>(static_cast<int64_t>(std::floor(pos)) - level.taps, 0, frames);
     for (auto& p : pending) p.erase(p.begin(), p.begin() + drop);
     pos -= static_cast<double>(drop);
     return r;

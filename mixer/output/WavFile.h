@@ -27,7 +27,7 @@ private:
 
     void* file = nullptr;  // SNDFILE
     std::string path;
-    int channels = 0;      // of the blocks given to Write
+    int channels = 0;  // of the blocks given to Write
     int rate = 0;
     int fileChannels = 0;  // of the file
     int fileRate = 0;

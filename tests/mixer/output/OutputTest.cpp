@@ -284,8 +284,12 @@ TEST(MixerWavWriter, RestartsOntoTheSamePathAppendToOneFile) {
     } cases[] = {
         {"same format", {16000, SpeakerMode::Mono, 500}, {16000, SpeakerMode::Mono, 1500}},
         {"lower rate later", {48000, SpeakerMode::Mono, 500}, {16000, SpeakerMode::Mono, 1500}},
-        {"higher rate, stereo later", {16000, SpeakerMode::Mono, 500}, {48000, SpeakerMode::Stereo, 1500}},
-        {"stereo first, mono later", {22050, SpeakerMode::Stereo, 500}, {22050, SpeakerMode::Mono, 1500}},
+        {"higher rate, stereo later",
+         {16000, SpeakerMode::Mono, 500},
+         {48000, SpeakerMode::Stereo, 1500}},
+        {"stereo first, mono later",
+         {22050, SpeakerMode::Stereo, 500},
+         {22050, SpeakerMode::Mono, 1500}},
     };
     constexpr int BLOCKS = 8, BLOCK = 1024;
     for (const auto& c : cases) {
@@ -294,7 +298,8 @@ TEST(MixerWavWriter, RestartsOntoTheSamePathAppendToOneFile) {
         const auto out = (dir / "mix.wav").string();
         for (const Start& s : {c.first, c.second}) {
             const auto in = (dir / "in.wav").string();
-            ASSERT_TRUE(WriteWav(in, Sine(s.tone, s.rate, static_cast<size_t>(s.rate), 0.5), s.rate, 1));
+            ASSERT_TRUE(
+                WriteWav(in, Sine(s.tone, s.rate, static_cast<size_t>(s.rate), 0.5), s.rate, 1));
             System sys;
             ASSERT_EQ(System::Create(sys), Result::Ok);
             ASSERT_EQ(sys.SetSoftwareFormat(s.rate, s.mode, 0), Result::Ok);
@@ -323,8 +328,10 @@ TEST(MixerWavWriter, RestartsOntoTheSamePathAppendToOneFile) {
         sf_readf_float(f, all.data(), info.frames);
         sf_close(f);
         std::vector<float> left(static_cast<size_t>(info.frames));
-        for (size_t i = 0; i < left.size(); ++i) left[i] = all[i * static_cast<size_t>(info.channels)];
-        // Each part's pitch, from its sign changes away from the seam: the first tone, then the second.
+        for (size_t i = 0; i < left.size(); ++i)
+            left[i] = all[i * static_cast<size_t>(info.channels)];
+        // Each part's pitch, from its sign changes away from the seam: the first tone, then the
+        // second.
         const auto pitch = [&](double from, double to) {
             int changes = 0;
             for (auto i = static_cast<size_t>(from) + 1; i < static_cast<size_t>(to); ++i)
