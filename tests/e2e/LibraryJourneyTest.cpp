@@ -111,8 +111,10 @@ TEST(LibraryJourney, SaveListPreviewRenameDeleteAndLoad) {
     EXPECT_GT(e2e::ReadMono(working).size(), 48000u) << "less than a second recorded";
     EXPECT_EQ(Bytes(app.DataDir() / "record.wav.txt"), song.string());
 
-    // Started again: the list, the first row (Apple) chosen and previewed.
+    // Started again: the saved song performed once, then the list, the first row (Apple) chosen
+    // and previewed.
     e2e::ToPlayScreen(app.ClearSteps());
+    app.TapWorld(SETTLE_FRAMES, 0.0f, -1.5f).Step({{"after", 60}, {"waitGone", BUSY}});
     e2e::ChooseOption(app, "OpenFileButton")
         .WaitFor(LOAD + "/DialogImage/Content/List/Grid")
         .Step({{"after", 6}, {"waitGone", BUSY}})
@@ -228,11 +230,22 @@ TEST(LibraryJourney, SaveListPreviewRenameDeleteAndLoad) {
               0);
     const auto mixed = e2e::ReadMono(app.AudioOut());
     const auto offline = e2e::ReadMono(render);
-    // Lined up on their first loud sample (the clip opens with a faint noise floor).
-    const size_t a = e2e::FirstSound(mixed, 0, 0.01f), b = e2e::FirstSound(offline, 0, 0.01f);
-    ASSERT_LT(a, mixed.size());
+    // Lined up on their first loud sample (the clip opens with a faint noise floor): the first
+    // loud sample of the mix that starts the render, after the song performed before the load.
+    const size_t b = e2e::FirstSound(offline, 0, 0.01f);
     ASSERT_LT(b, offline.size());
-    ASSERT_GE(a, b);
+    const auto startsRender = [&](size_t from) {
+        if (from < b || from + 256 > mixed.size() || b + 256 > offline.size()) return false;
+        for (size_t i = b; i < b + 256; ++i)
+            if (std::fabs(double(mixed[from - b + i]) - offline[i]) > 1.01 / 32768.0) return false;
+        return true;
+    };
+    size_t a = e2e::FirstSound(mixed, 0, 0.01f);
+    while (a < mixed.size() && !startsRender(a)) a = e2e::FirstSound(mixed, a + 1, 0.01f);
+    ASSERT_LT(a, mixed.size()) << "the loaded clip's performance is not in the mix";
+    // The mixer restarted for the load; the mix still holds the song performed before it.
+    EXPECT_LT(e2e::FirstSound(mixed, 0, 0.01f) + 24000, a - b)
+        << "the sound before the load is lost";
     const size_t n = std::min(mixed.size() - (a - b), offline.size());
     ASSERT_GT(n, 48000u);
     double worst = 0;

@@ -269,3 +269,82 @@ TEST(MixerNonRealtime, UpdateMixesUpToTheHostClock) {
     forced.Release();
     System::SetOutputOverride(OutputType::AutoDetect);
 }
+
+// The app restarts its mixer within a run (a recording loaded, a video take at its own rate):
+// every restart onto the same path adds to the one file, in order, in the first start's format.
+TEST(MixerWavWriter, RestartsOntoTheSamePathAppendToOneFile) {
+    struct Start {
+        int rate;
+        SpeakerMode mode;
+        double tone;
+    };
+    const struct {
+        const char* name;
+        Start first, second;
+    } cases[] = {
+        {"same format", {16000, SpeakerMode::Mono, 500}, {16000, SpeakerMode::Mono, 1500}},
+        {"lower rate later", {48000, SpeakerMode::Mono, 500}, {16000, SpeakerMode::Mono, 1500}},
+        {"higher rate, stereo later",
+         {16000, SpeakerMode::Mono, 500},
+         {48000, SpeakerMode::Stereo, 1500}},
+        {"stereo first, mono later",
+         {22050, SpeakerMode::Stereo, 500},
+         {22050, SpeakerMode::Mono, 1500}},
+    };
+    constexpr int BLOCKS = 8, BLOCK = 1024;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const auto out = (dir / "mix.wav").string();
+        for (const Start& s : {c.first, c.second}) {
+            const auto in = (dir / "in.wav").string();
+            ASSERT_TRUE(
+                WriteWav(in, Sine(s.tone, s.rate, static_cast<size_t>(s.rate), 0.5), s.rate, 1));
+            System sys;
+            ASSERT_EQ(System::Create(sys), Result::Ok);
+            ASSERT_EQ(sys.SetSoftwareFormat(s.rate, s.mode, 0), Result::Ok);
+            ASSERT_EQ(sys.SetOutput(OutputType::WavWriter), Result::Ok);
+            ASSERT_EQ(sys.SetOutputFile(out), Result::Ok);
+            ASSERT_EQ(sys.Init(4, INIT_NORMAL, nullptr), Result::Ok);
+            Sound snd;
+            ASSERT_EQ(sys.CreateSound(in, MODE_DEFAULT, snd), Result::Ok);
+            Channel ch;
+            ASSERT_EQ(sys.PlaySound(snd, {}, false, ch), Result::Ok);
+            for (int i = 0; i < BLOCKS; ++i) ASSERT_EQ(sys.Update(), Result::Ok);
+            ASSERT_EQ(sys.Release(), Result::Ok);
+            ASSERT_TRUE(std::filesystem::exists(out));  // complete after every stop
+            EXPECT_FALSE(std::filesystem::exists(out + ".part"));
+        }
+        SF_INFO info{};
+        SNDFILE* f = sf_open(out.c_str(), SFM_READ, &info);
+        ASSERT_NE(f, nullptr);
+        const int fileChannels = c.first.mode == SpeakerMode::Stereo ? 2 : 1;
+        EXPECT_EQ(info.samplerate, c.first.rate);
+        EXPECT_EQ(info.channels, fileChannels);
+        const double firstFrames = BLOCKS * BLOCK;
+        const double secondFrames = firstFrames * c.first.rate / c.second.rate;
+        EXPECT_NEAR(static_cast<double>(info.frames), firstFrames + secondFrames, 2.0);
+        std::vector<float> all(static_cast<size_t>(info.frames) * info.channels);
+        sf_readf_float(f, all.data(), info.frames);
+        sf_close(f);
+        std::vector<float> left(static_cast<size_t>(info.frames));
+        for (size_t i = 0; i < left.size(); ++i)
+            left[i] = all[i * static_cast<size_t>(info.channels)];
+        // Each part's pitch, from its sign changes away from the seam: the first tone, then the
+        // second.
+        const auto pitch = [&](double from, double to) {
+            int changes = 0;
+            for (auto i = static_cast<size_t>(from) + 1; i < static_cast<size_t>(to); ++i)
+                changes += (left[i - 1] < 0) != (left[i] < 0);
+            return changes / 2.0 * c.first.rate / (to - from);
+        };
+        const double seam = firstFrames;
+        EXPECT_NEAR(pitch(0.1 * seam, 0.9 * seam), c.first.tone, 0.03 * c.first.tone);
+        EXPECT_NEAR(pitch(seam + 0.1 * secondFrames, seam + 0.9 * secondFrames), c.second.tone,
+                    0.03 * c.second.tone);
+        EXPECT_GT(Rms(left, static_cast<size_t>(0.1 * seam), static_cast<size_t>(0.9 * seam)), 0.1);
+        EXPECT_GT(Rms(left, static_cast<size_t>(seam + 0.1 * secondFrames),
+                      static_cast<size_t>(seam + 0.9 * secondFrames)),
+                  0.1);
+    }
+}
