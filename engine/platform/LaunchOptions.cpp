@@ -1,5 +1,7 @@
 #include "engine/platform/LaunchOptions.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -131,6 +133,15 @@ std::optional<LaunchOptions> LaunchOptions::Parse(const std::vector<std::string>
         error = "--take-out needs --take (the character)";
         return std::nullopt;
     }
+    // The mixed sound is a WAV whose header is finished at the end and which is renamed into
+    // place: only a regular file (a link's target) or a new name can take it.
+    if (!o.audioOut.empty()) {
+        struct stat st {};
+        if (stat(o.audioOut.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            error = "--audio-out: '" + o.audioOut + "' is not a regular file";
+            return std::nullopt;
+        }
+    }
     return o;
 }
 
@@ -162,7 +173,7 @@ const char* LaunchOptions::Usage() {
            "                      32-bit float WAV (the speakers then stay silent); one file for\n"
            "                      the whole run, in the mixer's first format, each restart of\n"
            "                      the mixer appended and converted to it; the time the mixer was\n"
-           "                      stopped is left out\n"
+           "                      stopped is left out; FILE must be a regular file or a new name\n"
            "  --take NAME         make a video take of the character NAME (its node name, such as\n"
            "                      Helium) speaking the --mic-file clip, headless, and write it\n"
            "                      to --take-out FILE as MP4; exit status 1 when it fails\n"

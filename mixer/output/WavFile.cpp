@@ -27,6 +27,17 @@ WavFile::~WavFile() { Close(); }
 
 Result WavFile::Open(const std::string& target, int sampleRate, int ch) {
     if (target.empty() || file) return Result::OutputInitFailed;
+    // A link keeps pointing where it did: its target is what gets written and replaced.
+    std::string real = target;
+    if (std::error_code lec; std::filesystem::is_symlink(target, lec)) {
+        const auto resolved = std::filesystem::weakly_canonical(target, lec);
+        if (lec) return Result::OutputInitFailed;
+        real = resolved.string();
+    }
+    return OpenResolved(real, sampleRate, ch);
+}
+
+Result WavFile::OpenResolved(const std::string& target, int sampleRate, int ch) {
     const std::string part = target + ".part";
     bool append = false;
     {

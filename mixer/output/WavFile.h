@@ -22,6 +22,7 @@ public:
     Result Close();                                // finishes and renames
 
 private:
+    Result OpenResolved(const std::string& path, int sampleRate, int channels);
     Result WriteFile(const float* frames, int count);
     Result Convert(bool flush);  // writes what `pending` can give at the file's rate
 

@@ -80,6 +80,9 @@ TEST(LaunchOptions, BadInputNamesTheFlag) {
         {{"--audio-out"}, "--audio-out needs a value"},
         {{"a.wav", "b.wav"}, "only one file can be opened (got 'a.wav' and 'b.wav')"},
         {{"--", "a.wav", "b.wav"}, "only one file can be opened (got 'a.wav' and 'b.wav')"},
+        // The mixed sound's WAV is renamed into place: a device or a folder would be replaced.
+        {{"--audio-out", "/dev/null"}, "--audio-out: '/dev/null' is not a regular file"},
+        {{"--audio-out", "/tmp"}, "--audio-out: '/tmp' is not a regular file"},
     };
     for (const auto& c : cases) {
         std::string err;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "TestSupport.h"
@@ -178,6 +179,37 @@ TEST(MixerWavWriter, WritesWhatWasMixedAndAppearsOnlyWhenFinished) {
     ASSERT_EQ(bad.SetOutputFile((dir / "no" / "such" / "dir.wav").string()), Result::Ok);
     EXPECT_EQ(bad.Init(4, INIT_NORMAL, nullptr), Result::OutputInitFailed);
     bad.Release();
+}
+
+// A link named as the file keeps pointing where it did; its target receives the mix.
+TEST(MixerWavWriter, ALinkKeepsPointingAndItsTargetGetsTheMix) {
+    testsupport::TempDir dir;
+    const auto in = (dir / "in.wav").string();
+    ASSERT_TRUE(WriteWav(in, Sine(1000, 16000, 4000, 0.5), 16000, 1));
+    std::filesystem::create_directory(dir / "mixes");
+    const auto target = dir / "mixes" / "take.wav";
+    { std::ofstream(target) << "old"; }
+    const auto link = dir / "link.wav";
+    std::filesystem::create_symlink("mixes/take.wav", link);
+    System sys;
+    ASSERT_EQ(System::Create(sys), Result::Ok);
+    ASSERT_EQ(sys.SetSoftwareFormat(16000, SpeakerMode::Mono, 0), Result::Ok);
+    ASSERT_EQ(sys.SetOutput(OutputType::WavWriter), Result::Ok);
+    ASSERT_EQ(sys.SetOutputFile(link.string()), Result::Ok);
+    ASSERT_EQ(sys.Init(4, INIT_NORMAL, nullptr), Result::Ok);
+    Sound s;
+    ASSERT_EQ(sys.CreateSound(in, MODE_DEFAULT, s), Result::Ok);
+    Channel ch;
+    ASSERT_EQ(sys.PlaySound(s, {}, false, ch), Result::Ok);
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(sys.Update(), Result::Ok);
+    ASSERT_EQ(sys.Release(), Result::Ok);
+    ASSERT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(std::filesystem::read_symlink(link), "mixes/take.wav");
+    SF_INFO info{};
+    SNDFILE* f = sf_open(target.c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr);
+    sf_close(f);
+    EXPECT_EQ(info.frames, 4 * 1024);
 }
 
 // A host that keeps the mix in memory gets, block by block, exactly what the file receives.
