@@ -28,22 +28,11 @@ void ChirpPuppetSceneScript::Describe(engine::Fields<ChirpPuppetSceneScript>& f)
 
 // Service nodes --------------------------------------------------------------------------------
 
-namespace {
-
-engine::Node* FindNamedBelow(engine::Node* n, const std::string& name) {
-    if (n->name() == name) return n;
-    for (int i = 0; i < n->childCount(); ++i)
-        if (engine::Node* found = FindNamedBelow(n->GetChild(i), name)) return found;
-    return nullptr;
-}
-
-}  // namespace
-
 engine::Node* ChirpPuppetSceneScript::FindNodeNamed(const std::string& name) const {
     engine::World* world = node()->world();
     if (!world) return nullptr;
     for (int i = 0; i < world->rootCount(); ++i)
-        if (engine::Node* n = FindNamedBelow(world->GetRoot(i), name)) return n;
+        if (engine::Node* n = world->GetRoot(i)->FindNamed(name)) return n;
     return nullptr;
 }
 

@@ -100,6 +100,13 @@ void Node::SetParent(Node* newParent, bool worldPositionStays) {
     if (!nowActive && wasActive) owner->DeactivateSubtree(this);
 }
 
+Node* Node::FindNamed(std::string_view name) {
+    if (nodeName == name) return this;
+    for (const auto& c : children)
+        if (Node* found = c->FindNamed(name)) return found;
+    return nullptr;
+}
+
 Node* Node::Find(std::string_view path) const {
     const Node* n = this;
     while (!path.empty() && n) {

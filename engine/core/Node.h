@@ -46,6 +46,8 @@ public:
     // Descendant by a path of child names separated by "/" ("Canvas/ToolBar"); inactive nodes are
     // found too. Null when any step is missing.
     Node* Find(std::string_view path) const;
+    // This node or the first descendant with this name, depth first (inactive nodes too).
+    Node* FindNamed(std::string_view name);
     Node* root();
     World* world() const { return owner; }
     std::string Path() const;  // "Top/Child/Leaf", for messages

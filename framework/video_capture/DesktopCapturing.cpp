@@ -45,13 +45,6 @@ std::string Stamp() {
     return text;
 }
 
-engine::Node* FindByName(engine::Node* node, const std::string& name) {
-    if (node->name() == name) return node;
-    for (int i = 0; i < node->childCount(); ++i)
-        if (engine::Node* n = FindByName(node->GetChild(i), name)) return n;
-    return nullptr;
-}
-
 }  // namespace
 
 DesktopCapturing::DesktopCapturing(int /*screenWidth*/, int /*screenHeight*/, std::string folder,
@@ -212,7 +205,7 @@ void DesktopCapturing::PressedStop() {
     engine::World* world = engine::World::Current();
     if (!world) return;
     for (int i = 0; i < world->rootCount(); ++i) {
-        engine::Node* target = FindByName(world->GetRoot(i), nodeName);
+        engine::Node* target = world->GetRoot(i)->FindNamed(nodeName);
         if (!target) continue;
         if (auto* capture = target->GetComponent<AndroidVideoCapture>()) {
             capture->OnRecordButtonClick("");
